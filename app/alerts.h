@@ -1,0 +1,54 @@
+#pragma once
+// The program's alert dialog, its exception display and the guard every event handler runs
+// through, so that no exception ever unwinds through Qt's own frames.
+//
+// Tests answer dialogs without sleeping: queue the answer before the action that shows one.
+
+#include <exception>
+#include <functional>
+#include <string>
+
+class QFileDialog;
+class QString;
+
+namespace alerts {
+
+// Modal results.
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+
+enum class AlertType { Warning, Error };
+
+// Button sets.
+enum AlertButtons : int { mbYes = 1, mbNo = 2, mbOK = 4 };
+
+// Shows the alert (caption, centred on the desktop, white, with the warning sound) and
+// returns 6, 7, 1, or 2 when it was closed from its title bar. Text is 8-bit.
+int ShowAlert(const std::string& text, AlertType type, int buttons, const std::string& caption);
+
+// Raised by a handler that stops without a message; never shown.
+struct SilentAbort {};
+[[noreturn]] void Abort();
+
+// Shows an error in the application's exception display (a message box naming the file).
+void ShowException(const std::exception& error);
+
+// Runs a handler; any exception is caught here and handed to the exception display.
+void Guard(const std::function<void()>& handler);
+
+// ---- For tests ----------------------------------------------------------------------------
+// Queues the result of the next alert: it is recorded but not shown.
+void SetNextAnswer(int result);
+// The text and caption of the last alert and of the last exception shown.
+struct LastShown {
+    std::string alertText, alertCaption, exceptionMessage;
+    int alertButtons = 0;
+    AlertType alertType = AlertType::Warning;
+    int alertCount = 0, exceptionCount = 0;
+};
+LastShown& lastShown();
+
+} // namespace alerts

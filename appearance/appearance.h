@@ -1,0 +1,40 @@
+#pragma once
+// Colour schemes: the current scheme's name, the exact-match rule, the pictures shown by
+// every skinned window, the stored setting and the fonts the layouts are drawn for.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QString;
+class QWidget;
+
+namespace appearance {
+
+// Name of the current scheme; "Green" at start. Not validated: any text, even empty.
+extern std::string CurrentScheme;
+
+// The scheme names in the order of the main window's combo box.
+inline constexpr std::array<std::string_view, 4> kSchemeNames{"Blue", "Pink", "Green", "Silver"};
+
+// The scheme that the name equals exactly (tried as "Pink", "Green", "Blue", "Silver"), or
+// empty text when it equals none.
+std::string MatchScheme(const std::string& name);
+
+// Shows CurrentScheme in one target of a window: the target's picture becomes a copy of
+// the picture of the window's hidden holder named scheme + holderSuffix ("Green",
+// "GreenHeader"). When the scheme matches no name the target keeps what it shows.
+void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix);
+void ApplyScheme(QWidget& window, QLabel& target);
+
+// Loads the stored scheme into CurrentScheme, storing "Green" on a first run.
+void LoadRegistry();
+// Stores CurrentScheme.
+void SaveRegistry();
+
+// Registers the Tahoma and MS Sans Serif faces the layouts are drawn for, where the system
+// lacks them. Call once after the application object exists and before any window.
+void RegisterFonts();
+
+} // namespace appearance

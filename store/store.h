@@ -1,0 +1,121 @@
+#pragma once
+// The contact store: finds the iPod, lists, writes, reads, removes and exports its cards.
+// Standard C++ only; the operating system is reached through platform/.
+//
+// Card files are named by their bare file name and resolved against the current
+// directory, which ListCardNames keeps at ContactsDir. Text is 8-bit, in the system's
+// 8-bit encoding (UTF-8 on Linux, the ANSI code page on Windows), kept byte for byte.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace store {
+
+// A failure that concerns one file or folder; what() is the whole message, which names it.
+class StoreError : public std::runtime_error {
+public:
+    StoreError(const std::string& message, std::string path)
+        : std::runtime_error(message), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// ---- Discovery --------------------------------------------------------------------------
+
+// The iPod drive's root followed by "Contacts\" (E:\Contacts\); empty until found.
+extern std::string ContactsDir;
+extern bool IpodFound;
+extern bool ExitRequested;
+
+// Modal results of the No iPod window.
+inline constexpr int kPromptCheckAgain = 6; // mrYes
+inline constexpr int kPromptExit = 7;       // mrNo
+
+// Shows the No iPod window and returns its modal result (7 = Exit, anything else = retry).
+using PromptNoiPod = std::function<int()>;
+
+// One discovery attempt; its outcome is in IpodFound, ContactsDir and ExitRequested.
+void FindiPodDrive(const PromptNoiPod& prompt);
+
+// Repeats attempts until one succeeds or the user asks to exit (ExitRequested is then
+// true and the caller ends the process with exit code 1).
+void DiscoverIpod(const PromptNoiPod& prompt);
+
+// ---- Listing and removal ----------------------------------------------------------------
+
+// Makes ContactsDir the current directory and returns the sorted contact names (card
+// file names without their extension). Throws StoreError naming the contacts folder when
+// it can't be made current: the names of another folder are never returned.
+std::vector<std::string> ListCardNames();
+
+// Deletes the card name + ".vcf" from the contacts folder; failures are silent. Never
+// deletes a file of another folder.
+void DeleteCardFile(const std::string& name);
+
+// ---- Cards ------------------------------------------------------------------------------
+
+struct ContactCard {
+    std::string FirstName;
+    std::string LastName;
+    std::string Address;
+    std::string City;
+    std::string ProvinceState;
+    std::string Country;
+    std::string Phone;
+    std::string Fax;
+    std::string Email;
+    std::string Website;
+    std::string Note;
+
+    bool operator==(const ContactCard&) const = default;
+};
+
+// The eleven lines of the card, without line ends.
+std::vector<std::string> BuildCardLines(const ContactCard& card);
+// FirstName + " " + LastName + ".vcf".
+std::string CardFileName(const ContactCard& card);
+// True when a file (not a folder) of exactly that name exists in the contacts folder.
+bool CardFileExists(const std::string& fileName);
+// Writes the lines, each followed by CR LF, replacing an existing card in one step. Throws
+// StoreError naming the file; on failure the old card is intact. A name that the iPod's
+// file system can't hold is refused before anything is touched.
+void WriteCardFile(const std::string& fileName, const std::vector<std::string>& lines);
+
+// Reads the card; throws StoreError naming the file when it can't be opened or when it is
+// not a card this program can read.
+ContactCard ReadCardFile(const std::string& fileName);
+// The fields of a card given its lines in file order; throws StoreError for malformed ones.
+ContactCard ParseCardLines(std::vector<std::string> lines);
+
+// ---- Export -----------------------------------------------------------------------------
+
+// Holds a card open for reading from before the save dialog runs until the copy is done.
+class CardExport {
+public:
+    // Opens the card (a bare file name in the contacts folder); throws StoreError.
+    explicit CardExport(const std::string& cardFileName);
+    ~CardExport();
+    CardExport(const CardExport&) = delete;
+    CardExport& operator=(const CardExport&) = delete;
+
+    // Creates or empties the destination (a path of the system) and copies the card into
+    // it byte for byte. Throws StoreError naming the destination; the destination being
+    // the card itself is refused and the card stays intact.
+    void CopyTo(const std::string& destination);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Makes the root of drive C: current, for the save dialog; failures are ignored.
+void EnterDriveCRoot();
+// The root of drive C: as a path of the system ("/" on Linux), the dialog's first folder.
+std::string DriveCRootPath();
+
+} // namespace store
