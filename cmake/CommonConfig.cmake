@@ -11,6 +11,8 @@ endif()
 
 add_library(kinfolio_common INTERFACE)
 target_compile_features(kinfolio_common INTERFACE cxx_std_20)
+# Sources include each other from the top: #include "store/store.h".
+target_include_directories(kinfolio_common INTERFACE "${PROJECT_SOURCE_DIR}")
 if(MSVC)
   target_compile_options(kinfolio_common INTERFACE /W4 $<$<BOOL:${KINFOLIO_WERROR}>:/WX>)
 else()
