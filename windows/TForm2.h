@@ -1,0 +1,35 @@
+#pragma once
+// The Add Contact window: eleven entries and the "&Add" button that writes the card.
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* owner = nullptr);
+    ~TForm2() override;
+
+    // "&Add": checks the names, builds the card, asks before replacing one, writes it and
+    // closes. Errors go to the exception display and leave the window open as it was.
+    void Button3Click();
+    // "&Cancel": closes without writing.
+    void Button4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AddContact();
+
+    std::unique_ptr<Ui::TForm2> ui;
+};
+
+extern TForm2* Form2;

@@ -1,0 +1,31 @@
+#pragma once
+// The No iPod window shown after a failed discovery attempt: "&OK" checks again (6),
+// "&Exit" ends the program (7).
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TForm4;
+}
+
+class TForm4 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm4(QWidget* owner = nullptr);
+    ~TForm4() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TForm4> ui;
+};
+
+extern TForm4* Form4;
+
+// Creates a No iPod window, runs it modally, destroys it and returns its modal result
+// (6 OK, 7 Exit; any other result counts as OK).
+int PromptNoiPod();

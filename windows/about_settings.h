@@ -1,0 +1,24 @@
+#pragma once
+// What the About window says about the maker and where to reach it. UTF-8 source text.
+
+#include <array>
+#include <string_view>
+
+namespace about {
+
+// The web page address as the window shows it, and as the link opens it.
+inline constexpr std::string_view kShownWebAddress = "www.quillmere.example/kinfolio";
+inline constexpr std::string_view kOpenedWebAddress = "https://www.quillmere.example/kinfolio";
+// Shown and written to by the support link.
+inline constexpr std::string_view kSupportAddress = "support@quillmere.example";
+// The maker's rights line.
+inline constexpr std::string_view kRightsLine = "\u00A9 2026 Quillmere Software";
+// The iPod maker's rights line and its trademark notice for the iPod name and logo.
+inline constexpr std::string_view kIpodMakerRights = "\u00A9 2026 Apple Inc. All rights reserved.";
+inline constexpr std::array<std::string_view, 3> kTrademarkNotice{
+    "iPod and the iPod logo are trademarks of Apple Inc.,",
+    "registered in the U.S. and other countries. Kinfolio",
+    "is not made, sponsored or endorsed by Apple Inc.",
+};
+
+} // namespace about
