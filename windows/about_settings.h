@@ -1,5 +1,5 @@
 #pragma once
-// What the About window says about the maker and where to reach it. UTF-8 source text.
+// What the About window says about the maker and where to reach it. Text in UTF-8.
 
 #include <array>
 #include <string_view>
@@ -12,9 +12,10 @@ inline constexpr std::string_view kOpenedWebAddress = "https://www.quillmere.exa
 // Shown and written to by the support link.
 inline constexpr std::string_view kSupportAddress = "support@quillmere.example";
 // The maker's rights line.
-inline constexpr std::string_view kRightsLine = "\u00A9 2026 Quillmere Software";
+inline constexpr std::string_view kRightsLine = "\xC2\xA9 2026 Quillmere Software";
 // The iPod maker's rights line and its trademark notice for the iPod name and logo.
-inline constexpr std::string_view kIpodMakerRights = "\u00A9 2026 Apple Inc. All rights reserved.";
+inline constexpr std::string_view kIpodMakerRights =
+    "\xC2\xA9 2026 Apple Inc. All rights reserved.";
 inline constexpr std::array<std::string_view, 3> kTrademarkNotice{
     "iPod and the iPod logo are trademarks of Apple Inc.,",
     "registered in the U.S. and other countries. Kinfolio",

@@ -1,0 +1,48 @@
+#include "windows/TForm4.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "app/alerts.h"
+#include "appearance/appearance.h"
+#include "store/store.h"
+#include "ui_TForm4.h"
+#include "windows/window_frame.h"
+
+TForm4* Form4 = nullptr;
+
+TForm4::TForm4(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm4>()) {
+    ui->setupUi(this);
+    windows::SetUpModalWindow(*this, windows::ButtonFace());
+
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(store::kPromptCheckAgain); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(store::kPromptExit); });
+
+    appearance::ApplyScheme(*this, *ui->Image1);
+    ui->Button1->setFocus();
+}
+
+TForm4::~TForm4() = default;
+
+void TForm4::showEvent(QShowEvent* event) {
+    windows::CentreOnDesktop(*this);
+    QDialog::showEvent(event);
+}
+
+void TForm4::keyPressEvent(QKeyEvent* event) {
+    // Neither button is the cancel one: Esc does nothing. Enter and the space bar reach the
+    // focused button itself.
+    if (windows::IsEscape(*event)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int PromptNoiPod() {
+    Form4 = new TForm4;
+    const int result = Form4->exec();
+    delete Form4;
+    Form4 = nullptr;
+    return result;
+}
