@@ -1,0 +1,262 @@
+#include "app/alerts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <deque>
+
+#include "app/text.h"
+#include "platform/desktop.h"
+
+namespace alerts {
+
+std::function<void(const std::string&)> PlaySound = [](const std::string& alias) {
+    platform::PlaySystemSound(alias);
+};
+
+namespace {
+
+std::deque<int> queuedAnswers;
+std::deque<std::optional<std::string>> queuedFileNames;
+bool unattended = false;
+
+// The platform's message dialog: icon, text, standard buttons. Esc answers No (or OK where OK
+// stands alone); closing it from the title bar answers Cancel.
+class MessageDialog : public QDialog {
+public:
+    MessageDialog(QWidget* owner, int escapeResult) : QDialog(owner), escapeResult_(escapeResult) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            if (escapeResult_ != mrNone)
+                done(escapeResult_);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+    // Reached from the title bar's close box and Alt+F4.
+    void reject() override { done(mrCancel); }
+
+private:
+    int escapeResult_;
+};
+
+QWidget* ActiveOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+// Hands the keyboard back to the window beneath a closed dialog: without a window manager
+// nothing else would.
+void Reactivate(const QPointer<QWidget>& owner) {
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
+}
+
+void CentreOnDesktop(QWidget& window) {
+    window.adjustSize();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect desktop = screen->geometry();
+    window.move(desktop.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+} // namespace
+
+QDialog* CreateMessageDialog(const std::string& text, AlertType type, int buttons) {
+    const int escapeResult = (buttons & mbNo) ? mrNo : (buttons & mbOK) ? mrOk : mrNone;
+    auto* dialog = new MessageDialog(ActiveOwner(), escapeResult);
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setModal(true);
+
+    auto* icon = new QLabel(dialog);
+    icon->setObjectName("Image");
+    const QStyle::StandardPixmap iconKind =
+        type == AlertType::Warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical;
+    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog->style()->standardIcon(iconKind, nullptr, dialog).pixmap(iconSize));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    auto* message = new QLabel(dialog);
+    message->setObjectName("Message");
+    message->setTextFormat(Qt::PlainText);
+    message->setText(FromText(text));
+    message->setTextInteractionFlags(Qt::NoTextInteraction);
+
+    auto* box = new QDialogButtonBox(dialog);
+    box->setObjectName("Buttons");
+    struct Choice {
+        int flag;
+        QDialogButtonBox::StandardButton button;
+        int result;
+        const char* name;
+    };
+    const Choice choices[] = {{mbYes, QDialogButtonBox::Yes, mrYes, "Yes"},
+                              {mbNo, QDialogButtonBox::No, mrNo, "No"},
+                              {mbOK, QDialogButtonBox::Ok, mrOk, "OK"}};
+    QPushButton* defaultButton = nullptr;
+    for (const Choice& choice : choices) {
+        if (!(buttons & choice.flag))
+            continue;
+        QPushButton* button = box->addButton(choice.button);
+        button->setObjectName(choice.name);
+        const int result = choice.result;
+        QObject::connect(button, &QPushButton::clicked, dialog,
+                         [dialog, result] { dialog->done(result); });
+        // The default is OK where the set holds OK, Yes otherwise.
+        if (choice.flag == mbOK || (choice.flag == mbYes && !(buttons & mbOK)))
+            defaultButton = button;
+    }
+    if (!defaultButton && !box->buttons().isEmpty())
+        defaultButton = qobject_cast<QPushButton*>(box->buttons().first());
+    if (defaultButton) {
+        defaultButton->setDefault(true);
+        defaultButton->setFocus();
+    }
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(12);
+    body->addWidget(icon, 0, Qt::AlignTop);
+    body->addWidget(message, 1);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(16);
+    layout->addLayout(body);
+    layout->addWidget(box);
+    return dialog;
+}
+
+int ShowAlert(const std::string& text, AlertType type, int buttons, const std::string& caption) {
+    LastShown& shown = lastShown();
+    shown.alertText = text;
+    shown.alertCaption = caption;
+    shown.alertButtons = buttons;
+    shown.alertType = type;
+    ++shown.alertCount;
+
+    if (!queuedAnswers.empty()) {
+        const int answer = queuedAnswers.front();
+        queuedAnswers.pop_front();
+        PlaySound("SystemExclamation");
+        return answer;
+    }
+    if (unattended) {
+        ++shown.unansweredCount;
+        return mrCancel;
+    }
+
+    std::unique_ptr<QDialog> dialog(CreateMessageDialog(text, type, buttons));
+    const QPointer<QWidget> owner = dialog->parentWidget();
+    dialog->setWindowTitle(FromText(caption));
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    dialog->setPalette(palette);
+    dialog->setAutoFillBackground(true);
+    CentreOnDesktop(*dialog);
+    PlaySound("SystemExclamation");
+    const int result = dialog->exec();
+    dialog.reset();
+    Reactivate(owner);
+    return result;
+}
+
+void Abort() {
+    throw SilentAbort{};
+}
+
+void ShowException(const std::exception& error) {
+    LastShown& shown = lastShown();
+    shown.exceptionMessage = error.what();
+    ++shown.exceptionCount;
+    if (unattended)
+        return;
+    const QPointer<QWidget> owner = ActiveOwner();
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                    FromText(error.what()), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    Reactivate(owner);
+}
+
+void Guard(const std::function<void()>& handler) {
+    try {
+        try {
+            handler();
+        } catch (const SilentAbort&) {
+        } catch (const std::exception& error) {
+            ShowException(error);
+        } catch (...) {
+            // Not an error of ours: shown with an empty message, like the platform does.
+            ShowException(std::runtime_error(""));
+        }
+    } catch (...) {
+        // The display itself failed (out of memory): nothing more can be shown.
+    }
+}
+
+std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
+    LastShown& shown = lastShown();
+    shown.fileDialogTitle = ToText(dialog.windowTitle());
+    shown.fileDialogFilter = ToText(dialog.nameFilters().join(";;"));
+    const QStringList offered = dialog.selectedFiles();
+    shown.fileDialogFile =
+        offered.isEmpty() ? std::string() : ToText(QFileInfo(offered.first()).fileName());
+    shown.fileDialogDirectory = ToText(dialog.directory().absolutePath());
+    ++shown.fileDialogCount;
+
+    if (!queuedFileNames.empty()) {
+        std::optional<std::string> answer = queuedFileNames.front();
+        queuedFileNames.pop_front();
+        return answer;
+    }
+    if (unattended)
+        return std::nullopt;
+
+    const QPointer<QWidget> owner = dialog.parentWidget();
+    const int result = dialog.exec();
+    Reactivate(owner);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ToText(dialog.selectedFiles().first());
+}
+
+void SetNextAnswer(int result) {
+    queuedAnswers.push_back(result);
+}
+
+void SetNextFileName(std::optional<std::string> path) {
+    queuedFileNames.push_back(std::move(path));
+}
+
+void SetUnattended(bool on) {
+    unattended = on;
+}
+
+void ClearQueuedAnswers() {
+    queuedAnswers.clear();
+    queuedFileNames.clear();
+}
+
+LastShown& lastShown() {
+    static LastShown shown;
+    return shown;
+}
+
+} // namespace alerts
