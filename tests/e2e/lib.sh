@@ -1,0 +1,301 @@
+# Helpers for the end-to-end scenarios: the real Kinfolio binary on a private X server
+# (Xvfb, no window manager) and a FAT32 iPod image mounted by fusefat at /media/IPOD, in a
+# mount namespace of its own. Sourced by run-scenario.
+#
+# Nothing here sleeps and guesses: every wait polls for a condition (a window, a file, an
+# exit) and fails with a message when it does not come within its time.
+
+E2E_SKIP=77
+E2E_TIMEOUT=${E2E_TIMEOUT:-20} # seconds for any one condition
+
+# Where windows sit: each window is centred on the 1024x768 screen; positions below are
+# the centres of the controls, relative to the window's client area.
+declare -A MAIN=(
+    [header]="128 28" [list1]="129 96" [list2]="129 109" [list3]="129 122"
+    [add]="128 270" [view]="77 314" [exit]="128 314" [export]="179 314" [remove]="128 358"
+    [combo]="175 450"
+)
+declare -A ADD=(
+    [first]="92 98" [last]="252 98" [address]="412 98"
+    [city]="92 138" [province]="252 138" [country]="412 138"
+    [phone]="92 178" [fax]="252 178" [note]="412 198"
+    [email]="92 218" [website]="252 218"
+    [add]="52 252" [cancel]="132 252"
+)
+declare -A VIEW=([close]="52 252")
+declare -A NOIPOD=([ok]="124 188" [exit]="212 188")
+declare -A ABOUT=([close]="53 292")
+
+log() { echo "[$(date +%H:%M:%S)] $*"; }
+
+fail() {
+    echo "FAIL: $*" >&2
+    e2e_snapshot "failure"
+    exit 1
+}
+
+skip() {
+    echo "SKIPPED: $*"
+    exit "$E2E_SKIP"
+}
+
+# ---- set-up -------------------------------------------------------------------------------
+
+# Checks that everything the scenario needs is there; a machine that can't mount or run an X
+# server skips the scenario instead of passing it.
+e2e_require() {
+    local tool
+    for tool in Xvfb xdotool xwininfo import identify fusefat fusermount mkfs.vfat mcopy mtype \
+        mdir unshare; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed"
+    done
+    [ -x "$KINFOLIO" ] || skip "no program at $KINFOLIO"
+    [ "$(id -u)" -eq 0 ] || skip "mounting the iPod image in a private mount namespace needs root"
+    [ -e /dev/fuse ] || skip "no /dev/fuse: FUSE volumes can't be mounted here"
+}
+
+# Re-runs this script in a private mount namespace with a tmpfs on /media.
+e2e_enter_namespace() {
+    if [ "${E2E_IN_NAMESPACE:-}" != 1 ]; then
+        unshare -m --propagation private true 2>/dev/null ||
+            skip "no private mount namespace (unshare -m failed)"
+        E2E_IN_NAMESPACE=1 exec unshare -m --propagation private "$0" "$@"
+    fi
+    mount -t tmpfs -o size=1M,mode=0755 e2e-media /media || skip "can't mount a tmpfs on /media"
+}
+
+# An isolated home and settings folder, a work folder, and the X server.
+e2e_setup() {
+    WORK=$(mktemp -d /tmp/kinfolio-e2e.XXXXXX)
+    IMAGE="$WORK/ipod.img"
+    export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 0700 "$XDG_RUNTIME_DIR"
+    # No sound device in CI: let the alert sound go to a null device, quietly.
+    printf '%s\n' 'pcm.!default { type null }' 'ctl.!default { type hw card 0 }' >"$HOME/.asoundrc"
+    SETTINGS="$XDG_CONFIG_HOME/Quillmere Software/Kinfolio.conf"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY SESSION_MANAGER
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+    mkdir -p "$ARTIFACTS"
+    trap e2e_cleanup EXIT
+    e2e_start_x
+}
+
+e2e_start_x() {
+    local display_file="$WORK/display" tries=0
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" \
+        >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    until [ -s "$display_file" ]; do
+        if ! kill -0 "$XVFB_PID" 2>/dev/null || [ $((tries += 1)) -gt $((E2E_TIMEOUT * 20)) ]; then
+            cat "$WORK/xvfb.log" >&2
+            skip "Xvfb did not start"
+        fi
+        sleep 0.05
+    done
+    export DISPLAY=":$(head -n1 "$display_file")"
+    xdpyinfo >/dev/null 2>&1 || skip "the X server $DISPLAY does not answer"
+    log "X server $DISPLAY"
+}
+
+e2e_cleanup() {
+    local status=$?
+    if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then
+        kill "$APP_PID" 2>/dev/null
+        wait "$APP_PID" 2>/dev/null
+    fi
+    if mountpoint -q /media/IPOD 2>/dev/null; then
+        "$TOOLS/ipod-image" umount /media/IPOD || true
+    fi
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+    if [ -s "${WORK:-/nonexistent}/app.log" ] && [ $status -ne 0 ]; then
+        echo "--- program output ---" >&2
+        cat "$WORK/app.log" >&2
+    fi
+    [ $status -eq 0 ] && rm -rf "$WORK"
+    exit $status
+}
+
+# ---- the iPod -----------------------------------------------------------------------------
+
+make_image() { "$TOOLS/ipod-image" make "$IMAGE" "$@" >/dev/null || fail "could not make $IMAGE"; }
+
+mount_ipod() {
+    mkdir -p /media/IPOD
+    "$TOOLS/ipod-image" mount "$IMAGE" /media/IPOD || fail "could not mount $IMAGE"
+    CONTACTS=/media/IPOD/Contacts
+}
+
+umount_ipod() { "$TOOLS/ipod-image" umount /media/IPOD || fail "could not unmount /media/IPOD"; }
+
+# Names of the cards in the image's Contacts folder (image not mounted), one a line.
+image_cards() {
+    MTOOLS_SKIP_CHECK=1 mdir -i "$IMAGE" -b ::/Contacts 2>/dev/null | sed 's|^::/Contacts/||' | sort
+}
+
+# Bytes of one card in the image (image not mounted).
+image_card() { MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Contacts/$1"; }
+
+# The card Kinfolio writes; arguments as the fields of the Add Contact window:
+# first last [address city province country phone fax email website note]
+card_bytes() {
+    local f=("$@")
+    while [ ${#f[@]} -lt 11 ]; do f+=(""); done
+    printf '%s\r\n' "begin:vcard" "version:3.0" "n:${f[1]};${f[0]}" "fn:${f[1]} ${f[0]}" \
+        "note:${f[10]}" "tel;home:${f[6]}" "tel;fax:${f[7]}" \
+        "adr;home:;;${f[2]};${f[3]};${f[4]};;${f[5]}" "url;home:${f[9]}" \
+        "email;pref;internet:${f[8]}" "end:vcard"
+}
+
+# Stored scheme setting ("" when the settings file or the value is missing).
+stored_scheme() {
+    [ -f "$SETTINGS" ] || return 0
+    sed -n 's/^Scheme=//p' "$SETTINGS" | tr -d '\r' | tail -n1
+}
+
+# A settings file as Kinfolio keeps it, holding this scheme.
+seed_scheme() {
+    mkdir -p "$(dirname "$SETTINGS")"
+    printf '[General]\nScheme=%s\n' "$1" >"$SETTINGS"
+}
+
+# ---- the program --------------------------------------------------------------------------
+
+start_app() {
+    log "start $KINFOLIO"
+    (cd "$WORK" && exec "$KINFOLIO") >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+}
+
+# Waits for the program to end and puts its exit code in APP_STATUS.
+wait_app_exit() {
+    local tries=0
+    while kill -0 "$APP_PID" 2>/dev/null; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "the program did not end"
+        sleep 0.05
+    done
+    APP_STATUS=0
+    wait "$APP_PID" || APP_STATUS=$?
+    APP_PID=""
+    log "program ended with exit code $APP_STATUS"
+}
+
+app_running() { kill -0 "$APP_PID" 2>/dev/null; }
+
+# ---- windows ------------------------------------------------------------------------------
+
+regex_quote() { sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$1"; }
+
+# Visible top-level windows titled exactly TITLE (and, if given, of size WxH), one id a line.
+windows_titled() {
+    local title=$1 size=${2:-} wid
+    for wid in $(xdotool search --onlyvisible --name "^$(regex_quote "$title")\$" 2>/dev/null); do
+        if [ -n "$size" ]; then
+            eval "$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null)" || continue
+            [ "${WIDTH}x${HEIGHT}" = "$size" ] || continue
+        fi
+        echo "$wid"
+    done
+}
+
+# Waits for a visible window titled TITLE [of size WxH] other than the windows listed in
+# EXCEPT (ids separated by blanks); sets WID to its id.
+wait_window() {
+    local title=$1 size=${2:-} tries=0 wid
+    WID=""
+    while :; do
+        for wid in $(windows_titled "$title" "$size"); do
+            [[ " ${EXCEPT:-} " == *" $wid "* ]] && continue
+            WID=$wid
+        done
+        [ -n "$WID" ] && return 0
+        app_running || fail "the program ended while waiting for the window '$title' $size"
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] ||
+            fail "no window '$title' $size within ${E2E_TIMEOUT}s"
+        sleep 0.1
+    done
+}
+
+# Waits until the window is no longer shown.
+wait_gone() {
+    local wid=$1 what=${2:-window} tries=0
+    while xwininfo -id "$wid" 2>/dev/null | grep -q 'IsViewable'; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "the $what is still shown"
+        sleep 0.05
+    done
+}
+
+# True when no visible window titled TITLE [of size] exists.
+no_window() { [ -z "$(windows_titled "$@")" ]; }
+
+# Window's position on the screen and size: sets WX, WY, WW, WH.
+window_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+}
+
+# Checks that the window is WxH and centred on the 1024x768 screen (to the pixel, either
+# rounding).
+expect_centred() {
+    local wid=$1 size=$2 what=$3
+    window_geometry "$wid"
+    [ "${WW}x${WH}" = "$size" ] || fail "$what is ${WW}x${WH}, not $size"
+    local cx=$(((1024 - WW) / 2)) cy=$(((768 - WH) / 2))
+    ((WX >= cx - 1 && WX <= cx + 1 && WY >= cy - 1 && WY <= cy + 1)) ||
+        fail "$what sits at $WX,$WY, not centred ($cx,$cy)"
+}
+
+# click WID "X Y" [count]: clicks at a point of the window's client area.
+click() {
+    local wid=$1 count=${3:-1}
+    set -- $2
+    xdotool mousemove --window "$wid" --sync "$1" "$2" click --repeat "$count" --delay 120 1 ||
+        fail "could not click at $1,$2 of window $wid"
+}
+
+# keys WID KEY...: gives the window the keyboard focus, then sends the keys.
+keys() {
+    local wid=$1
+    shift
+    xdotool windowfocus --sync "$wid" key --delay 60 "$@" || fail "could not send $* to window $wid"
+}
+
+# type_into WID "X Y" TEXT: clicks an entry field and types TEXT.
+type_into() {
+    click "$1" "$2"
+    xdotool windowfocus --sync "$1" type --delay 20 -- "$3" || fail "could not type into window $1"
+}
+
+# Waits until a file exists (or, with "gone", until it no longer exists).
+wait_file() {
+    local path=$1 want=${2:-there} tries=0
+    while :; do
+        if [ "$want" = gone ]; then [ ! -e "$path" ] && return 0; else [ -e "$path" ] && return 0; fi
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "$path is not $want after ${E2E_TIMEOUT}s"
+        sleep 0.05
+    done
+}
+
+# ---- pictures -----------------------------------------------------------------------------
+
+# Saves a picture of the whole screen as ARTIFACTS/NAME.png once it has settled (two
+# pictures in a row alike).
+screenshot() {
+    local out="$ARTIFACTS/$1.png" previous="" current i
+    for ((i = 0; i < 30; i++)); do
+        import -window root "$out.tmp.png" 2>/dev/null || break
+        current=$(md5sum <"$out.tmp.png")
+        [ "$current" = "$previous" ] && break
+        previous=$current
+        sleep 0.1
+    done
+    mv -f "$out.tmp.png" "$out" 2>/dev/null && log "screenshot $out"
+}
+
+e2e_snapshot() {
+    [ -n "${DISPLAY:-}" ] && [ -n "${ARTIFACTS:-}" ] &&
+        import -window root "$ARTIFACTS/${SCENARIO}-$1.png" 2>/dev/null || true
+}

@@ -1,0 +1,447 @@
+# The end-to-end scenarios: each is run by run-scenario in a fresh mount namespace, X server,
+# home and settings folder. The sample image holds Adam Brown, Jane Doe, Lucie Tremblay and
+# Zed Brown, so the list reads in that order.
+
+MAIN_SIZE=257x497
+ADD_SIZE=504x280
+VIEW_SIZE=504x280
+NOIPOD_SIZE=313x211
+ABOUT_SIZE=361x321
+
+# Starts the program on the mounted image and waits for the main window; sets MAINW.
+start_with_ipod() {
+    start_app
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    MAINW=$WID
+    expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
+}
+
+# Ends the program with E&xit and checks that it returns 0.
+exit_main() {
+    click "$MAINW" "${MAIN[exit]}"
+    wait_app_exit
+    [ "$APP_STATUS" -eq 0 ] || fail "E&xit ended the program with exit code $APP_STATUS, not 0"
+}
+
+# Waits for an alert titled CAPTION that is not one of the windows already known; sets ALERTW.
+wait_alert() {
+    EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
+    ALERTW=$WID
+    window_geometry "$ALERTW"
+    local cx=$(((1024 - WW) / 2)) cy=$(((768 - WH) / 2))
+    ((WX >= cx - 1 && WX <= cx + 1 && WY >= cy - 1 && WY <= cy + 1)) ||
+        fail "the alert '$1' sits at $WX,$WY, not centred on the desktop"
+}
+
+open_add_window() {
+    click "$MAINW" "${MAIN[add]}"
+    EXCEPT="" wait_window "Kinfolio - Add Contact" "$ADD_SIZE"
+    ADDW=$WID
+    expect_centred "$ADDW" "$ADD_SIZE" "the Add Contact window"
+}
+
+expect_same_bytes() { # expected-file actual-file what
+    cmp -s "$1" "$2" || {
+        echo "expected:" >&2
+        od -c "$1" | head -n 20 >&2
+        echo "found:" >&2
+        od -c "$2" 2>&1 | head -n 20 >&2
+        fail "$3"
+    }
+}
+
+# ---- start-up, selection, removal ---------------------------------------------------------
+
+# Start with contacts; Remove the first entry, first answering No (Esc), then Yes (Enter):
+# exactly that card leaves the iPod.
+scenario_remove_first_contact() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    screenshot "remove-main"
+
+    click "$MAINW" "${MAIN[list1]}"
+    click "$MAINW" "${MAIN[remove]}"
+    wait_alert "Kinfolio - Remove Contact"
+    screenshot "remove-question"
+    keys "$ALERTW" Escape
+    wait_gone "$ALERTW" "removal question"
+    [ -f "$CONTACTS/Adam Brown.vcf" ] || fail "No to the removal question deleted Adam Brown.vcf"
+
+    # The list was refilled with nothing selected: Remove is disabled until a new click.
+    click "$MAINW" "${MAIN[remove]}"
+    click "$MAINW" "${MAIN[list1]}"
+    no_window "Kinfolio - Remove Contact" || fail "Remove asked a question with no contact selected"
+
+    click "$MAINW" "${MAIN[remove]}"
+    wait_alert "Kinfolio - Remove Contact"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "removal question"
+    wait_file "$CONTACTS/Adam Brown.vcf" gone
+    exit_main
+
+    umount_ipod
+    local cards
+    cards=$(image_cards)
+    [ "$cards" = $'Jane Doe.vcf\nLucie Tremblay.vcf\nZed Brown.vcf' ] ||
+        fail "after removing Adam Brown the iPod holds: $(tr '\n' ',' <<<"$cards")"
+}
+
+# ---- scheme setting -----------------------------------------------------------------------
+
+# First run stores Green at once; choosing Silver in the combo box changes the window and is
+# stored by E&xit; the next run starts in Silver.
+scenario_scheme_is_saved() {
+    make_image
+    mount_ipod
+    [ ! -e "$SETTINGS" ] || fail "the settings file exists before the first run"
+    start_with_ipod
+    wait_file "$SETTINGS"
+    [ "$(stored_scheme)" = Green ] || fail "a first run stored Scheme='$(stored_scheme)', not Green"
+    screenshot "scheme-before"
+    import -window "$MAINW" "$WORK/before.png"
+
+    # Open the list and move from Green to the next entry, Silver.
+    click "$MAINW" "${MAIN[combo]}"
+    keys "$MAINW" Down Return
+    local tries=0
+    while :; do
+        import -window "$MAINW" "$WORK/after.png"
+        [ "$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)" != 0 ] && break
+        [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
+        sleep 0.1
+    done
+    screenshot "scheme-after"
+    [ "$(stored_scheme)" = Green ] || fail "changing the combo box stored the scheme before closing"
+    exit_main
+    [ "$(stored_scheme)" = Silver ] || fail "after choosing Silver and E&xit the settings hold '$(stored_scheme)'"
+
+    # Next start: Silver again, and closing unchanged stores Silver again.
+    start_with_ipod
+    import -window "$MAINW" "$WORK/second.png"
+    exit_main
+    [ "$(stored_scheme)" = Silver ] || fail "a run in Silver stored '$(stored_scheme)'"
+    umount_ipod
+}
+
+# ---- no iPod ------------------------------------------------------------------------------
+
+# No iPod at start: the No iPod window shows (again after OK while none is there); once the
+# image is mounted, OK brings up the main window.
+scenario_no_ipod_then_ok() {
+    make_image
+    start_app
+    EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    local first=$WID
+    expect_centred "$first" "$NOIPOD_SIZE" "the No iPod window"
+    no_window "Kinfolio" "$MAIN_SIZE" || fail "the main window shows before an iPod was found"
+    screenshot "noipod-first"
+
+    click "$first" "${NOIPOD[ok]}"
+    wait_gone "$first" "first No iPod window"
+    EXCEPT="$first" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    local second=$WID
+
+    mount_ipod
+    click "$second" "${NOIPOD[ok]}"
+    wait_gone "$second" "second No iPod window"
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    MAINW=$WID
+    expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
+    screenshot "noipod-then-main"
+    exit_main
+    umount_ipod
+}
+
+# No iPod, then &Exit: exit code 1, the main window never shown, and a first run has stored
+# Green all the same.
+scenario_no_ipod_exit() {
+    start_app
+    EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    local w=$WID
+    click "$w" "${NOIPOD[exit]}"
+    wait_app_exit
+    [ "$APP_STATUS" -eq 1 ] || fail "&Exit in the No iPod window gave exit code $APP_STATUS, not 1"
+    [ "$(stored_scheme)" = Green ] || fail "a first run ended by &Exit stored '$(stored_scheme)', not Green"
+
+    # Enter presses the focused &OK: the window comes back (still no iPod).
+    seed_scheme Pink
+    start_app
+    EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    w=$WID
+    keys "$w" Return
+    wait_gone "$w" "No iPod window"
+    EXCEPT="$w" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    click "$WID" "${NOIPOD[exit]}"
+    wait_app_exit
+    [ "$APP_STATUS" -eq 1 ] || fail "&Exit gave exit code $APP_STATUS, not 1"
+    [ "$(stored_scheme)" = Pink ] || fail "&Exit changed the stored scheme Pink to '$(stored_scheme)'"
+}
+
+# ---- adding -------------------------------------------------------------------------------
+
+# Add Jane Doe to an empty iPod: the image holds the 140-byte card, byte for byte.
+scenario_add_contact() {
+    make_image --cards 0
+    mount_ipod
+    start_with_ipod
+    open_add_window
+    screenshot "add-window"
+    type_into "$ADDW" "${ADD[first]}" "Jane"
+    type_into "$ADDW" "${ADD[last]}" "Doe"
+    click "$ADDW" "${ADD[add]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    wait_file "$CONTACTS/Jane Doe.vcf"
+    exit_main
+    umount_ipod
+
+    card_bytes Jane Doe >"$WORK/expected.vcf"
+    [ "$(wc -c <"$WORK/expected.vcf")" -eq 140 ] || fail "the expected card is not 140 bytes"
+    image_card "Jane Doe.vcf" >"$WORK/found.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Jane Doe.vcf on the iPod is not the 140-byte card"
+    [ "$(image_cards)" = "Jane Doe.vcf" ] || fail "the iPod holds more than Jane Doe.vcf: $(image_cards | tr '\n' ,)"
+}
+
+# Add Jane Doe again, with a phone number: the replace question; No keeps the old card and
+# the window; Add again and Yes replaces the card.
+scenario_replace_contact() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    open_add_window
+    type_into "$ADDW" "${ADD[first]}" "Jane"
+    type_into "$ADDW" "${ADD[last]}" "Doe"
+    type_into "$ADDW" "${ADD[phone]}" "902-555-0100"
+    click "$ADDW" "${ADD[add]}"
+    wait_alert "Kinfolio - Add Contact"
+    screenshot "replace-question"
+    keys "$ALERTW" Escape # Esc answers No
+    wait_gone "$ALERTW" "replace question"
+    card_bytes Jane Doe >"$WORK/old.vcf"
+    expect_same_bytes "$WORK/old.vcf" "$CONTACTS/Jane Doe.vcf" "answering No changed Jane Doe.vcf"
+    xwininfo -id "$ADDW" | grep -q IsViewable || fail "answering No closed the Add Contact window"
+
+    click "$ADDW" "${ADD[add]}"
+    wait_alert "Kinfolio - Add Contact"
+    keys "$ALERTW" Return # Yes is the default
+    wait_gone "$ALERTW" "replace question"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    exit_main
+    umount_ipod
+
+    card_bytes Jane Doe "" "" "" "" 902-555-0100 >"$WORK/expected.vcf"
+    image_card "Jane Doe.vcf" >"$WORK/found.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Yes did not replace Jane Doe.vcf with the new card"
+}
+
+# Both names empty, then the last name empty: the missing-name alert each time, nothing
+# written, the window stays open; Cancel writes nothing.
+scenario_missing_name_alert() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    local before
+    before=$(ls "$CONTACTS")
+    open_add_window
+    click "$ADDW" "${ADD[add]}"
+    wait_alert "Kinfolio - Add Contact"
+    screenshot "missing-name-alert"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "missing-name alert"
+
+    type_into "$ADDW" "${ADD[first]}" "Jane"
+    click "$ADDW" "${ADD[add]}"
+    wait_alert "Kinfolio - Add Contact"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "missing-name alert"
+    xwininfo -id "$ADDW" | grep -q IsViewable || fail "the missing-name alert closed the Add Contact window"
+
+    click "$ADDW" "${ADD[cancel]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    [ "$(ls "$CONTACTS")" = "$before" ] || fail "the missing-name cases changed the contacts folder"
+    exit_main
+    umount_ipod
+}
+
+# ---- viewing ------------------------------------------------------------------------------
+
+# View through the button and through a double click; closing writes nothing.
+scenario_view_contact() {
+    make_image
+    local before
+    before=$(md5sum <"$IMAGE")
+    mount_ipod
+    start_with_ipod
+
+    click "$MAINW" "${MAIN[list3]}"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    local w=$WID
+    expect_centred "$w" "$VIEW_SIZE" "the View Contact window"
+    screenshot "view-window"
+    click "$w" "${VIEW[close]}"
+    wait_gone "$w" "View Contact window"
+
+    click "$MAINW" "${MAIN[list2]}" 2
+    EXCEPT="$w" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    w=$WID
+    keys "$w" alt+c
+    wait_gone "$w" "View Contact window"
+    exit_main
+    umount_ipod
+    image_cards | grep -qx "Lucie Tremblay.vcf" || fail "viewing removed a card"
+    MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Contacts/Lucie Tremblay.vcf" >"$WORK/lucie.vcf"
+    [ "$(wc -c <"$WORK/lucie.vcf")" -eq 271 ] || fail "viewing changed Lucie Tremblay.vcf"
+}
+
+# ---- export -------------------------------------------------------------------------------
+
+# Types a full path into the save dialog and confirms it.
+export_selected_to() { # list-entry path [screenshot-name]
+    click "$MAINW" "${MAIN[$1]}"
+    click "$MAINW" "${MAIN[export]}"
+    EXCEPT="" wait_window "Export Contact"
+    local dialog=$WID
+    [ -z "${3:-}" ] || screenshot "$3"
+    xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 10 -- "$2"
+    keys "$dialog" Return
+    EXPORTW=$dialog
+}
+
+# Export Jane Doe and Lucie Tremblay (a two-line note) to typed paths: the files equal the
+# cards byte for byte, a name typed without extension gets none, and replacing an existing
+# file is asked first and then leaves nothing of the old content.
+scenario_export_contact() {
+    make_image
+    mount_ipod
+    local out="$WORK/exported"
+    mkdir -p "$out"
+    start_with_ipod
+
+    export_selected_to list2 "$out/Jane.vcf" "export-dialog"
+    wait_gone "$EXPORTW" "save dialog"
+    wait_file "$out/Jane.vcf"
+    expect_same_bytes "$CONTACTS/Jane Doe.vcf" "$out/Jane.vcf" "the exported Jane.vcf differs from the card"
+
+    export_selected_to list3 "$out/lucie"
+    wait_gone "$EXPORTW" "save dialog"
+    wait_file "$out/lucie"
+    [ ! -e "$out/lucie.vcf" ] || fail "an extension was added to the typed name"
+    expect_same_bytes "$CONTACTS/Lucie Tremblay.vcf" "$out/lucie" "the exported lucie differs from the card"
+
+    head -c 4000 /dev/zero | tr '\0' x >"$out/old.vcf"
+    export_selected_to list1 "$out/old.vcf"
+    EXCEPT="$EXPORTW" wait_window "Export Contact"
+    local question=$WID
+    screenshot "export-replace-question"
+    keys "$question" alt+y
+    wait_gone "$EXPORTW" "save dialog"
+    local tries=0
+    until cmp -s "$CONTACTS/Adam Brown.vcf" "$out/old.vcf"; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || break
+        sleep 0.05
+    done
+    expect_same_bytes "$CONTACTS/Adam Brown.vcf" "$out/old.vcf" "the replaced old.vcf does not equal Adam Brown's card"
+    exit_main
+    umount_ipod
+    [ "$(image_cards | wc -l)" -eq 4 ] || fail "exporting changed the cards on the iPod"
+}
+
+# ---- About --------------------------------------------------------------------------------
+
+# The banner opens the About window; Close (click) and Alt+C close it; each opening is fresh.
+scenario_about_window() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    click "$MAINW" "${MAIN[header]}"
+    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+    local w=$WID
+    expect_centred "$w" "$ABOUT_SIZE" "the About window"
+    screenshot "about-window"
+    click "$w" "${ABOUT[close]}"
+    wait_gone "$w" "About window"
+
+    click "$MAINW" "${MAIN[header]}"
+    EXCEPT="$w" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+    w=$WID
+    keys "$w" alt+c
+    wait_gone "$w" "About window"
+    exit_main
+    umount_ipod
+}
+
+# ---- pictures of every window in every scheme ---------------------------------------------
+
+scenario_screenshots() {
+    make_image
+    local scheme w
+    for scheme in Blue Pink Green Silver; do
+        seed_scheme "$scheme"
+        start_app
+        EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+        w=$WID
+        screenshot "$scheme-noipod"
+        mount_ipod
+        click "$w" "${NOIPOD[ok]}"
+        EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+        MAINW=$WID
+        screenshot "$scheme-main"
+
+        open_add_window
+        screenshot "$scheme-add"
+        click "$ADDW" "${ADD[add]}"
+        wait_alert "Kinfolio - Add Contact"
+        screenshot "$scheme-alert-missing-name"
+        keys "$ALERTW" Return
+        wait_gone "$ALERTW"
+        type_into "$ADDW" "${ADD[first]}" "Jane"
+        type_into "$ADDW" "${ADD[last]}" "Doe"
+        click "$ADDW" "${ADD[add]}"
+        wait_alert "Kinfolio - Add Contact"
+        screenshot "$scheme-alert-replace"
+        keys "$ALERTW" Escape
+        wait_gone "$ALERTW"
+        click "$ADDW" "${ADD[cancel]}"
+        wait_gone "$ADDW"
+        ADDW=""
+
+        click "$MAINW" "${MAIN[list1]}"
+        click "$MAINW" "${MAIN[remove]}"
+        wait_alert "Kinfolio - Remove Contact"
+        screenshot "$scheme-alert-remove"
+        keys "$ALERTW" Escape
+        wait_gone "$ALERTW"
+
+        click "$MAINW" "${MAIN[list3]}"
+        click "$MAINW" "${MAIN[view]}"
+        EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+        w=$WID
+        screenshot "$scheme-view"
+        click "$w" "${VIEW[close]}"
+        wait_gone "$w"
+
+        click "$MAINW" "${MAIN[list2]}"
+        click "$MAINW" "${MAIN[export]}"
+        EXCEPT="" wait_window "Export Contact"
+        w=$WID
+        screenshot "$scheme-export"
+        keys "$w" Escape
+        wait_gone "$w"
+
+        click "$MAINW" "${MAIN[header]}"
+        EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+        w=$WID
+        screenshot "$scheme-about"
+        click "$w" "${ABOUT[close]}"
+        wait_gone "$w"
+
+        exit_main
+        [ "$(stored_scheme)" = "$scheme" ] || fail "a run in $scheme stored '$(stored_scheme)'"
+        umount_ipod
+    done
+    [ "$(image_cards | wc -l)" -eq 4 ] || fail "taking the pictures changed the cards"
+}
