@@ -288,12 +288,28 @@ screenshot() {
     for ((i = 0; i < 30; i++)); do
         import -window root "$out.tmp.png" 2>/dev/null || break
         current=$(md5sum <"$out.tmp.png")
-        [ "$current" = "$previous" ] && break
+        [ "$current" = "$previous" ] && [ "$(identify -format %k "$out.tmp.png")" -gt 1 ] && break
         previous=$current
         sleep 0.1
     done
     mv -f "$out.tmp.png" "$out" 2>/dev/null && log "screenshot $out"
 }
+
+# Saves a picture of one window once it has settled.
+capture_window() { # wid file
+    local previous="" current i
+    for ((i = 0; i < 30; i++)); do
+        import -window "$1" "$2" 2>/dev/null || fail "could not take a picture of window $1"
+        current=$(md5sum <"$2")
+        # Settled: like the one before, and painted (not one flat colour).
+        [ "$current" = "$previous" ] && [ "$(identify -format %k "$2")" -gt 1 ] && return 0
+        previous=$current
+        sleep 0.1
+    done
+}
+
+# Number of pixels in which two pictures differ.
+pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 e2e_snapshot() {
     [ -n "${DISPLAY:-}" ] && [ -n "${ARTIFACTS:-}" ] &&

@@ -69,10 +69,20 @@ scenario_remove_first_contact() {
     [ -f "$CONTACTS/Adam Brown.vcf" ] || fail "No to the removal question deleted Adam Brown.vcf"
 
     # The list was refilled with nothing selected: Remove is disabled until a new click.
+    # The banner's About window, opened after it, shows that the click has been handled.
     click "$MAINW" "${MAIN[remove]}"
-    click "$MAINW" "${MAIN[list1]}"
-    no_window "Kinfolio - Remove Contact" || fail "Remove asked a question with no contact selected"
+    click "$MAINW" "${MAIN[header]}"
+    local tries=0
+    until [ -n "$(windows_titled "Kinfolio - About..." "$ABOUT_SIZE")" ]; do
+        no_window "Kinfolio - Remove Contact" || fail "Remove asked a question with no contact selected"
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the banner opened no About window"
+        sleep 0.1
+    done
+    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+    click "$WID" "${ABOUT[close]}"
+    wait_gone "$WID" "About window"
 
+    click "$MAINW" "${MAIN[list1]}"
     click "$MAINW" "${MAIN[remove]}"
     wait_alert "Kinfolio - Remove Contact"
     keys "$ALERTW" Return
@@ -99,15 +109,15 @@ scenario_scheme_is_saved() {
     wait_file "$SETTINGS"
     [ "$(stored_scheme)" = Green ] || fail "a first run stored Scheme='$(stored_scheme)', not Green"
     screenshot "scheme-before"
-    import -window "$MAINW" "$WORK/before.png"
+    capture_window "$MAINW" "$WORK/before.png"
 
     # Open the list and move from Green to the next entry, Silver.
     click "$MAINW" "${MAIN[combo]}"
     keys "$MAINW" Down Return
     local tries=0
     while :; do
-        import -window "$MAINW" "$WORK/after.png"
-        [ "$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)" != 0 ] && break
+        capture_window "$MAINW" "$WORK/after.png"
+        [ "$(pixels_differing "$WORK/before.png" "$WORK/after.png")" != 0 ] && break
         [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
         sleep 0.1
     done
@@ -118,7 +128,9 @@ scenario_scheme_is_saved() {
 
     # Next start: Silver again, and closing unchanged stores Silver again.
     start_with_ipod
-    import -window "$MAINW" "$WORK/second.png"
+    capture_window "$MAINW" "$WORK/second.png"
+    [ "$(pixels_differing "$WORK/before.png" "$WORK/second.png")" != 0 ] ||
+        fail "the second run shows the Green window although Silver was stored"
     exit_main
     [ "$(stored_scheme)" = Silver ] || fail "a run in Silver stored '$(stored_scheme)'"
     umount_ipod
