@@ -1,0 +1,493 @@
+// The Add Contact window: checks, the replace question, failures that keep the window open,
+// 8-bit text and the keys Enter, Ctrl+Enter and Esc.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/alerts.h"
+#include "appearance/appearance.h"
+#include "contacts_folder.h"
+#include "scheme_pictures.h"
+#include "windows/TForm2.h"
+
+namespace {
+
+QLineEdit* Entry(TForm2& window, const char* name) {
+    auto* edit = window.findChild<QLineEdit*>(name);
+    if (edit == nullptr)
+        qFatal("no entry %s", name);
+    return edit;
+}
+
+QPlainTextEdit* Note(TForm2& window) {
+    return window.findChild<QPlainTextEdit*>("Memo1");
+}
+
+QPushButton* Button(QWidget& window, const char* name) {
+    auto* button = window.findChild<QPushButton*>(name);
+    if (button == nullptr)
+        qFatal("no button %s", name);
+    return button;
+}
+
+// Types text as a user does, one key event per character (also outside ASCII).
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+const char* const kEntryNames[] = {"Edit1",  "Edit7", "Edit5", "Edit8", "Edit9",
+                                   "Edit10", "Edit3", "Edit4", "Edit2", "Edit6"};
+
+// Fills every entry with a distinct text so that a lost or moved entry shows.
+void FillAll(TForm2& window, const QString& first, const QString& last) {
+    for (const char* name : kEntryNames)
+        Entry(window, name)->setText(QStringLiteral("value of %1").arg(QLatin1String(name)));
+    Entry(window, "Edit1")->setText(first);
+    Entry(window, "Edit7")->setText(last);
+    Note(window)->setPlainText(QStringLiteral("a note"));
+}
+
+void VerifyAllKept(TForm2& window, const QString& first, const QString& last) {
+    QCOMPARE(Entry(window, "Edit1")->text(), first);
+    QCOMPARE(Entry(window, "Edit7")->text(), last);
+    for (const char* name : kEntryNames) {
+        if (QByteArray(name) == "Edit1" || QByteArray(name) == "Edit7")
+            continue;
+        QCOMPARE(Entry(window, name)->text(),
+                 QStringLiteral("value of %1").arg(QLatin1String(name)));
+    }
+    QCOMPARE(Note(window)->toPlainText(), QStringLiteral("a note"));
+}
+
+} // namespace
+
+class AddContactTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        alerts::SetUnattended(true);
+        appearance::RegisterFonts();
+    }
+    void init() {
+        alerts::ClearQueuedAnswers();
+        alerts::lastShown() = {};
+        appearance::CurrentScheme = "Green";
+    }
+    void cleanup() {
+        // Every alert a test provoked was one it expected and answered.
+        QCOMPARE(alerts::lastShown().unansweredCount, 0);
+    }
+
+    void layout();
+    void missingName_data();
+    void missingName();
+    void blankFirstNamePasses();
+    void newContactWritesTheCard();
+    void replaceQuestion_data();
+    void replaceQuestion();
+    void noThenAskAgain();
+    void failuresKeepTheWindowOpen_data();
+    void failuresKeepTheWindowOpen();
+    void textOutsideAsciiIsWrittenAs8Bit();
+    void enterPressesNothing();
+    void ctrlEnterBreaksTheNoteLine();
+    void cancelEscAndClose();
+    void schemePicture_data() { AddSchemeRows(); }
+    void schemePicture() { VerifySchemePicture<TForm2>(QStringLiteral("Add"), {504, 280}); }
+};
+
+void AddContactTest::layout() {
+    TForm2 window;
+    QCOMPARE(window.size(), QSize(504, 280));
+    QCOMPARE(window.minimumSize(), QSize(504, 280));
+    QCOMPARE(window.maximumSize(), QSize(504, 280));
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - Add Contact"));
+    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(window.parent(), nullptr);
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
+
+    // Entries, their hints and the tab order, from "First Name" to "&Cancel".
+    const struct {
+        const char* name;
+        QRect geometry;
+        const char* hint;
+    } controls[] = {
+        {"Edit1", {16, 88, 153, 21}, "Contact's first name."},
+        {"Edit7", {176, 88, 153, 21}, "Contact's last name."},
+        {"Edit5", {336, 88, 153, 21}, "Contact's address."},
+        {"Edit8", {16, 128, 153, 21}, "Contact's city of residence."},
+        {"Edit9", {176, 128, 153, 21}, "Contact's province or state of residence."},
+        {"Edit10", {336, 128, 153, 21}, "Contact's country of reidence."},
+        {"Edit3", {16, 168, 153, 21}, "Contact's phone number."},
+        {"Edit4", {176, 168, 153, 21}, "Contact's fax number."},
+        {"Edit2", {16, 208, 153, 21}, "Contact's e-mail address."},
+        {"Edit6", {176, 208, 153, 21}, "Contact's home page or website."},
+        {"Memo1", {336, 168, 153, 61}, "Small note about the Contact."},
+        {"Button3", {16, 240, 73, 25}, "Add this contact to \u00AE iPod."},
+        {"Button4", {96, 240, 73, 25}, "Don't add this contact to \u00AE iPod"},
+    };
+    QWidget* previous = nullptr;
+    for (const auto& control : controls) {
+        auto* widget = window.findChild<QWidget*>(control.name);
+        QVERIFY2(widget != nullptr, control.name);
+        QCOMPARE(widget->geometry(), control.geometry);
+        QCOMPARE(widget->toolTip(), QString::fromUtf8(control.hint));
+        QCOMPARE(widget->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(widget->font().pixelSize(), 11);
+        QVERIFY(!widget->font().bold());
+        QVERIFY(widget->focusPolicy() & Qt::TabFocus);
+        if (previous != nullptr) {
+            QWidget* next = previous->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
+            QCOMPARE(next->objectName(), QString::fromLatin1(control.name));
+        }
+        previous = widget;
+    }
+    QCOMPARE(Button(window, "Button3")->text(), QStringLiteral("&Add"));
+    QCOMPARE(Button(window, "Button4")->text(), QStringLiteral("&Cancel"));
+    for (const char* name : {"Button3", "Button4"}) {
+        QVERIFY(!Button(window, name)->isDefault());
+        QVERIFY(!Button(window, name)->autoDefault());
+    }
+
+    const struct {
+        const char* name;
+        QRect geometry;
+        const char* caption;
+    } labels[] = {
+        {"Label1", {16, 72, 63, 13}, "First Name:"},
+        {"Label9", {176, 72, 62, 13}, "Last Name:"},
+        {"Label5", {336, 72, 49, 13}, "Address:"},
+        {"Label10", {16, 112, 25, 13}, "City:"},
+        {"Label11", {176, 112, 89, 13}, "Province/State:"},
+        {"Label12", {336, 112, 48, 13}, "Country:"},
+        {"Label3", {16, 152, 38, 13}, "Phone:"},
+        {"Label4", {176, 152, 23, 13}, "Fax:"},
+        {"Label7", {336, 152, 29, 13}, "Note:"},
+        {"Label2", {16, 192, 87, 13}, "E-mail Address:"},
+        {"Label6", {176, 192, 49, 13}, "Website:"},
+    };
+    for (const auto& expected : labels) {
+        auto* label = window.findChild<QLabel*>(expected.name);
+        QVERIFY2(label != nullptr, expected.name);
+        QCOMPARE(label->geometry(), expected.geometry);
+        QCOMPARE(label->text(), QString::fromLatin1(expected.caption));
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(label->font().pixelSize(), 11);
+        QVERIFY(!label->autoFillBackground());
+    }
+
+    // The note wraps and keeps its vertical scroll bar; Tab leaves it.
+    QCOMPARE(Note(window)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(Note(window)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(Note(window)->tabChangesFocus());
+
+    // A new window opens empty with the focus in the first name.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), Entry(window, "Edit1"));
+    for (const char* name : kEntryNames)
+        QVERIFY(Entry(window, name)->text().isEmpty());
+    QVERIFY(Note(window)->toPlainText().isEmpty());
+}
+
+void AddContactTest::missingName_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("both empty") << QString() << QString();
+    QTest::newRow("first only") << QStringLiteral("Jane") << QString();
+    QTest::newRow("last only") << QString() << QStringLiteral("Doe");
+}
+
+void AddContactTest::missingName() {
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    ContactsFolder folder;
+    TForm2 window;
+    window.show();
+    FillAll(window, first, last);
+
+    alerts::SetNextAnswer(alerts::mrOk);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    const alerts::LastShown& shown = alerts::lastShown();
+    QCOMPARE(shown.alertCount, 1);
+    QCOMPARE(shown.alertText,
+             std::string("\nFirst + Last Name are required to create a new contact."));
+    QCOMPARE(shown.alertCaption, std::string("Kinfolio - Add Contact"));
+    QCOMPARE(shown.alertType, alerts::AlertType::Error);
+    QCOMPARE(shown.alertButtons, int(alerts::mbOK));
+    QCOMPARE(shown.exceptionCount, 0);
+    QVERIFY(window.isVisible());
+    VerifyAllKept(window, first, last);
+    QVERIFY(folder.entries().isEmpty());
+}
+
+void AddContactTest::blankFirstNamePasses() {
+    ContactsFolder folder;
+    TForm2 window;
+    window.show();
+    Entry(window, "Edit1")->setText(QStringLiteral(" "));
+    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(folder.entries(), QStringList{QStringLiteral("  Doe.vcf")});
+    QVERIFY(folder.read(QStringLiteral("  Doe.vcf")).contains("\r\nn:Doe; \r\nfn:Doe  \r\n"));
+}
+
+void AddContactTest::newContactWritesTheCard() {
+    ContactsFolder folder;
+    TForm2 window;
+    window.show();
+    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
+    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(folder.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
+    QCOMPARE(folder.read(QStringLiteral("Jane Doe.vcf")), JaneDoeCard());
+    QCOMPARE(JaneDoeCard().size(), 140);
+
+    // Every entry lands in its own field of the card.
+    TForm2 full;
+    full.show();
+    FillAll(full, QStringLiteral("John"), QStringLiteral("Roe"));
+    QTest::mouseClick(Button(full, "Button3"), Qt::LeftButton);
+    QVERIFY(!full.isVisible());
+    QCOMPARE(
+        folder.read(QStringLiteral("John Roe.vcf")),
+        QByteArray("begin:vcard\r\nversion:3.0\r\nn:Roe;John\r\nfn:Roe John\r\n"
+                   "note:a note\r\ntel;home:value of Edit3\r\ntel;fax:value of Edit4\r\n"
+                   "adr;home:;;value of Edit5;value of Edit8;value of Edit9;;value of Edit10\r\n"
+                   "url;home:value of Edit6\r\nemail;pref;internet:value of Edit2\r\n"
+                   "end:vcard\r\n"));
+}
+
+void AddContactTest::replaceQuestion_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::newRow("yes") << alerts::mrYes << true << false;
+    QTest::newRow("no") << alerts::mrNo << false << true;
+    QTest::newRow("closed from its title bar") << alerts::mrCancel << false << false;
+}
+
+void AddContactTest::replaceQuestion() {
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    QFETCH(bool, stillOpen);
+    ContactsFolder folder;
+    const QByteArray old("an older card of Jane Doe\r\n");
+    folder.write(QStringLiteral("Jane Doe.vcf"), old);
+
+    TForm2 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
+    Entry(window, "Edit5")->setFocus();
+
+    alerts::SetNextAnswer(answer);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    const alerts::LastShown& shown = alerts::lastShown();
+    QCOMPARE(shown.alertCount, 1);
+    QCOMPARE(shown.alertText,
+             std::string("Do you want to overwrite the following contact?\n\nJane Doe"));
+    QCOMPARE(shown.alertCaption, std::string("Kinfolio - Add Contact"));
+    QCOMPARE(shown.alertType, alerts::AlertType::Warning);
+    QCOMPARE(shown.alertButtons, alerts::mbYes | alerts::mbNo);
+    QCOMPARE(shown.exceptionCount, 0);
+
+    QCOMPARE(window.isVisible(), stillOpen);
+    QCOMPARE(folder.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
+    const QByteArray now = folder.read(QStringLiteral("Jane Doe.vcf"));
+    if (replaced)
+        QVERIFY(now.startsWith("begin:vcard\r\nversion:3.0\r\nn:Doe;Jane\r\n"));
+    else
+        QCOMPARE(now, old);
+    if (stillOpen) {
+        VerifyAllKept(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
+        QCOMPARE(window.focusWidget(), Entry(window, "Edit1"));
+    }
+}
+
+void AddContactTest::noThenAskAgain() {
+    ContactsFolder folder;
+    folder.write(QStringLiteral("Jane Doe.vcf"), "old\r\n");
+    TForm2 window;
+    window.show();
+    FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
+
+    alerts::SetNextAnswer(alerts::mrNo);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+    QVERIFY(window.isVisible());
+    QCOMPARE(alerts::lastShown().alertCount, 1);
+
+    // Pressing "&Add" again asks again; this time the answer is Yes.
+    alerts::SetNextAnswer(alerts::mrYes);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+    QCOMPARE(alerts::lastShown().alertCount, 2);
+    QVERIFY(!window.isVisible());
+    QVERIFY(folder.read(QStringLiteral("Jane Doe.vcf")).contains("note:a note\r\n"));
+}
+
+void AddContactTest::failuresKeepTheWindowOpen_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("inTheWay");
+    // A folder where the card should go: the write itself fails.
+    QTest::newRow("failed write") << QStringLiteral("Jane") << QStringLiteral("Doe")
+                                  << QStringLiteral("Jane Doe.vcf");
+    // Characters the iPod's file system can't hold are refused before anything is touched.
+    QTest::newRow("refused name, colon")
+        << QStringLiteral("Ja:ne") << QStringLiteral("Doe") << QString();
+    QTest::newRow("refused name, question mark")
+        << QStringLiteral("Jane") << QStringLiteral("Do?e") << QString();
+    // A slash would lead into a folder: refused, nothing lands in the folder it names.
+    QTest::newRow("refused name, slash")
+        << QStringLiteral("Jane") << QStringLiteral("Do/e") << QStringLiteral("Jane Do");
+}
+
+void AddContactTest::failuresKeepTheWindowOpen() {
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, inTheWay);
+    ContactsFolder folder;
+    if (!inTheWay.isEmpty())
+        QVERIFY(QDir(folder.path(QString())).mkdir(inTheWay));
+    const QStringList before = folder.entries();
+
+    TForm2 window;
+    window.show();
+    FillAll(window, first, last);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    const alerts::LastShown& shown = alerts::lastShown();
+    QCOMPARE(shown.alertCount, 0);
+    QCOMPARE(shown.exceptionCount, 1);
+    // The message names the card file.
+    QVERIFY2(QString::fromStdString(shown.exceptionMessage).contains(first + " " + last),
+             shown.exceptionMessage.c_str());
+    QVERIFY(window.isVisible());
+    VerifyAllKept(window, first, last);
+    QCOMPARE(folder.entries(), before);
+    if (!inTheWay.isEmpty())
+        QVERIFY(QDir(folder.path(inTheWay)).isEmpty());
+
+    // Corrected, the same window adds the contact.
+    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
+    Entry(window, "Edit7")->setText(QStringLiteral("Roe"));
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+    QVERIFY(folder.entries().contains(QStringLiteral("Jane Roe.vcf")));
+}
+
+void AddContactTest::textOutsideAsciiIsWrittenAs8Bit() {
+    ContactsFolder folder;
+    TForm2 window;
+    window.show();
+    const QString first = QStringLiteral("Zo\u00EB");
+    const QString last = QStringLiteral("M\u00FCller");
+    const QString city = QStringLiteral("K\u00F8benhavn");
+    Type(Entry(window, "Edit1"), first);
+    Type(Entry(window, "Edit7"), last);
+    Type(Entry(window, "Edit8"), city);
+    QCOMPARE(Entry(window, "Edit1")->text(), first);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    QVERIFY(!window.isVisible());
+    const QString fileName = first + " " + last + ".vcf";
+    QCOMPARE(folder.entries(), QStringList{fileName});
+    const QByteArray card = folder.read(fileName);
+    QVERIFY(card.contains("\r\nn:" + last.toLocal8Bit() + ";" + first.toLocal8Bit() + "\r\n"));
+    QVERIFY(card.contains("adr;home:;;;" + city.toLocal8Bit() + ";;;\r\n"));
+}
+
+void AddContactTest::enterPressesNothing() {
+    ContactsFolder folder;
+    TForm2 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
+    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    QPlainTextEdit* note = Note(window);
+    note->setFocus();
+    QTest::keyClicks(note, QStringLiteral("one"));
+
+    for (QWidget* target :
+         std::initializer_list<QWidget*>{Entry(window, "Edit1"), Entry(window, "Edit7"), note,
+                                         Button(window, "Button3"), Button(window, "Button4")}) {
+        target->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(target, key);
+            QTest::keyClick(target, key, Qt::ShiftModifier);
+        }
+        QVERIFY2(window.isVisible(), qPrintable(target->objectName()));
+    }
+    QCOMPARE(note->toPlainText(), QStringLiteral("one"));
+    QVERIFY(folder.entries().isEmpty());
+    QCOMPARE(alerts::lastShown().alertCount, 0);
+}
+
+void AddContactTest::ctrlEnterBreaksTheNoteLine() {
+    ContactsFolder folder;
+    TForm2 window;
+    window.show();
+    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
+    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    QPlainTextEdit* note = Note(window);
+    QTest::keyClicks(note, QStringLiteral("first"));
+    QTest::keyClick(note, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(note, QStringLiteral("second"));
+    QCOMPARE(note->blockCount(), 2);
+    // Pasted text brings its own line breaks, whichever system they come from.
+    note->insertPlainText(QStringLiteral("\r\nthird\rfourth"));
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    QVERIFY(!window.isVisible());
+    QVERIFY(folder.read(QStringLiteral("Jane Doe.vcf"))
+                .contains("\r\nnote:first\r\nsecond\r\nthird\r\nfourth\r\ntel;home:\r\n"));
+}
+
+void AddContactTest::cancelEscAndClose() {
+    ContactsFolder folder;
+    {
+        // Esc is not Cancel.
+        TForm2 window;
+        window.show();
+        FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
+        QTest::keyClick(Entry(window, "Edit1"), Qt::Key_Escape);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        VerifyAllKept(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
+
+        QTest::mouseClick(Button(window, "Button4"), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+    }
+    {
+        // The system's close keystroke acts as Cancel.
+        TForm2 window;
+        window.show();
+        FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
+        QVERIFY(window.close());
+        QVERIFY(!window.isVisible());
+    }
+    QVERIFY(folder.entries().isEmpty());
+    QCOMPARE(alerts::lastShown().alertCount, 0);
+}
+
+QTEST_MAIN(AddContactTest)
+#include "add_contact_test.moc"

@@ -1,0 +1,190 @@
+// The No iPod window: its two answers, its keys, its texts and its picture.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "app/alerts.h"
+#include "appearance/appearance.h"
+#include "scheme_pictures.h"
+#include "windows/TForm4.h"
+
+namespace {
+
+// Runs PromptNoiPod, acting on the window once its modal run has started.
+int PromptAndThen(const std::function<void(TForm4&)>& act) {
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        acted = true;
+        QVERIFY(Form4 != nullptr);
+        QVERIFY(Form4->isVisible());
+        TForm4* window = Form4;
+        act(*window);
+        // A failed check must not leave the modal loop running.
+        if (Form4 == window && window->isVisible())
+            window->done(-1);
+    });
+    const int result = PromptNoiPod();
+    if (!acted)
+        qFatal("the No iPod window never ran its modal loop");
+    return result;
+}
+
+QPushButton* Button(TForm4& window, const char* name) {
+    return window.findChild<QPushButton*>(name);
+}
+
+// The widget that keys reach: the window's focus widget.
+QWidget* Focused(TForm4& window) {
+    return window.focusWidget() != nullptr ? window.focusWidget() : &window;
+}
+
+} // namespace
+
+class NoIpodTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        alerts::SetUnattended(true);
+        appearance::RegisterFonts();
+    }
+    void init() { appearance::CurrentScheme = "Green"; }
+
+    void layout();
+    void answers_data();
+    void answers();
+    void escapeDoesNothingAndTabMoves();
+    void schemePicture_data() { AddSchemeRows(); }
+    void schemePicture() { VerifySchemePicture<TForm4>(QStringLiteral("NoIpod"), {313, 211}); }
+    void buttonFaceWhereNoPicture();
+};
+
+void NoIpodTest::layout() {
+    TForm4 window;
+    QCOMPARE(window.size(), QSize(313, 211));
+    QCOMPARE(window.maximumSize(), QSize(313, 211));
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - No iPod Found"));
+    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+
+    const struct {
+        const char* name;
+        QRect geometry;
+        bool bold;
+        const char* caption;
+    } labels[] = {
+        {"Label6", {88, 62, 214, 13}, true, "No \u00AE iPod connected or Disk Mode not"},
+        {"Label1", {88, 78, 201, 13}, true, "enabled. To fix this please do one of"},
+        {"Label2", {88, 94, 75, 13}, true, "the following:"},
+        {"Label3", {88, 118, 204, 13}, false, "1. Connect \u00AE iPod to computer + click OK."},
+        {"Label4", {88, 134, 216, 13}, false, "2. Click on Exit and refer to your iPod manual"},
+        {"Label5", {88, 150, 185, 13}, false, "for instructions on enabling Disk Mode."},
+    };
+    for (const auto& expected : labels) {
+        auto* label = window.findChild<QLabel*>(expected.name);
+        QVERIFY2(label != nullptr, expected.name);
+        QCOMPARE(label->geometry(), expected.geometry);
+        QCOMPARE(label->text(), QString::fromUtf8(expected.caption));
+        QCOMPARE(label->font().bold(), expected.bold);
+        QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(label->font().pixelSize(), 11);
+    }
+
+    const struct {
+        const char* name;
+        QRect geometry;
+        const char* caption;
+        const char* hint;
+    } buttons[] = {
+        {"Button1", {88, 176, 73, 25}, "&OK", "Click here to check again for your \u00AE iPod."},
+        {"Button3", {176, 176, 73, 25}, "&Exit", "Click here to exit Kinfolio."},
+    };
+    for (const auto& expected : buttons) {
+        QPushButton* button = Button(window, expected.name);
+        QVERIFY2(button != nullptr, expected.name);
+        QCOMPARE(button->geometry(), expected.geometry);
+        QCOMPARE(button->text(), QString::fromLatin1(expected.caption));
+        QCOMPARE(button->toolTip(), QString::fromUtf8(expected.hint));
+        QVERIFY(!button->isDefault());
+    }
+}
+
+void NoIpodTest::answers_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK clicked") << QStringLiteral("click Button1") << 6;
+    QTest::newRow("Exit clicked") << QStringLiteral("click Button3") << 7;
+    QTest::newRow("Enter at opening") << QStringLiteral("Return") << 6;
+    QTest::newRow("space at opening") << QStringLiteral("Space") << 6;
+    QTest::newRow("Tab, then Enter") << QStringLiteral("Tab Return") << 7;
+    QTest::newRow("access key E") << QStringLiteral("Alt+E") << 7;
+    // Any other way of closing counts as OK for discovery.
+    QTest::newRow("closed otherwise") << QStringLiteral("close") << 0;
+}
+
+void NoIpodTest::answers() {
+    QFETCH(QString, action);
+    QFETCH(int, result);
+    const int got = PromptAndThen([&](TForm4& window) {
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.focusWidget(), Button(window, "Button1"));
+        for (const QString& step : action.split(' ')) {
+            if (step == "click")
+                continue;
+            if (step.startsWith("Button"))
+                QTest::mouseClick(Button(window, qPrintable(step)), Qt::LeftButton);
+            else if (step == "Return")
+                QTest::keyClick(Focused(window), Qt::Key_Return);
+            else if (step == "Space")
+                QTest::keyClick(Focused(window), Qt::Key_Space);
+            else if (step == "Tab")
+                QTest::keyClick(Focused(window), Qt::Key_Tab);
+            else if (step == "Alt+E") {
+                QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+                QTRY_VERIFY(!window.isVisible());
+            } else if (step == "close")
+                window.close();
+        }
+    });
+    QCOMPARE(got, result);
+    QCOMPARE(Form4, nullptr);
+    if (result != 0)
+        QVERIFY(result == store::kPromptCheckAgain || result == store::kPromptExit);
+}
+
+void NoIpodTest::escapeDoesNothingAndTabMoves() {
+    bool stayedOpen = false;
+    const int got = PromptAndThen([&](TForm4& window) {
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(Focused(window), Qt::Key_Escape);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        stayedOpen = window.isVisible();
+        QTest::keyClick(Focused(window), Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), Button(window, "Button3"));
+        QTest::keyClick(Focused(window), Qt::Key_Tab);
+        QCOMPARE(window.focusWidget(), Button(window, "Button1"));
+        QTest::mouseClick(Button(window, "Button1"), Qt::LeftButton);
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(got, 6);
+}
+
+void NoIpodTest::buttonFaceWhereNoPicture() {
+    appearance::CurrentScheme = "Purple";
+    TForm4 window;
+    QVERIFY(window.autoFillBackground());
+    QCOMPARE(window.palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Button));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Where nothing covers the window (left of the labels, below the title area), the
+    // button face shows.
+    const QImage shot = window.grab().toImage();
+    QCOMPARE(shot.pixelColor(20, 120), QApplication::palette().color(QPalette::Button));
+}
+
+QTEST_MAIN(NoIpodTest)
+#include "no_ipod_test.moc"

@@ -1,0 +1,57 @@
+#pragma once
+// The scheme picture a skinned window shows in Image1, for every scheme name and for names
+// that match none.
+
+#include <QLabel>
+#include <QPixmap>
+#include <QtTest>
+
+#include "appearance/appearance.h"
+
+inline void AddSchemeRows() {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("matches");
+    for (const char* scheme : {"Blue", "Pink", "Green", "Silver"})
+        QTest::newRow(scheme) << QString::fromLatin1(scheme) << true;
+    // Letter case counts, and an unknown or empty name shows no picture.
+    QTest::newRow("lower case") << QStringLiteral("pink") << false;
+    QTest::newRow("unknown") << QStringLiteral("Purple") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// Builds a Window under the row's scheme and checks its Image1 against the resource picture
+// ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled.
+template <class Window> void VerifySchemePicture(const QString& role, const QSize& size) {
+    QFETCH(QString, scheme);
+    QFETCH(bool, matches);
+    appearance::CurrentScheme = scheme.toStdString();
+    Window window;
+    auto* image = window.template findChild<QLabel*>(QStringLiteral("Image1"));
+    QVERIFY(image != nullptr);
+    QCOMPARE(image->geometry(), QRect(QPoint(0, 0), size));
+    QVERIFY(image->isVisibleTo(&window));
+    // Beneath every other control: created, and so stacked, before all of them.
+    const QObjectList children = window.children();
+    const qsizetype imageAt = children.indexOf(image);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        auto* control = qobject_cast<QWidget*>(children[i]);
+        if (control == nullptr || control == image || !control->isVisibleTo(&window))
+            continue;
+        QVERIFY2(i > imageAt, qPrintable(control->objectName()));
+    }
+    for (const char* holderName : {"Blue", "Pink", "Green", "Silver"}) {
+        auto* holder = window.template findChild<QLabel*>(QString::fromLatin1(holderName));
+        QVERIFY2(holder != nullptr, holderName);
+        QVERIFY(!holder->isVisibleTo(&window));
+        QVERIFY(!holder->isEnabled());
+        QCOMPARE(holder->pixmap().size(), size);
+    }
+    if (!matches) {
+        QVERIFY(image->pixmap().isNull());
+        return;
+    }
+    const QImage expected(QStringLiteral(":/pictures/%1%2.jpg").arg(scheme, role));
+    QVERIFY(!expected.isNull());
+    QCOMPARE(expected.size(), size);
+    QCOMPARE(image->pixmap().toImage().convertToFormat(expected.format()), expected);
+}

@@ -1,0 +1,217 @@
+// The View Contact window: each field in its control, what can and can't be typed into,
+// the focus, the scheme picture and a fresh window at every viewing.
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/alerts.h"
+#include "appearance/appearance.h"
+#include "contacts_folder.h"
+#include "scheme_pictures.h"
+#include "store/store.h"
+#include "windows/TForm3.h"
+
+namespace {
+
+store::ContactCard FullCard() {
+    store::ContactCard card;
+    card.FirstName = "Jane";
+    card.LastName = "Doe";
+    card.Address = "12 Elm Road";
+    card.City = "Halifax";
+    card.ProvinceState = "NS";
+    card.Country = "Canada";
+    card.Phone = "555-0100";
+    card.Fax = "555-0199";
+    card.Email = "jane@example.org";
+    card.Website = "www.example.org/jane";
+    card.Note = "Met at the fair";
+    return card;
+}
+
+// Control, the field it shows, read-only.
+struct Field {
+    const char* control;
+    std::string store::ContactCard::*field;
+    bool readOnly;
+    QRect geometry;
+};
+const Field kFields[] = {
+    {"Edit1", &store::ContactCard::FirstName, true, {16, 88, 153, 21}},
+    {"Edit7", &store::ContactCard::LastName, false, {176, 88, 153, 21}},
+    {"Edit5", &store::ContactCard::Address, false, {336, 88, 153, 21}},
+    {"Edit8", &store::ContactCard::City, false, {16, 128, 153, 21}},
+    {"Edit9", &store::ContactCard::ProvinceState, false, {176, 128, 153, 21}},
+    {"Edit10", &store::ContactCard::Country, false, {336, 128, 153, 21}},
+    {"Edit3", &store::ContactCard::Phone, false, {16, 168, 153, 21}},
+    {"Edit4", &store::ContactCard::Fax, false, {176, 168, 153, 21}},
+    {"Edit2", &store::ContactCard::Email, true, {16, 208, 153, 21}},
+    {"Edit6", &store::ContactCard::Website, true, {176, 208, 153, 21}},
+};
+
+QString Shown(TForm3& window, const char* control) {
+    if (auto* edit = window.findChild<QLineEdit*>(control))
+        return edit->text();
+    return window.findChild<QPlainTextEdit*>(control)->toPlainText();
+}
+
+} // namespace
+
+class ViewContactTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        alerts::SetUnattended(true);
+        appearance::RegisterFonts();
+    }
+    void init() {
+        alerts::lastShown() = {};
+        appearance::CurrentScheme = "Green";
+    }
+
+    void layout();
+    void everyFieldInItsControl();
+    void readCardShowsTheNotesFirstLine();
+    void nothingTypedSurvives();
+    void schemePicture_data() { AddSchemeRows(); }
+    void schemePicture() { VerifySchemePicture<TForm3>(QStringLiteral("View"), {504, 280}); }
+    void closeAndKeys();
+};
+
+void ViewContactTest::layout() {
+    TForm3 window;
+    QCOMPARE(window.size(), QSize(504, 280));
+    QCOMPARE(window.maximumSize(), QSize(504, 280));
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - View Contact"));
+    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    QCOMPARE(window.palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Button));
+
+    const QColor grey(128, 128, 128);
+    for (const Field& field : kFields) {
+        auto* edit = window.findChild<QLineEdit*>(field.control);
+        QVERIFY2(edit != nullptr, field.control);
+        QCOMPARE(edit->geometry(), field.geometry);
+        QCOMPARE(edit->isReadOnly(), field.readOnly);
+        QCOMPARE(edit->palette().color(QPalette::Text), grey);
+        // Clicked into, never reached by Tab.
+        QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
+        QCOMPARE(edit->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(edit->font().pixelSize(), 11);
+        QVERIFY(edit->toolTip().isEmpty());
+    }
+    auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+    QVERIFY(memo != nullptr);
+    QCOMPARE(memo->geometry(), QRect(336, 168, 153, 61));
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(memo->palette().color(QPalette::Text), grey);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    auto* close = window.findChild<QPushButton*>("Button4");
+    QVERIFY(close != nullptr);
+    QCOMPARE(close->geometry(), QRect(16, 240, 73, 25));
+    QCOMPARE(close->text(), QStringLiteral("&Close"));
+    QCOMPARE(close->toolTip(), QStringLiteral("Close view window."));
+
+    for (const char* name : {"Label1", "Label9", "Label5", "Label10", "Label11", "Label12",
+                             "Label3", "Label4", "Label7", "Label2", "Label6"}) {
+        auto* label = window.findChild<QLabel*>(name);
+        QVERIFY2(label != nullptr, name);
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->height(), 13);
+    }
+    QCOMPARE(window.findChild<QLabel*>("Label11")->text(), QStringLiteral("Province/State:"));
+    QVERIFY(window.findChild<QLabel*>("Label8") == nullptr);
+
+    // The Close button holds the focus and is the only stop of the Tab key.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), close);
+    QTest::keyClick(close, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), close);
+    QTest::keyClick(close, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), close);
+}
+
+void ViewContactTest::everyFieldInItsControl() {
+    const store::ContactCard card = FullCard();
+    TForm3 window;
+    window.ShowCard(card);
+    for (const Field& field : kFields)
+        QCOMPARE(Shown(window, field.control), QString::fromStdString(card.*field.field));
+    QCOMPARE(Shown(window, "Memo1"), QString::fromStdString(card.Note));
+    // A long value shows its beginning.
+    store::ContactCard longCard = card;
+    longCard.Address = std::string(200, 'x') + " end";
+    window.ShowCard(longCard);
+    QCOMPARE(window.findChild<QLineEdit*>("Edit5")->cursorPosition(), 0);
+}
+
+void ViewContactTest::readCardShowsTheNotesFirstLine() {
+    // The card as the store writes and reads it back, 8-bit text included.
+    ContactsFolder folder;
+    store::ContactCard card = FullCard();
+    card.FirstName = QStringLiteral("Zo\u00EB").toLocal8Bit().toStdString();
+    card.Note = "first line\r\nsecond line";
+    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+    const store::ContactCard read = store::ReadCardFile(store::CardFileName(card));
+
+    TForm3 window;
+    window.ShowCard(read);
+    QCOMPARE(Shown(window, "Edit1"), QStringLiteral("Zo\u00EB"));
+    QCOMPARE(Shown(window, "Edit6"), QStringLiteral("www.example.org/jane"));
+    QCOMPARE(Shown(window, "Memo1"), QStringLiteral("first line"));
+}
+
+void ViewContactTest::nothingTypedSurvives() {
+    const store::ContactCard card = FullCard();
+    {
+        TForm3 window;
+        window.show();
+        window.ShowCard(card);
+        auto* phone = window.findChild<QLineEdit*>("Edit3");
+        phone->setFocus();
+        phone->selectAll();
+        QTest::keyClicks(phone, QStringLiteral("999"));
+        QCOMPARE(phone->text(), QStringLiteral("999"));
+        // Read-only fields take no typing at all.
+        auto* first = window.findChild<QLineEdit*>("Edit1");
+        first->setFocus();
+        QTest::keyClicks(first, QStringLiteral("zzz"));
+        QCOMPARE(first->text(), QStringLiteral("Jane"));
+        QTest::mouseClick(window.findChild<QPushButton*>("Button4"), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
+    }
+    TForm3 fresh;
+    for (const Field& field : kFields)
+        QVERIFY(Shown(fresh, field.control).isEmpty());
+    fresh.ShowCard(card);
+    QCOMPARE(Shown(fresh, "Edit3"), QStringLiteral("555-0100"));
+}
+
+void ViewContactTest::closeAndKeys() {
+    TForm3 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* close = window.findChild<QPushButton*>("Button4");
+    QTest::keyClick(close, Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    // Alt+C is the Close button's access key.
+    QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!window.isVisible());
+
+    // Enter presses the focused Close button.
+    TForm3 second;
+    second.show();
+    QVERIFY(QTest::qWaitForWindowActive(&second));
+    QTest::keyClick(second.findChild<QPushButton*>("Button4"), Qt::Key_Return);
+    QVERIFY(!second.isVisible());
+}
+
+QTEST_MAIN(ViewContactTest)
+#include "view_contact_test.moc"
