@@ -1,0 +1,54 @@
+// The layouts are drawn for Tahoma 8 pt and MS Sans Serif. Where the system lacks them,
+// the metric-compatible faces of Wine's font package are registered for this process
+// (fontconfig doesn't scan their folder); failing those, the system's sans-serif serves.
+
+#include "appearance/appearance.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace appearance {
+namespace {
+
+const QString kWineFonts = QStringLiteral("/usr/share/wine/fonts/");
+
+bool HasFamily(const QString& family) {
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+void AddFontFiles(const QStringList& files) {
+    for (const QString& name : files) {
+        const QString path = kWineFonts + name;
+        if (QFile::exists(path))
+            QFontDatabase::addApplicationFont(path);
+    }
+}
+
+} // namespace
+
+void RegisterFonts() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+
+    const QString tahoma = QStringLiteral("Tahoma");
+    const QString msSansSerif = QStringLiteral("MS Sans Serif");
+    if (!HasFamily(tahoma))
+        AddFontFiles({QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")});
+    if (!HasFamily(msSansSerif))
+        AddFontFiles({QStringLiteral("ms_sans_serif.ttf")});
+
+    // Whatever is still missing is drawn in the nearest face there is.
+    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const bool haveTahoma = HasFamily(tahoma);
+    if (!haveTahoma)
+        QFont::insertSubstitution(tahoma, sans);
+    if (!HasFamily(msSansSerif))
+        QFont::insertSubstitution(msSansSerif, haveTahoma ? tahoma : sans);
+}
+
+} // namespace appearance

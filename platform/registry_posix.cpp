@@ -1,0 +1,274 @@
+// The per-user settings store on POSIX systems: each key is a settings file in Qt's native
+// format under the user's configuration folder ($XDG_CONFIG_HOME, by default ~/.config).
+//
+// A key path "\Software\Vendor\Program" maps to "<config>/Vendor/Program.conf": the
+// conventional leading "Software" is dropped, the inner segments are folders and the last
+// one names the file. A key also exists as a parent of other keys when its folder exists.
+// Only the current user's root is kept here; other roots have no place in this layout.
+
+#include "platform/desktop.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SystemText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+std::string Quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+fs::path ConfigHome() {
+    // The XDG rules: a relative or empty XDG_CONFIG_HOME is to be ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        return fs::path(xdg);
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env)
+        home = env;
+    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        home = pw->pw_dir;
+    if (home.empty())
+        throw std::runtime_error("Can't find the settings folder: neither XDG_CONFIG_HOME nor "
+                                 "HOME is set");
+    return fs::path(home) / ".config";
+}
+
+bool IsDirectory(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Creates the folder and its parents; the error names the settings file they are for.
+void MakeFolders(const fs::path& folder, const fs::path& file) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw std::runtime_error("Can't create the folder " + Quoted(folder) +
+                                 " for the settings file " + Quoted(file) + ": " + ec.message());
+}
+
+// Tries to create and write a scratch file beside the settings file: the system's answer
+// explains why the settings file can't be written. Returns 0 when the folder takes it.
+int ProbeWrite(const fs::path& folder) {
+    std::string pattern = (folder / ".settings-probe-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    const std::string block(4096, '\n');
+    if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+        error = errno ? errno : ENOSPC;
+    else if (::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    return error;
+}
+
+class PosixRegistry final : public Registry {
+public:
+    void SetRootKey(std::uint32_t root) override {
+        if (root != kCurrentUserRoot)
+            throw std::runtime_error("Only the current user's settings are kept on this system "
+                                     "(root key " +
+                                     std::to_string(root) + ")");
+        CloseKey();
+    }
+
+    bool KeyExists(const std::string& key) override {
+        const Location at = Resolve(key);
+        return at.file.empty() || IsFile(at.file) || IsDirectory(at.folderKey);
+    }
+
+    bool CreateKey(const std::string& key) override {
+        const Location at = Resolve(key);
+        if (at.file.empty())
+            return true;
+        MakeFolders(at.file.parent_path(), at.file);
+        // An empty file is a key without values; creating it is atomic in itself.
+        const int fd = ::open(at.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EEXIST && IsFile(at.file))
+                return true;
+            throw std::runtime_error("Can't create the settings file " + Quoted(at.file) + ": " +
+                                     SystemText(error));
+        }
+        if (::close(fd) != 0)
+            throw std::runtime_error("Can't create the settings file " + Quoted(at.file) + ": " +
+                                     SystemText(errno));
+        return true;
+    }
+
+    // A key that doesn't exist still becomes current (and the result says it doesn't
+    // exist): a value written to it then creates its file, so a setting is never dropped
+    // because the file went away while the program ran.
+    bool OpenKey(const std::string& key, bool canCreate) override {
+        if (canCreate)
+            CreateKey(key);
+        Location at = Resolve(key);
+        const bool exists = at.file.empty() || IsFile(at.file) || IsDirectory(at.folderKey);
+        current_ = std::move(at);
+        open_ = true;
+        return exists;
+    }
+
+    std::string ReadString(const std::string& name) override {
+        const fs::path& file = CurrentFile(name);
+        if (!IsFile(file))
+            return {};
+        QSettings settings(QString::fromStdString(file.string()), QSettings::NativeFormat);
+        CheckRead(settings, file);
+        const QVariant value = settings.value(QString::fromStdString(name));
+        if (!value.isValid())
+            return {};
+        if (value.typeId() != QMetaType::QString)
+            throw std::runtime_error("The value \"" + name + "\" in the settings file " +
+                                     Quoted(file) + " is not text");
+        return value.toString().toStdString();
+    }
+
+    void WriteString(const std::string& name, const std::string& value) override {
+        const fs::path file = CurrentFile(name);
+        const fs::path folder = file.parent_path();
+        MakeFolders(folder, file);
+        // QSettings writes the whole file to a temporary one beside it and renames that
+        // over the old one, so the file is never seen half-written.
+        QSettings settings(QString::fromStdString(file.string()), QSettings::NativeFormat);
+        settings.setAtomicSyncRequired(true);
+        CheckRead(settings, file);
+        settings.setValue(QString::fromStdString(name), QString::fromStdString(value));
+        settings.sync();
+        if (settings.status() != QSettings::NoError || !IsFile(file)) {
+            const int error = ProbeWrite(folder);
+            throw std::runtime_error("Can't write the settings file " + Quoted(file) + ": " +
+                                     (error ? SystemText(error) : "the file could not be saved"));
+        }
+    }
+
+    void CloseKey() override {
+        open_ = false;
+        current_ = {};
+    }
+
+private:
+    struct Location {
+        std::vector<std::string> segments; // the key's path from the root
+        fs::path folderKey;                // the folder of its subkeys
+        fs::path file;                     // the file of its values
+    };
+
+    Location Resolve(const std::string& key) const {
+        std::vector<std::string> segments;
+        // A path without a leading backslash is relative to the current key.
+        if (key.empty() || key.front() != '\\')
+            if (open_)
+                segments = current_.segments;
+        std::string segment;
+        auto flush = [&] {
+            if (segment.empty())
+                return;
+            if (segment == "." || segment == ".." || segment.find('/') != std::string::npos ||
+                segment.find('\0') != std::string::npos)
+                throw std::runtime_error("\"" + key + "\" is not a valid settings key");
+            segments.push_back(segment);
+            segment.clear();
+        };
+        for (char c : key) {
+            if (c == '\\')
+                flush();
+            else
+                segment += c;
+        }
+        flush();
+
+        Location at;
+        at.segments = segments;
+        // "Software" is where the registry keeps programs' settings; the configuration
+        // folder holds nothing else, so that level has no folder of its own.
+        std::size_t first = 0;
+        if (!segments.empty() && EqualsNoCase(segments[0], "Software"))
+            first = 1;
+        if (first >= segments.size())
+            return at; // the root or "\Software": always there, holding no values
+        fs::path folder = ConfigHome();
+        for (std::size_t i = first; i < segments.size(); ++i)
+            folder /= segments[i];
+        at.folderKey = folder;
+        at.file = folder.parent_path() / (segments.back() + ".conf");
+        return at;
+    }
+
+    static bool EqualsNoCase(const std::string& a, const char* b) {
+        std::size_t i = 0;
+        for (; i < a.size() && b[i]; ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) !=
+                std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return i == a.size() && !b[i];
+    }
+
+    const fs::path& CurrentFile(const std::string& name) const {
+        if (!open_)
+            throw std::runtime_error("Can't use the setting \"" + name +
+                                     "\": no settings key is open");
+        if (current_.file.empty())
+            throw std::runtime_error("Can't use the setting \"" + name +
+                                     "\": this key holds no values on this system");
+        return current_.file;
+    }
+
+    static void CheckRead(const QSettings& settings, const fs::path& file) {
+        switch (settings.status()) {
+        case QSettings::NoError:
+            return;
+        case QSettings::FormatError:
+            throw std::runtime_error("The settings file " + Quoted(file) +
+                                     " is not in the settings format");
+        case QSettings::AccessError: {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            const int error = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            throw std::runtime_error("Can't read the settings file " + Quoted(file) + ": " +
+                                     (error ? SystemText(error) : "access denied"));
+        }
+        }
+    }
+
+    Location current_;
+    bool open_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Registry> CreateRegistry() {
+    return std::make_unique<PosixRegistry>();
+}
+
+} // namespace platform

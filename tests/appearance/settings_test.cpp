@@ -1,0 +1,344 @@
+// The stored scheme setting: LoadRegistry and SaveRegistry over the per-user settings
+// file, each case in its own configuration folder.
+
+#include "appearance/appearance.h"
+#include "platform/desktop.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <linux/capability.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The value as Qt's own settings reader sees it; an invalid variant when it is missing.
+QVariant QtReads(const fs::path& file, const char* name = "Scheme") {
+    QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+    EXPECT_EQ(settings.status(), QSettings::NoError);
+    return settings.value(QString::fromUtf8(name));
+}
+
+void QtWrites(const fs::path& file, const QString& value) {
+    fs::create_directories(file.parent_path());
+    QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Scheme"), value);
+    settings.sync();
+    ASSERT_EQ(settings.status(), QSettings::NoError);
+}
+
+// Everything in the folder, for checking that a failed write left nothing behind.
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Root ignores permission bits; dropping these capabilities makes this thread obey them.
+class PermissionsObeyed {
+public:
+    PermissionsObeyed() {
+        if (geteuid() != 0)
+            return;
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &=
+            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        active_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~PermissionsObeyed() {
+        if (active_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    bool Works() const { return geteuid() != 0 || active_; }
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+class Settings : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kinfolio-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        config_ = root_ / "config";
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        setenv("HOME", (root_ / "home").c_str(), 1);
+        appearance::CurrentScheme = "Green";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path folder() const { return config_ / "Quillmere Software"; }
+    fs::path file() const { return folder() / "Kinfolio.conf"; }
+
+    fs::path root_, config_;
+};
+
+TEST_F(Settings, FirstRunStoresGreenAndCreatesFolders) {
+    ASSERT_FALSE(fs::exists(config_)); // even the configuration folder is missing
+    appearance::LoadRegistry();
+    EXPECT_EQ(appearance::CurrentScheme, "Green");
+    ASSERT_TRUE(fs::is_regular_file(file()));
+    EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Green")));
+    EXPECT_EQ(ReadBytes(file()), "[General]\nScheme=Green\n");
+    EXPECT_EQ(Listing(folder()), std::vector<std::string>{"Kinfolio.conf"});
+}
+
+TEST_F(Settings, FirstRunIsStoredEvenWhenTheProgramEndsWithoutClosing) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As the No iPod window's Exit does: end at once after start-up loaded the setting.
+        try {
+            appearance::LoadRegistry();
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Green")));
+}
+
+TEST_F(Settings, StoredSchemeIsLoadedAndWrittenBack) {
+    QtWrites(file(), QStringLiteral("Pink"));
+    appearance::LoadRegistry();
+    EXPECT_EQ(appearance::CurrentScheme, "Pink");
+    appearance::SaveRegistry();
+    EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Pink")));
+}
+
+TEST_F(Settings, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBackEmpty) {
+    for (const char* content : {"", "[General]\nOther=1\n"}) {
+        SCOPED_TRACE(content);
+        WriteBytes(file(), content);
+        appearance::CurrentScheme = "Green";
+        appearance::LoadRegistry();
+        EXPECT_EQ(appearance::CurrentScheme, "");
+        appearance::SaveRegistry();
+        EXPECT_EQ(QtReads(file()), QVariant(QString()));
+        EXPECT_TRUE(QtReads(file()).isValid()); // the value exists, as empty text
+    }
+    EXPECT_EQ(QtReads(file(), "Other"), QVariant(QStringLiteral("1"))); // others kept
+}
+
+TEST_F(Settings, LastChoiceIsStored) {
+    appearance::LoadRegistry();
+    appearance::CurrentScheme = "Blue";
+    appearance::CurrentScheme = "Silver";
+    appearance::SaveRegistry();
+    EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Silver")));
+    appearance::CurrentScheme = "Green";
+    appearance::LoadRegistry();
+    EXPECT_EQ(appearance::CurrentScheme, "Silver");
+}
+
+TEST_F(Settings, AnyTextRoundTripsInQtsFormat) {
+    const std::string texts[] = {
+        "green",    "Purple", " Blue ", "a, b; c=d", "\"quoted\" \\ back", "line\nbreak\ttab",
+        "@Variant", "Grün",   "#hash"};
+    appearance::LoadRegistry();
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        appearance::CurrentScheme = text;
+        appearance::SaveRegistry();
+        EXPECT_EQ(QtReads(file()), QVariant(QString::fromStdString(text)));
+        appearance::CurrentScheme = "Green";
+        appearance::LoadRegistry();
+        EXPECT_EQ(appearance::CurrentScheme, text);
+    }
+}
+
+TEST_F(Settings, HomeConfigIsUsedWithoutXdgConfigHome) {
+    for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+        SCOPED_TRACE(xdg ? xdg : "(unset)");
+        if (xdg)
+            setenv("XDG_CONFIG_HOME", xdg, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        const fs::path expected = root_ / "home/.config/Quillmere Software/Kinfolio.conf";
+        fs::remove_all(root_ / "home");
+        appearance::CurrentScheme = "Blue";
+        appearance::LoadRegistry();
+        EXPECT_EQ(QtReads(expected), QVariant(QStringLiteral("Blue")));
+    }
+}
+
+TEST_F(Settings, UnwritableFolderRaisesNamingTheFileAndKeepsTheOldOne) {
+    QtWrites(file(), QStringLiteral("Pink"));
+    const std::string before = ReadBytes(file());
+    fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    std::string message;
+    {
+        PermissionsObeyed obeyed;
+        if (!obeyed.Works())
+            GTEST_SKIP() << "can't give up root's permission override";
+        appearance::CurrentScheme = "Blue";
+        try {
+            appearance::SaveRegistry();
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_NE(message.find(file().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+    EXPECT_EQ(ReadBytes(file()), before);
+    EXPECT_EQ(Listing(folder()), std::vector<std::string>{"Kinfolio.conf"});
+}
+
+TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
+    QtWrites(file(), QStringLiteral("Pink"));
+    const std::string before = ReadBytes(file());
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit makes every longer write fail, as a full disk would.
+        close(pipeFds[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        appearance::CurrentScheme = std::string(500, 'x');
+        std::string message = "no error";
+        try {
+            appearance::SaveRegistry();
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+        [[maybe_unused]] auto written = write(pipeFds[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_NE(message.find(file().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_EQ(ReadBytes(file()), before);
+    EXPECT_EQ(Listing(folder()), std::vector<std::string>{"Kinfolio.conf"});
+}
+
+TEST_F(Settings, FolderThatCantBeCreatedRaisesNamingTheFile) {
+    WriteBytes(folder(), "a file where the folder belongs");
+    std::string message;
+    try {
+        appearance::LoadRegistry();
+    } catch (const std::runtime_error& error) {
+        message = error.what();
+    }
+    EXPECT_NE(message.find(file().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("Not a directory"), std::string::npos) << message;
+}
+
+TEST_F(Settings, ValueOfAnotherKindRaises) {
+    WriteBytes(file(), "[General]\nScheme=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)\n");
+    ASSERT_NE(QtReads(file()).typeId(), QMetaType::QString);
+    try {
+        appearance::LoadRegistry();
+        FAIL() << "a value that isn't text was read as text";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(file().string()), std::string::npos);
+    }
+}
+
+// The accessor itself: how key paths map onto folders and files.
+TEST_F(Settings, KeyPathsMapOntoFoldersAndFiles) {
+    auto registry = platform::CreateRegistry();
+    registry->SetRootKey(platform::kCurrentUserRoot);
+    EXPECT_TRUE(registry->KeyExists("\\Software"));
+    EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software"));
+    EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software\\Kinfolio"));
+
+    registry->CreateKey("\\Software\\Quillmere Software\\Kinfolio");
+    EXPECT_TRUE(fs::is_regular_file(file()));
+    EXPECT_EQ(ReadBytes(file()), "");
+    EXPECT_TRUE(registry->KeyExists("\\Software\\Quillmere Software")); // a parent key
+    EXPECT_TRUE(registry->KeyExists("\\Software\\Quillmere Software\\Kinfolio"));
+
+    // A path without the leading backslash is relative to the current key.
+    EXPECT_TRUE(registry->OpenKey("\\Software\\Quillmere Software", false));
+    EXPECT_TRUE(registry->OpenKey("Kinfolio", false));
+    registry->WriteString("Scheme", "Blue");
+    EXPECT_EQ(registry->ReadString("Scheme"), "Blue");
+    EXPECT_EQ(registry->ReadString("Missing"), "");
+    registry->CloseKey();
+    EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Blue")));
+
+    // Other programs' keys get their own files; "Software" is optional.
+    registry->OpenKey("\\Software\\Other Vendor\\Tool\\Window", true);
+    registry->WriteString("Width", "640");
+    registry->CloseKey();
+    EXPECT_EQ(QtReads(config_ / "Other Vendor/Tool/Window.conf", "Width"),
+              QVariant(QStringLiteral("640")));
+
+    for (const char* bad : {"\\Software\\..\\Escape", "\\Software\\a/b", "\\Software\\."}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(registry->CreateKey(bad), std::runtime_error);
+    }
+    EXPECT_FALSE(fs::exists(root_ / "Escape.conf"));
+}
+
+TEST_F(Settings, ValuesNeedAnOpenKey) {
+    auto registry = platform::CreateRegistry();
+    EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
+    EXPECT_THROW(registry->ReadString("Scheme"), std::runtime_error);
+    registry->OpenKey("\\Software", false);
+    EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
+}
+
+TEST_F(Settings, KeyRemovedWhileRunningIsWrittenAgainAtClose) {
+    appearance::LoadRegistry();
+    fs::remove_all(folder());
+    appearance::CurrentScheme = "Silver";
+    appearance::SaveRegistry();
+    EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Silver")));
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// Schemes on a small skinned window, the layouts' fonts and shell requests, under Qt's
+// offscreen platform.
+
+#include "appearance/appearance.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPixmap>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+QPixmap Filled(const QColor& colour, int width = 20, int height = 10) {
+    QPixmap pixmap(width, height);
+    pixmap.fill(colour);
+    return pixmap;
+}
+
+// The colour a label shows, or an invalid colour when it shows no picture.
+QColor Shown(const QLabel& label) {
+    const QPixmap pixmap = label.pixmap();
+    if (pixmap.isNull())
+        return {};
+    return pixmap.toImage().pixelColor(0, 0);
+}
+
+const QColor kBody[] = {Qt::blue, Qt::magenta, Qt::green, Qt::gray};
+const QColor kBanner[] = {Qt::darkBlue, Qt::darkMagenta, Qt::darkGreen, Qt::darkGray};
+
+// A window laid out as the skinned windows are: hidden, disabled holders named after the
+// schemes (and their banner holders) beside the visible targets.
+struct SkinnedWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLabel* target = nullptr;
+    QLabel* banner = nullptr;
+
+    SkinnedWindow() {
+        const char* names[] = {"Blue", "Pink", "Green", "Silver"};
+        for (int i = 0; i < 4; ++i) {
+            AddHolder(QString::fromLatin1(names[i]), kBody[i]);
+            AddHolder(QString::fromLatin1(names[i]) + QStringLiteral("Header"), kBanner[i]);
+        }
+        target = new QLabel(window.get());
+        target->setObjectName(QStringLiteral("Image1"));
+        target->setGeometry(0, 0, 20, 10);
+        banner = new QLabel(window.get());
+        banner->setObjectName(QStringLiteral("Header"));
+        banner->setGeometry(0, 10, 20, 10);
+        window->resize(40, 40);
+    }
+
+    void AddHolder(const QString& name, const QColor& colour) {
+        auto* holder = new QLabel(window.get());
+        holder->setObjectName(name);
+        holder->setPixmap(Filled(colour));
+        holder->setVisible(false);
+        holder->setEnabled(false);
+    }
+};
+
+} // namespace
+
+class Schemes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { appearance::CurrentScheme = "Green"; }
+
+    void startsWithGreenAndListsTheComboOrder() {
+        QCOMPARE(appearance::CurrentScheme, std::string("Green"));
+        const std::array<std::string_view, 4> expected{"Blue", "Pink", "Green", "Silver"};
+        QVERIFY(appearance::kSchemeNames == expected);
+    }
+
+    void matching_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<int>("index"); // into kBody/kBanner; -1 when nothing matches
+        QTest::newRow("Blue") << "Blue"
+                              << "Blue" << 0;
+        QTest::newRow("Pink") << "Pink"
+                              << "Pink" << 1;
+        QTest::newRow("Green") << "Green"
+                               << "Green" << 2;
+        QTest::newRow("Silver") << "Silver"
+                                << "Silver" << 3;
+        QTest::newRow("lower case") << "green"
+                                    << "" << -1;
+        QTest::newRow("no scheme") << "Purple"
+                                   << "" << -1;
+        QTest::newRow("empty") << ""
+                               << "" << -1;
+        QTest::newRow("padded") << " Blue"
+                                << "" << -1;
+    }
+
+    void matching() {
+        QFETCH(QString, name);
+        QFETCH(QString, scheme);
+        QFETCH(int, index);
+        QCOMPARE(QString::fromStdString(appearance::MatchScheme(name.toStdString())), scheme);
+
+        // A window just created: its targets show the scheme, or stay empty.
+        appearance::CurrentScheme = name.toStdString();
+        SkinnedWindow fresh;
+        appearance::ApplyScheme(*fresh.window, *fresh.target);
+        appearance::ApplyScheme(*fresh.window, *fresh.banner, QStringLiteral("Header"));
+        QCOMPARE(Shown(*fresh.target), index < 0 ? QColor() : kBody[index]);
+        QCOMPARE(Shown(*fresh.banner), index < 0 ? QColor() : kBanner[index]);
+        QCOMPARE(CurrentSchemeAfter(), name);
+
+        // A window already showing Silver: the new scheme, or Silver still.
+        SkinnedWindow showing;
+        appearance::CurrentScheme = "Silver";
+        appearance::ApplyScheme(*showing.window, *showing.target);
+        appearance::ApplyScheme(*showing.window, *showing.banner, QStringLiteral("Header"));
+        showing.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(showing.window.get()));
+        appearance::CurrentScheme = name.toStdString();
+        appearance::ApplyScheme(*showing.window, *showing.target);
+        appearance::ApplyScheme(*showing.window, *showing.banner, QStringLiteral("Header"));
+        QCOMPARE(Shown(*showing.target), index < 0 ? kBody[3] : kBody[index]);
+        QCOMPARE(Shown(*showing.banner), index < 0 ? kBanner[3] : kBanner[index]);
+    }
+
+    void targetTakesACopyAndHoldersStayHidden() {
+        SkinnedWindow skinned;
+        skinned.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(skinned.window.get()));
+        appearance::CurrentScheme = "Pink";
+        appearance::ApplyScheme(*skinned.window, *skinned.target);
+        auto* holder = skinned.window->findChild<QLabel*>(QStringLiteral("Pink"));
+        QVERIFY(holder);
+        QCOMPARE(skinned.target->pixmap().size(), holder->pixmap().size());
+
+        // Drawing into the target's picture leaves the holder's alone.
+        QPixmap changed = skinned.target->pixmap();
+        changed.fill(Qt::yellow);
+        skinned.target->setPixmap(changed);
+        QCOMPARE(Shown(*holder), kBody[1]);
+        QVERIFY(!holder->isVisible());
+        QVERIFY(!holder->isEnabled());
+
+        // Applying again restores the scheme's picture.
+        appearance::ApplyScheme(*skinned.window, *skinned.target);
+        QCOMPARE(Shown(*skinned.target), kBody[1]);
+    }
+
+    void holderOfTheRightRoleOnly() {
+        // A window with body holders only: the banner suffix finds nothing to take.
+        SkinnedWindow skinned;
+        delete skinned.window->findChild<QLabel*>(QStringLiteral("BlueHeader"));
+        appearance::CurrentScheme = "Blue";
+        appearance::ApplyScheme(*skinned.window, *skinned.banner, QStringLiteral("Header"));
+        QCOMPARE(Shown(*skinned.banner), QColor());
+        appearance::ApplyScheme(*skinned.window, *skinned.target);
+        QCOMPARE(Shown(*skinned.target), kBody[0]);
+    }
+
+private:
+    static QString CurrentSchemeAfter() {
+        return QString::fromStdString(appearance::CurrentScheme);
+    }
+};
+
+class Fonts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layoutFacesResolve() {
+        appearance::RegisterFonts();
+        appearance::RegisterFonts(); // a second call changes nothing
+        const bool wine = QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        if (!wine && !QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+            QSKIP("neither the system nor Wine's fonts provide Tahoma");
+
+        QFont tahoma(QStringLiteral("Tahoma"), 8);
+        QCOMPARE(QFontInfo(tahoma).family(), QStringLiteral("Tahoma"));
+        QVERIFY(!QFontInfo(tahoma).bold());
+        tahoma.setBold(true);
+        QCOMPARE(QFontInfo(tahoma).family(), QStringLiteral("Tahoma"));
+        QVERIFY(QFontInfo(tahoma).bold());
+        QCOMPARE(QFontDatabase::styles(QStringLiteral("Tahoma")).size() >= 2, true);
+
+        const QFont msSans(QStringLiteral("MS Sans Serif"), 8);
+        const QString resolved = QFontInfo(msSans).family();
+        QVERIFY2(resolved == QStringLiteral("MS Sans Serif") ||
+                     resolved == QStringLiteral("Tahoma"),
+                 qPrintable(resolved));
+    }
+};
+
+class Shell : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void Opened(const QUrl& url) { opened.append(url); }
+
+private Q_SLOTS:
+    void passesTheAddressUnchanged() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Opened");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "Opened");
+        platform::ShellOpen("https://example.org/kinfolio/?from=about");
+        platform::ShellOpen("mailto:support@example.org");
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[0].toString(), QStringLiteral("https://example.org/kinfolio/?from=about"));
+        QCOMPARE(opened[1].scheme(), QStringLiteral("mailto"));
+        QCOMPARE(opened[1].path(), QStringLiteral("support@example.org"));
+    }
+
+private:
+    QList<QUrl> opened;
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int failed = 0;
+    {
+        Fonts fonts; // first, before any window has resolved a face
+        failed |= QTest::qExec(&fonts, argc, argv);
+    }
+    {
+        Schemes schemes;
+        failed |= QTest::qExec(&schemes, argc, argv);
+    }
+    {
+        Shell shell;
+        failed |= QTest::qExec(&shell, argc, argv);
+    }
+    return failed;
+}
+
+#include "tst_appearance.moc"
