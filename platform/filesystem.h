@@ -7,14 +7,55 @@
 // keeps a table of drive letters for the mounted volumes and maps such paths onto it.
 // A bare name is resolved against the process's current directory.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
 
 // Drive-type code of a CD-ROM drive; every other code is treated alike.
 inline constexpr int kDriveCdrom = 5;
+
+// The other drive-type codes (GetDriveTypeA's), as the system's own layer reports them.
+inline constexpr int kDriveUnknown = 0;
+inline constexpr int kDriveNoRootDir = 1;
+inline constexpr int kDriveRemovable = 2;
+inline constexpr int kDriveFixed = 3;
+inline constexpr int kDriveRemote = 4;
+inline constexpr int kDriveRamDisk = 6;
+
+// An open file. Every operation reports failure through its error code (the system's error,
+// whose message() is the system's own text). The destructor closes without reporting;
+// call Close to learn whether the last writes reached the file.
+class File {
+public:
+    virtual ~File() = default;
+    // Reads up to size bytes at the current position; the count read, 0 at the end.
+    virtual std::size_t Read(char* buffer, std::size_t size, std::error_code& ec) = 0;
+    // Writes every byte at the current position; false (and ec) when not all were written.
+    virtual bool Write(const char* data, std::size_t size, std::error_code& ec) = 0;
+    // Moves the position to the start.
+    virtual bool Rewind(std::error_code& ec) = 0;
+    // Cuts or extends the file to size bytes.
+    virtual bool Resize(std::uint64_t size, std::error_code& ec) = 0;
+    // Current length in bytes.
+    virtual std::uint64_t Size(std::error_code& ec) = 0;
+    // Hands the written bytes to the device and waits until it holds them.
+    virtual bool Flush(std::error_code& ec) = 0;
+    // Closes the file; false when the system reports that earlier writes failed.
+    virtual bool Close(std::error_code& ec) = 0;
+    // True when both are open on the one file, whatever paths were used to open them.
+    virtual bool SameFileAs(const File& other) const = 0;
+};
+
+enum class OpenMode {
+    Read,         // an existing file, for reading
+    CreateNew,    // a file that must not exist yet, for writing
+    CreateOrOpen, // an existing file as it is, or a new empty one, for writing
+};
 
 class FileSystem {
 public:
@@ -40,12 +81,38 @@ public:
 
     // The path as the system spells it, for messages and for the save dialog.
     virtual std::string NativePath(const std::string& path) = 0;
+
+    // ---- Files ----------------------------------------------------------------------------
+    // Opens a file; nullptr (and ec) on failure. Writing never goes through a read-only
+    // file: CreateOrOpen on one fails.
+    virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                           std::error_code& ec) = 0;
+    // The whole content of a file; false (and ec) when it can't be opened or read.
+    virtual bool ReadWholeFile(const std::string& path, std::string& content,
+                               std::error_code& ec) = 0;
+    // True when the path names an existing file (not a folder).
+    virtual bool FileExists(const std::string& path) = 0;
+    // Puts the file from in place of the file to in one step: to is either its old or its
+    // new self, never missing or partial. A read-only or missing-folder target fails; from
+    // stays then as it was.
+    virtual bool ReplaceFile(const std::string& from, const std::string& to,
+                             std::error_code& ec) = 0;
+    // The path of a file named name in the folder that holds path.
+    virtual std::string SiblingPath(const std::string& path, const std::string& name) = 0;
 };
 
 // The process's implementation (the one of this system unless a test replaced it).
 FileSystem& fileSystem();
 // Replaces the implementation for tests; nullptr restores the system's own.
 void setFileSystem(FileSystem* replacement);
+
+// True when name is one file name of this system's folders: no folder separator, no drive,
+// neither "." nor "..", not empty.
+bool IsPlainFileName(const std::string& name);
+
+// True when the name matches a pattern of "*" (any run of characters) and "?" (any one),
+// the letter case of ASCII letters ignored.
+bool MatchesFilePattern(const std::string& name, const std::string& pattern);
 
 // Removes the last "." of a name and everything after it; a name without "." stays whole.
 std::string CutExtension(const std::string& name);

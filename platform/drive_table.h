@@ -1,0 +1,52 @@
+#pragma once
+// Drive letters for a system without them: C: is the root file system, D: to Z: the other
+// mounted storage volumes, those under the removable-media folders first, then the rest,
+// each group in path order. A letter, once given, stays with its mount point for the life
+// of the table, so that a volume mounted later never moves another one's letter; a volume
+// that goes away keeps its letter, unmounted, and gets it back when it returns.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Mount {
+    std::string mountPoint;
+    std::string type;   // "ext4", "vfat", "fuse.fusefat"
+    std::string source; // "/dev/sdb1", "fusefat"
+};
+
+// The mounts of a /proc/<pid>/mountinfo text, in its order; octal escapes undone.
+std::vector<Mount> ParseMountInfo(const std::string& text);
+
+// False for pseudo and system-internal file systems (proc, sysfs, tmpfs, squashfs...).
+bool IsStorageVolume(const Mount& mount);
+
+// True when the folder lies under /media, /run/media, /mnt or /Volumes.
+bool IsRemovableLocation(const std::string& mountPoint);
+
+class DriveTable {
+public:
+    struct Drive {
+        std::string mountPoint;
+        std::string type;
+        bool mounted = false;
+        int driveType = 0; // GetDriveTypeA code
+    };
+
+    // Takes the system's mounts as they are now.
+    void Update(const std::vector<Mount>& mounts);
+
+    // The drive of number 0 (A) .. 25 (Z); nullptr when the letter is not given.
+    const Drive* Find(int drive) const;
+    // The mounted drive whose folder holds the path (an absolute path), the deepest one;
+    // -1 when none does.
+    int DriveOf(const std::string& path) const;
+
+private:
+    std::array<std::optional<Drive>, 26> drives_;
+};
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/filesystem.h"
+
+#include <cctype>
+
+namespace platform {
+
+namespace detail {
+// The system's own implementation, defined by the file of this system.
+FileSystem& SystemFileSystem();
+} // namespace detail
+
+namespace {
+FileSystem* replacement = nullptr;
+
+char Fold(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+} // namespace
+
+FileSystem& fileSystem() {
+    return replacement != nullptr ? *replacement : detail::SystemFileSystem();
+}
+
+void setFileSystem(FileSystem* fs) {
+    replacement = fs;
+}
+
+bool MatchesFilePattern(const std::string& name, const std::string& pattern) {
+    // Greedy matching with a single back-track point for the last "*".
+    std::size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || Fold(pattern[p]) == Fold(name[n])) &&
+            pattern[p] != '*') {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+std::string CutExtension(const std::string& name) {
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace platform

@@ -1,0 +1,521 @@
+// The file system of POSIX systems: drive letters from the mount table, files through
+// file descriptors, names collated with the user's locale.
+#include "platform/drive_table.h"
+#include "platform/filesystem.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <fstream>
+#include <locale.h>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+std::error_code LastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+bool IsDrivePath(const std::string& path) {
+    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+bool IsReadOnly(const struct stat& st) {
+    return (st.st_mode & 0222) == 0;
+}
+
+class PosixFile : public File {
+public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    ~PosixFile() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    std::size_t Read(char* buffer, std::size_t size, std::error_code& ec) override {
+        ec.clear();
+        for (;;) {
+            ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR) {
+                ec = LastError();
+                return 0;
+            }
+        }
+    }
+
+    bool Write(const char* data, std::size_t size, std::error_code& ec) override {
+        ec.clear();
+        while (size > 0) {
+            ssize_t put = ::write(fd_, data, size);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                ec = LastError();
+                return false;
+            }
+            if (put == 0) {
+                ec = std::make_error_code(std::errc::no_space_on_device);
+                return false;
+            }
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+
+    bool Rewind(std::error_code& ec) override {
+        ec.clear();
+        if (::lseek(fd_, 0, SEEK_SET) < 0) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    bool Resize(std::uint64_t size, std::error_code& ec) override {
+        ec.clear();
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    std::uint64_t Size(std::error_code& ec) override {
+        ec.clear();
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            ec = LastError();
+            return 0;
+        }
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+    bool Flush(std::error_code& ec) override {
+        ec.clear();
+        if (::fsync(fd_) == 0)
+            return true;
+        // Some file systems (FUSE ones among them) keep no cache to flush.
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
+            return true;
+        ec = LastError();
+        return false;
+    }
+
+    bool Close(std::error_code& ec) override {
+        ec.clear();
+        int fd = fd_;
+        fd_ = -1;
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    bool SameFileAs(const File& other) const override {
+        const auto* posix = dynamic_cast<const PosixFile*>(&other);
+        if (posix == nullptr || fd_ < 0 || posix->fd_ < 0)
+            return false;
+        struct stat a {
+        }, b{};
+        return ::fstat(fd_, &a) == 0 && ::fstat(posix->fd_, &b) == 0 && a.st_dev == b.st_dev &&
+               a.st_ino == b.st_ino;
+    }
+
+private:
+    int fd_;
+};
+
+class PosixFileSystem : public FileSystem {
+public:
+    int DriveType(const std::string& root) override {
+        Refresh();
+        if (!IsDrivePath(root))
+            return kDriveNoRootDir;
+        const DriveTable::Drive* drive = table_.Find(DriveNumber(root));
+        if (drive == nullptr || !drive->mounted)
+            return kDriveNoRootDir;
+        return drive->driveType;
+    }
+
+    void SetCurrentDrive(int number) override {
+        Refresh();
+        const DriveTable::Drive* drive = table_.Find(number);
+        if (drive != nullptr && drive->mounted)
+            (void)::chdir(drive->mountPoint.c_str());
+    }
+
+    int CurrentDrive() override {
+        Refresh();
+        int drive = table_.DriveOf(CurrentFolder());
+        return drive < 0 ? 2 : drive;
+    }
+
+    bool DirectoryExists(const std::string& path) override {
+        std::string system;
+        if (!ToSystem(path, system))
+            return false;
+        struct stat st {};
+        return ::stat(system.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    bool SetCurrentDir(const std::string& path) override {
+        std::string system;
+        return ToSystem(path, system) && ::chdir(system.c_str()) == 0;
+    }
+
+    std::vector<std::string> FindFiles(const std::string& pattern) override {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(".");
+        if (dir == nullptr)
+            return names;
+        int dirFd = ::dirfd(dir);
+        bool fat = false;
+#ifdef __linux__
+        struct statfs fs {};
+        fat = ::fstatfs(dirFd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+#endif
+        while (dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            if (!MatchesFilePattern(name, pattern))
+                continue;
+            if (entry->d_type != DT_REG) {
+                if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                    continue;
+                struct stat st {};
+                if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+            }
+            if (fat && IsSystemFile(dirFd, name))
+                continue;
+            names.emplace_back(name);
+        }
+        ::closedir(dir);
+        return names;
+    }
+
+    bool DeleteFile(const std::string& path) override {
+        std::string system;
+        if (!ToSystem(path, system))
+            return false;
+        struct stat st {};
+        if (::lstat(system.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            return false;
+        // A read-only file stays, as on systems with a read-only attribute; this holds for
+        // the superuser too.
+        if (S_ISREG(st.st_mode) && IsReadOnly(st))
+            return false;
+        return ::unlink(system.c_str()) == 0;
+    }
+
+    std::string NativePath(const std::string& path) override {
+        std::string system;
+        if (IsDrivePath(path)) {
+            if (!ToSystem(path, system, true))
+                return path;
+            return system;
+        }
+        if (!path.empty() && path[0] == '/')
+            return path;
+        std::string here = CurrentFolder();
+        if (here.empty())
+            return path;
+        return here == "/" ? "/" + path : here + "/" + path;
+    }
+
+    std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                   std::error_code& ec) override {
+        ec.clear();
+        std::string system;
+        if (!ToSystem(path, system)) {
+            ec = std::make_error_code(std::errc::no_such_device);
+            return nullptr;
+        }
+        int flags = O_CLOEXEC;
+        switch (mode) {
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            break;
+        case OpenMode::CreateOrOpen: {
+            flags |= O_WRONLY | O_CREAT;
+            struct stat st {};
+            if (::stat(system.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsReadOnly(st)) {
+                ec = std::make_error_code(std::errc::permission_denied);
+                return nullptr;
+            }
+            break;
+        }
+        }
+        int fd;
+        do
+            fd = ::open(system.c_str(), flags, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            ec = LastError();
+            return nullptr;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ec =
+                S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : LastError();
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<PosixFile>(fd);
+    }
+
+    bool ReadWholeFile(const std::string& path, std::string& content,
+                       std::error_code& ec) override {
+        ec.clear();
+        content.clear();
+        std::string system;
+        if (!ToSystem(path, system)) {
+            ec = std::make_error_code(std::errc::no_such_device);
+            return false;
+        }
+        int fd;
+        do
+            fd = ::open(system.c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            ec = LastError();
+            return false;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ec =
+                S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : LastError();
+            ::close(fd);
+            return false;
+        }
+        // The size is a hint: read on until the end, whatever it says.
+        std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+        content.resize(capacity);
+        std::size_t used = 0;
+        for (;;) {
+            if (used == content.size())
+                content.resize(content.size() * 2);
+            ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                ec = LastError();
+                ::close(fd);
+                content.clear();
+                return false;
+            }
+            if (got == 0)
+                break;
+            used += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        content.resize(used);
+        return true;
+    }
+
+    bool FileExists(const std::string& path) override {
+        std::string system;
+        if (!ToSystem(path, system))
+            return false;
+        struct stat st {};
+        return ::stat(system.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
+        ec.clear();
+        std::string source, target;
+        if (!ToSystem(from, source) || !ToSystem(to, target)) {
+            ec = std::make_error_code(std::errc::no_such_device);
+            return false;
+        }
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                ec = std::make_error_code(std::errc::is_a_directory);
+                return false;
+            }
+            if (S_ISREG(st.st_mode) && IsReadOnly(st)) {
+                ec = std::make_error_code(std::errc::permission_denied);
+                return false;
+            }
+        }
+        if (::rename(source.c_str(), target.c_str()) != 0) {
+            ec = LastError();
+            return false;
+        }
+        // Make the new entry itself durable; file systems that can't sync a folder say so.
+        std::size_t slash = target.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fsync(fd);
+            ::close(fd);
+        }
+        return true;
+    }
+
+    std::string SiblingPath(const std::string& path, const std::string& name) override {
+        std::string system = path;
+        if (IsDrivePath(path))
+            ToSystem(path, system, true);
+        std::size_t slash = system.rfind('/');
+        return slash == std::string::npos ? name : system.substr(0, slash + 1) + name;
+    }
+
+private:
+    static int DriveNumber(const std::string& path) {
+        return std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+    }
+
+    static std::string CurrentFolder() {
+        std::string buffer(PATH_MAX, '\0');
+        for (;;) {
+            if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+                return buffer.c_str();
+            if (errno != ERANGE)
+                return {};
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+
+    void Refresh() {
+        std::ifstream file("/proc/self/mountinfo");
+        std::stringstream text;
+        text << file.rdbuf();
+        table_.Update(ParseMountInfo(text.str()));
+    }
+
+    // Maps "E:\Contacts\x" onto the drive's mount point; other paths are the system's
+    // own. With known, a drive that is no longer mounted still maps to where it was.
+    bool ToSystem(const std::string& path, std::string& system, bool known = false) {
+        if (path.empty())
+            return false;
+        if (!IsDrivePath(path)) {
+            system = path;
+            return true;
+        }
+        Refresh();
+        const DriveTable::Drive* drive = table_.Find(DriveNumber(path));
+        if (drive == nullptr || (!drive->mounted && !known))
+            return false;
+        std::string rest = path.substr(2);
+        for (char& c : rest)
+            if (c == '\\')
+                c = '/';
+        std::size_t start = rest.find_first_not_of('/');
+        rest = start == std::string::npos ? std::string() : rest.substr(start);
+        system = drive->mountPoint == "/" ? "/" + rest : drive->mountPoint + "/" + rest;
+        return true;
+    }
+
+    static bool IsSystemFile([[maybe_unused]] int dirFd, [[maybe_unused]] const char* name) {
+#ifdef __linux__
+        int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        std::uint32_t attributes = 0;
+        bool system = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 &&
+                      (attributes & (ATTR_SYS | ATTR_VOLUME)) != 0;
+        ::close(fd);
+        return system;
+#else
+        return false;
+#endif
+    }
+
+    DriveTable table_;
+};
+
+// The collation of contact names, fixed at its first use from the user's environment.
+class NameCollation {
+public:
+    NameCollation() {
+        locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (locale_ == static_cast<locale_t>(0))
+            locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    }
+
+    int Compare(const std::string& a, const std::string& b) const {
+        std::wstring wa = Folded(a), wb = Folded(b);
+        int result = ::wcscoll_l(wa.c_str(), wb.c_str(), locale_);
+        return result < 0 ? -1 : result > 0 ? 1 : 0;
+    }
+
+private:
+    // Wide text in lower case; a byte that the encoding doesn't know stands for itself in
+    // the low surrogates, so that every name has one text and the order stays total.
+    std::wstring Folded(const std::string& text) const {
+        std::wstring wide;
+        wide.reserve(text.size());
+        locale_t previous = ::uselocale(locale_);
+        std::mbstate_t state{};
+        const char* p = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            wchar_t c = 0;
+            std::size_t used = std::mbrtowc(&c, p, left, &state);
+            if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) ||
+                used == 0) {
+                wide.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(*p)));
+                state = std::mbstate_t{};
+                used = 1;
+            } else {
+                wide.push_back(static_cast<wchar_t>(::towlower_l(static_cast<wint_t>(c), locale_)));
+            }
+            p += used;
+            left -= used;
+        }
+        ::uselocale(previous);
+        return wide;
+    }
+
+    locale_t locale_;
+};
+
+} // namespace
+
+namespace detail {
+FileSystem& SystemFileSystem() {
+    static PosixFileSystem system;
+    return system;
+}
+} // namespace detail
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || IsDrivePath(name))
+        return false;
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+int CompareNames(const std::string& a, const std::string& b) {
+    static const NameCollation collation;
+    return collation.Compare(a, b);
+}
+
+} // namespace platform

@@ -1,0 +1,550 @@
+#include "platform/testing/fake_filesystem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+namespace platform::testing {
+
+namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct Location {
+    int drive = -1;
+    std::vector<std::string> parts; // as spelt
+    bool valid() const { return drive >= 0 && drive < 26; }
+};
+
+} // namespace
+
+struct FakeFileSystem::State {
+    struct Drive {
+        int type = kDriveFixed;
+        bool enterable = true;
+        std::vector<std::string> cwd;
+    };
+    struct Node {
+        bool folder = false;
+        std::string name;
+        std::string parentKey;
+        std::string content;
+        FakeAttributes attributes;
+        std::uint64_t order = 0;
+        std::uint64_t id = 0;
+    };
+
+    std::map<int, Drive> drives;
+    std::map<std::string, Node> nodes;
+    int currentDrive = 2;
+    std::uint64_t counter = 0;
+    std::optional<std::size_t> writeBudget;
+    std::errc writeError = std::errc::no_space_on_device;
+    std::optional<std::errc> flushError;
+    std::optional<std::errc> replaceError;
+
+    Location Resolve(const std::string& rawPath) const {
+        std::string path = rawPath;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        Location where;
+        std::string rest;
+        if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+            path[1] == ':') {
+            where.drive = std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+            rest = path.substr(2);
+        } else {
+            where.drive = currentDrive;
+            rest = path;
+        }
+        if (rest.empty() || rest[0] != '\\') {
+            auto d = drives.find(where.drive);
+            if (d != drives.end())
+                where.parts = d->second.cwd;
+        }
+        std::size_t start = 0;
+        while (start <= rest.size()) {
+            std::size_t end = rest.find('\\', start);
+            if (end == std::string::npos)
+                end = rest.size();
+            std::string part = rest.substr(start, end - start);
+            if (part == "..") {
+                if (!where.parts.empty())
+                    where.parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                where.parts.push_back(part);
+            }
+            start = end + 1;
+        }
+        return where;
+    }
+
+    static std::string Key(const Location& where) {
+        std::string key(1, static_cast<char>('A' + where.drive));
+        key += ":";
+        for (const auto& part : where.parts)
+            key += "\\" + Upper(part);
+        return key;
+    }
+
+    static std::string Spelling(const Location& where, bool folder) {
+        std::string text(1, static_cast<char>('A' + where.drive));
+        text += ":\\";
+        for (std::size_t i = 0; i < where.parts.size(); ++i) {
+            text += where.parts[i];
+            if (i + 1 < where.parts.size() || folder)
+                text += "\\";
+        }
+        return text;
+    }
+
+    static Location Parent(Location where) {
+        if (!where.parts.empty())
+            where.parts.pop_back();
+        return where;
+    }
+
+    bool DriveReady(int drive) const {
+        auto d = drives.find(drive);
+        return d != drives.end() && d->second.enterable;
+    }
+
+    const Node* Find(const Location& where) const {
+        auto it = nodes.find(Key(where));
+        return it == nodes.end() ? nullptr : &it->second;
+    }
+    Node* Find(const Location& where) {
+        auto it = nodes.find(Key(where));
+        return it == nodes.end() ? nullptr : &it->second;
+    }
+
+    bool IsFolder(const Location& where) const {
+        if (!where.valid() || !DriveReady(where.drive))
+            return false;
+        if (where.parts.empty())
+            return true;
+        const Node* node = Find(where);
+        return node != nullptr && node->folder;
+    }
+
+    const Node* FindFile(const Location& where) const {
+        if (!where.valid() || !DriveReady(where.drive) || where.parts.empty())
+            return nullptr;
+        const Node* node = Find(where);
+        return node != nullptr && !node->folder ? node : nullptr;
+    }
+
+    Node& Create(const Location& where, bool folder) {
+        Node node;
+        node.folder = folder;
+        node.name = where.parts.back();
+        node.parentKey = Key(Parent(where));
+        node.order = ++counter;
+        node.id = counter;
+        return nodes[Key(where)] = node;
+    }
+
+    void MakeFolders(const Location& where) {
+        Location partial;
+        partial.drive = where.drive;
+        for (const auto& part : where.parts) {
+            partial.parts.push_back(part);
+            if (Find(partial) == nullptr)
+                Create(partial, true);
+        }
+    }
+};
+
+namespace {
+
+class FakeFile : public File {
+public:
+    FakeFile(std::shared_ptr<FakeFileSystem::State> state, std::uint64_t id, bool writable)
+        : state_(std::move(state)), id_(id), writable_(writable) {}
+
+    std::size_t Read(char* buffer, std::size_t size, std::error_code& ec) override {
+        auto* node = Node(ec);
+        if (node == nullptr)
+            return 0;
+        if (position_ >= node->content.size())
+            return 0;
+        std::size_t count = std::min(size, node->content.size() - position_);
+        std::memcpy(buffer, node->content.data() + position_, count);
+        position_ += count;
+        return count;
+    }
+
+    bool Write(const char* data, std::size_t size, std::error_code& ec) override {
+        auto* node = Node(ec);
+        if (node == nullptr)
+            return false;
+        if (!writable_) {
+            ec = std::make_error_code(std::errc::bad_file_descriptor);
+            return false;
+        }
+        std::size_t allowed = size;
+        if (state_->writeBudget)
+            allowed = std::min(size, *state_->writeBudget);
+        if (node->content.size() < position_ + allowed)
+            node->content.resize(position_ + allowed);
+        node->content.replace(position_, allowed, data, allowed);
+        position_ += allowed;
+        if (state_->writeBudget)
+            *state_->writeBudget -= allowed;
+        if (allowed < size) {
+            ec = std::make_error_code(state_->writeError);
+            return false;
+        }
+        return true;
+    }
+
+    bool Rewind(std::error_code& ec) override {
+        if (Node(ec) == nullptr)
+            return false;
+        position_ = 0;
+        return true;
+    }
+
+    bool Resize(std::uint64_t size, std::error_code& ec) override {
+        auto* node = Node(ec);
+        if (node == nullptr)
+            return false;
+        node->content.resize(static_cast<std::size_t>(size));
+        return true;
+    }
+
+    std::uint64_t Size(std::error_code& ec) override {
+        auto* node = Node(ec);
+        return node == nullptr ? 0 : node->content.size();
+    }
+
+    bool Flush(std::error_code& ec) override {
+        if (Node(ec) == nullptr)
+            return false;
+        if (state_->flushError) {
+            ec = std::make_error_code(*state_->flushError);
+            return false;
+        }
+        return true;
+    }
+
+    bool Close(std::error_code& ec) override {
+        ec.clear();
+        return true;
+    }
+
+    bool SameFileAs(const File& other) const override {
+        const auto* fake = dynamic_cast<const FakeFile*>(&other);
+        return fake != nullptr && fake->state_ == state_ && fake->id_ == id_;
+    }
+
+private:
+    FakeFileSystem::State::Node* Node(std::error_code& ec) {
+        for (auto& [key, node] : state_->nodes) {
+            if (node.id == id_) {
+                int drive = key[0] - 'A';
+                if (state_->DriveReady(drive)) {
+                    ec.clear();
+                    return &node;
+                }
+                break;
+            }
+        }
+        ec = std::make_error_code(std::errc::no_such_device);
+        return nullptr;
+    }
+
+    std::shared_ptr<FakeFileSystem::State> state_;
+    std::uint64_t id_;
+    bool writable_;
+    std::size_t position_ = 0;
+};
+
+} // namespace
+
+FakeFileSystem::FakeFileSystem() : state_(std::make_shared<State>()) {}
+FakeFileSystem::~FakeFileSystem() = default;
+
+void FakeFileSystem::AddDrive(char letter, int type, bool enterable) {
+    int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (drive < 0 || drive >= 26)
+        throw std::invalid_argument("drive letter");
+    state_->drives[drive] = State::Drive{type, enterable, {}};
+}
+
+void FakeFileSystem::SetEnterable(char letter, bool enterable) {
+    state_->drives.at(std::toupper(static_cast<unsigned char>(letter)) - 'A').enterable = enterable;
+}
+
+void FakeFileSystem::RemoveDrive(char letter) {
+    int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    state_->drives.erase(drive);
+    std::string prefix(1, static_cast<char>('A' + drive));
+    for (auto it = state_->nodes.begin(); it != state_->nodes.end();)
+        it = it->first[0] == prefix[0] ? state_->nodes.erase(it) : std::next(it);
+}
+
+void FakeFileSystem::ForceCurrentDrive(char letter) {
+    state_->currentDrive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+}
+
+void FakeFileSystem::AddFolder(const std::string& path) {
+    Location where = state_->Resolve(path);
+    if (!where.valid() || state_->drives.count(where.drive) == 0)
+        throw std::invalid_argument("no drive for " + path);
+    state_->MakeFolders(where);
+}
+
+void FakeFileSystem::AddFile(const std::string& path, const std::string& content,
+                             FakeAttributes attributes) {
+    Location where = state_->Resolve(path);
+    if (!where.valid() || where.parts.empty() || state_->drives.count(where.drive) == 0)
+        throw std::invalid_argument("no drive for " + path);
+    state_->MakeFolders(State::Parent(where));
+    State::Node* node = state_->Find(where);
+    if (node == nullptr)
+        node = &state_->Create(where, false);
+    node->content = content;
+    node->attributes = attributes;
+}
+
+void FakeFileSystem::SetAttributes(const std::string& path, FakeAttributes attributes) {
+    State::Node* node = state_->Find(state_->Resolve(path));
+    if (node == nullptr)
+        throw std::invalid_argument("no such entry " + path);
+    node->attributes = attributes;
+}
+
+bool FakeFileSystem::HasFile(const std::string& path) const {
+    return state_->FindFile(state_->Resolve(path)) != nullptr;
+}
+
+bool FakeFileSystem::HasFolder(const std::string& path) const {
+    return state_->IsFolder(state_->Resolve(path));
+}
+
+std::string FakeFileSystem::Content(const std::string& path) const {
+    const State::Node* node = state_->FindFile(state_->Resolve(path));
+    return node == nullptr ? std::string() : node->content;
+}
+
+std::vector<std::string> FakeFileSystem::Entries(const std::string& folder) const {
+    std::string key = State::Key(state_->Resolve(folder));
+    std::vector<const State::Node*> found;
+    for (const auto& [k, node] : state_->nodes)
+        if (node.parentKey == key)
+            found.push_back(&node);
+    std::sort(found.begin(), found.end(),
+              [](const State::Node* a, const State::Node* b) { return a->order < b->order; });
+    std::vector<std::string> names;
+    for (const auto* node : found)
+        names.push_back(node->name);
+    return names;
+}
+
+std::string FakeFileSystem::CurrentDirectory() const {
+    Location where;
+    where.drive = state_->currentDrive;
+    auto d = state_->drives.find(where.drive);
+    if (d != state_->drives.end())
+        where.parts = d->second.cwd;
+    return State::Spelling(where, true);
+}
+
+void FakeFileSystem::ClearLog() {
+    driveTypeQueries_.clear();
+    setDriveCalls_.clear();
+}
+
+void FakeFileSystem::FailWritesAfter(std::optional<std::size_t> bytes, std::errc error) {
+    state_->writeBudget = bytes;
+    state_->writeError = error;
+}
+
+void FakeFileSystem::FailFlush(std::optional<std::errc> error) {
+    state_->flushError = error;
+}
+void FakeFileSystem::FailReplace(std::optional<std::errc> error) {
+    state_->replaceError = error;
+}
+
+int FakeFileSystem::DriveType(const std::string& root) {
+    driveTypeQueries_.push_back(root);
+    Location where = state_->Resolve(root);
+    auto d = state_->drives.find(where.drive);
+    return d == state_->drives.end() ? kDriveNoRootDir : d->second.type;
+}
+
+void FakeFileSystem::SetCurrentDrive(int drive) {
+    setDriveCalls_.push_back(drive);
+    if (state_->DriveReady(drive))
+        state_->currentDrive = drive;
+}
+
+int FakeFileSystem::CurrentDrive() {
+    return state_->currentDrive;
+}
+
+bool FakeFileSystem::DirectoryExists(const std::string& path) {
+    return state_->IsFolder(state_->Resolve(path));
+}
+
+bool FakeFileSystem::SetCurrentDir(const std::string& path) {
+    Location where = state_->Resolve(path);
+    if (!state_->IsFolder(where))
+        return false;
+    // Keep the folder names as the file system spells them.
+    std::vector<std::string> spelt;
+    Location partial;
+    partial.drive = where.drive;
+    for (const auto& part : where.parts) {
+        partial.parts.push_back(part);
+        spelt.push_back(state_->Find(partial)->name);
+    }
+    state_->drives[where.drive].cwd = spelt;
+    state_->currentDrive = where.drive;
+    return true;
+}
+
+std::vector<std::string> FakeFileSystem::FindFiles(const std::string& pattern) {
+    Location here;
+    here.drive = state_->currentDrive;
+    if (!state_->DriveReady(here.drive))
+        return {};
+    here.parts = state_->drives[here.drive].cwd;
+    std::vector<std::string> names;
+    for (const auto& name : Entries(State::Spelling(here, true))) {
+        Location entry = here;
+        entry.parts.push_back(name);
+        const State::Node* node = state_->Find(entry);
+        if (node != nullptr && !node->folder && !node->attributes.system &&
+            MatchesFilePattern(name, pattern))
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool FakeFileSystem::DeleteFile(const std::string& path) {
+    Location where = state_->Resolve(path);
+    const State::Node* node = state_->FindFile(where);
+    if (node == nullptr || node->attributes.readOnly)
+        return false;
+    state_->nodes.erase(State::Key(where));
+    return true;
+}
+
+std::string FakeFileSystem::NativePath(const std::string& path) {
+    bool folder = !path.empty() && (path.back() == '\\' || path.back() == '/');
+    Location where = state_->Resolve(path);
+    if (!where.valid())
+        return path;
+    return State::Spelling(where, folder || where.parts.empty());
+}
+
+std::unique_ptr<File> FakeFileSystem::OpenFile(const std::string& path, OpenMode mode,
+                                               std::error_code& ec) {
+    Location where = state_->Resolve(path);
+    ec.clear();
+    if (!where.valid() || !state_->DriveReady(where.drive)) {
+        ec = std::make_error_code(std::errc::no_such_device);
+        return nullptr;
+    }
+    if (where.parts.empty()) {
+        ec = std::make_error_code(std::errc::is_a_directory);
+        return nullptr;
+    }
+    State::Node* node = state_->Find(where);
+    if (node != nullptr && node->folder) {
+        ec = std::make_error_code(std::errc::is_a_directory);
+        return nullptr;
+    }
+    if (mode == OpenMode::Read) {
+        if (node == nullptr) {
+            ec = std::make_error_code(std::errc::no_such_file_or_directory);
+            return nullptr;
+        }
+        return std::make_unique<FakeFile>(state_, node->id, false);
+    }
+    if (node != nullptr) {
+        if (mode == OpenMode::CreateNew) {
+            ec = std::make_error_code(std::errc::file_exists);
+            return nullptr;
+        }
+        if (node->attributes.readOnly) {
+            ec = std::make_error_code(std::errc::permission_denied);
+            return nullptr;
+        }
+        return std::make_unique<FakeFile>(state_, node->id, true);
+    }
+    if (!state_->IsFolder(State::Parent(where))) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return nullptr;
+    }
+    node = &state_->Create(where, false);
+    return std::make_unique<FakeFile>(state_, node->id, true);
+}
+
+bool FakeFileSystem::ReadWholeFile(const std::string& path, std::string& content,
+                                   std::error_code& ec) {
+    auto file = OpenFile(path, OpenMode::Read, ec);
+    if (!file)
+        return false;
+    content = state_->FindFile(state_->Resolve(path))->content;
+    return true;
+}
+
+bool FakeFileSystem::FileExists(const std::string& path) {
+    return state_->FindFile(state_->Resolve(path)) != nullptr;
+}
+
+bool FakeFileSystem::ReplaceFile(const std::string& from, const std::string& to,
+                                 std::error_code& ec) {
+    ec.clear();
+    Location source = state_->Resolve(from);
+    Location target = state_->Resolve(to);
+    const State::Node* node = state_->FindFile(source);
+    if (node == nullptr) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    if (target.parts.empty() || !state_->IsFolder(State::Parent(target))) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    if (const State::Node* old = state_->Find(target)) {
+        if (old->folder) {
+            ec = std::make_error_code(std::errc::is_a_directory);
+            return false;
+        }
+        if (old->attributes.readOnly) {
+            ec = std::make_error_code(std::errc::permission_denied);
+            return false;
+        }
+    }
+    if (state_->replaceError) {
+        ec = std::make_error_code(*state_->replaceError);
+        return false;
+    }
+    State::Node moved = *node;
+    state_->nodes.erase(State::Key(source));
+    State::Node* old = state_->Find(target);
+    moved.name = target.parts.back();
+    moved.parentKey = State::Key(State::Parent(target));
+    if (old != nullptr)
+        moved.order = old->order; // keeps its place in the folder
+    state_->nodes[State::Key(target)] = moved;
+    return true;
+}
+
+std::string FakeFileSystem::SiblingPath(const std::string& path, const std::string& name) {
+    std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) + name : name;
+    return path.substr(0, slash + 1) + name;
+}
+
+} // namespace platform::testing

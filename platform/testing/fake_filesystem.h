@@ -1,0 +1,107 @@
+#pragma once
+// An in-memory FileSystem with drive letters, folders and files, for tests: drives of any
+// type that can be entered or not (an empty card reader), case-insensitive names as on FAT
+// and Windows, file attributes, a log of the drive queries, and injected write failures.
+//
+// Paths are spelt the Windows way: "E:\Contacts\Jane Doe.vcf", "\" for the current
+// drive's root, bare names against the current directory; "/" is taken as "\".
+
+#include "platform/filesystem.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform::testing {
+
+struct FakeAttributes {
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+};
+
+class FakeFileSystem : public FileSystem {
+public:
+    FakeFileSystem();
+    ~FakeFileSystem() override;
+
+    // ---- Setting up -------------------------------------------------------------------
+    // Adds drive letter ('C'..'Z', also 'A', 'B') of a type; a drive that can't be entered
+    // has no medium: it can't be made current and its folders don't exist.
+    void AddDrive(char letter, int type = kDriveFixed, bool enterable = true);
+    // Inserts or takes out the medium of a drive; its content stays for the next insertion.
+    void SetEnterable(char letter, bool enterable);
+    // Takes a drive away altogether with its content (an unplugged device).
+    void RemoveDrive(char letter);
+    // Makes the drive current whatever its type or medium, as the process may start there.
+    void ForceCurrentDrive(char letter);
+    // Creates a folder and its missing parents.
+    void AddFolder(const std::string& path);
+    // Creates or replaces a file; its folder and the folder's parents are created.
+    void AddFile(const std::string& path, const std::string& content = {},
+                 FakeAttributes attributes = {});
+    void SetAttributes(const std::string& path, FakeAttributes attributes);
+
+    // ---- Looking ----------------------------------------------------------------------
+    bool HasFile(const std::string& path) const;
+    bool HasFolder(const std::string& path) const;
+    // Content of a file; empty when there is none.
+    std::string Content(const std::string& path) const;
+    // Names of the entries (files and folders) of a folder, in creation order.
+    std::vector<std::string> Entries(const std::string& folder) const;
+    // The current directory as a full path ending in "\" ("E:\Contacts\").
+    std::string CurrentDirectory() const;
+    // Every root whose type was asked, in order ("C:\").
+    const std::vector<std::string>& DriveTypeQueries() const { return driveTypeQueries_; }
+    // Every drive number passed to SetCurrentDrive, in order.
+    const std::vector<int>& SetDriveCalls() const { return setDriveCalls_; }
+    void ClearLog();
+
+    // ---- Failures ---------------------------------------------------------------------
+    // Writes fail with error after bytes more bytes have been written (a device that fills up
+    // or goes away); std::nullopt ends the failure.
+    void FailWritesAfter(std::optional<std::size_t> bytes,
+                         std::errc error = std::errc::no_space_on_device);
+    // Flushes and replacing renames fail with error; std::nullopt ends the failure.
+    void FailFlush(std::optional<std::errc> error);
+    void FailReplace(std::optional<std::errc> error);
+
+    // ---- FileSystem -------------------------------------------------------------------
+    int DriveType(const std::string& root) override;
+    void SetCurrentDrive(int drive) override;
+    int CurrentDrive() override;
+    bool DirectoryExists(const std::string& path) override;
+    bool SetCurrentDir(const std::string& path) override;
+    std::vector<std::string> FindFiles(const std::string& pattern) override;
+    bool DeleteFile(const std::string& path) override;
+    std::string NativePath(const std::string& path) override;
+    std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                   std::error_code& ec) override;
+    bool ReadWholeFile(const std::string& path, std::string& content, std::error_code& ec) override;
+    bool FileExists(const std::string& path) override;
+    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override;
+    std::string SiblingPath(const std::string& path, const std::string& name) override;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+    std::vector<std::string> driveTypeQueries_;
+    std::vector<int> setDriveCalls_;
+};
+
+// Makes a FakeFileSystem the process's file system for the life of a test.
+class ScopedFakeFileSystem {
+public:
+    ScopedFakeFileSystem() { setFileSystem(&fake); }
+    ~ScopedFakeFileSystem() { setFileSystem(nullptr); }
+    ScopedFakeFileSystem(const ScopedFakeFileSystem&) = delete;
+    ScopedFakeFileSystem& operator=(const ScopedFakeFileSystem&) = delete;
+    FakeFileSystem fake;
+};
+
+} // namespace platform::testing

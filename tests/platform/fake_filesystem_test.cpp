@@ -1,0 +1,81 @@
+#include "platform/testing/fake_filesystem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::OpenMode;
+using platform::testing::FakeAttributes;
+using platform::testing::FakeFileSystem;
+
+TEST(FakeFileSystem, DrivesOnlyBecomeCurrentWhenTheyCanBeEntered) {
+    FakeFileSystem fs;
+    fs.AddDrive('C');
+    fs.AddDrive('E', platform::kDriveRemovable, false);
+    fs.SetCurrentDrive(4);
+    EXPECT_EQ(fs.CurrentDrive(), 2);
+    fs.SetCurrentDrive(7); // no such drive
+    EXPECT_EQ(fs.CurrentDrive(), 2);
+    fs.SetEnterable('E', true);
+    fs.SetCurrentDrive(4);
+    EXPECT_EQ(fs.CurrentDrive(), 4);
+    EXPECT_EQ(fs.DriveType("E:\\"), platform::kDriveRemovable);
+    EXPECT_EQ(fs.DriveType("Q:\\"), platform::kDriveNoRootDir);
+    EXPECT_EQ(fs.DriveTypeQueries(), (std::vector<std::string>{"E:\\", "Q:\\"}));
+    EXPECT_EQ(fs.SetDriveCalls(), (std::vector<int>{4, 7, 4}));
+}
+
+TEST(FakeFileSystem, FoldersAndFilesIgnoreLetterCase) {
+    FakeFileSystem fs;
+    fs.AddDrive('E');
+    fs.AddFolder("E:\\iPod_Control");
+    fs.AddFile("E:\\Contacts\\Jane Doe.vcf", "card");
+    EXPECT_TRUE(fs.DirectoryExists("E:\\IPOD_CONTROL\\"));
+    EXPECT_FALSE(fs.DirectoryExists("E:\\Contacts\\Jane Doe.vcf"));
+    ASSERT_TRUE(fs.SetCurrentDir("e:\\contacts\\"));
+    EXPECT_EQ(fs.CurrentDirectory(), "E:\\Contacts\\");
+    EXPECT_TRUE(fs.FileExists("JANE DOE.VCF"));
+    EXPECT_EQ(fs.NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
+    fs.SetEnterable('E', false);
+    EXPECT_FALSE(fs.FileExists("Jane Doe.vcf"));
+}
+
+TEST(FakeFileSystem, FindFilesLeavesOutFoldersAndSystemFiles) {
+    FakeFileSystem fs;
+    fs.AddDrive('E');
+    fs.AddFile("E:\\C\\b.vcf");
+    fs.AddFile("E:\\C\\hidden.vcf", "", FakeAttributes{false, true, false});
+    fs.AddFile("E:\\C\\system.vcf", "", FakeAttributes{false, false, true});
+    fs.AddFile("E:\\C\\a.VCF", "", FakeAttributes{true, false, false});
+    fs.AddFile("E:\\C\\note.txt");
+    fs.AddFolder("E:\\C\\Old.vcf");
+    ASSERT_TRUE(fs.SetCurrentDir("E:\\C"));
+    EXPECT_EQ(fs.FindFiles("*.vcf"), (std::vector<std::string>{"b.vcf", "hidden.vcf", "a.VCF"}));
+    EXPECT_FALSE(fs.DeleteFile("a.VCF")); // read-only
+    EXPECT_TRUE(fs.DeleteFile("b.vcf"));
+    EXPECT_FALSE(fs.HasFile("E:\\C\\b.vcf"));
+}
+
+TEST(FakeFileSystem, WritesFailWhereTold) {
+    FakeFileSystem fs;
+    fs.AddDrive('E');
+    fs.AddFolder("E:\\C");
+    std::error_code ec;
+    auto file = fs.OpenFile("E:\\C\\x.tmp", OpenMode::CreateNew, ec);
+    ASSERT_TRUE(file) << ec.message();
+    fs.FailWritesAfter(3);
+    EXPECT_FALSE(file->Write("hello", 5, ec));
+    EXPECT_EQ(ec, std::errc::no_space_on_device);
+    EXPECT_EQ(fs.Content("E:\\C\\x.tmp"), "hel");
+    fs.FailWritesAfter(std::nullopt);
+    EXPECT_FALSE(fs.OpenFile("E:\\C\\x.tmp", OpenMode::CreateNew, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    auto again = fs.OpenFile("e:\\c\\X.TMP", OpenMode::Read, ec);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->SameFileAs(*file));
+    ASSERT_TRUE(fs.ReplaceFile("E:\\C\\x.tmp", "E:\\C\\y.vcf", ec));
+    EXPECT_EQ(fs.Content("E:\\C\\y.vcf"), "hel");
+    EXPECT_FALSE(fs.HasFile("E:\\C\\x.tmp"));
+}
+
+} // namespace
