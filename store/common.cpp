@@ -1,0 +1,97 @@
+#include "store/internal.h"
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+
+namespace store {
+
+std::string ContactsDir;
+bool IpodFound = false;
+bool ExitRequested = false;
+
+namespace internal {
+
+namespace {
+// Where the store last made ContactsDir current, and through which file system.
+platform::FileSystem* enteredThrough = nullptr;
+std::string enteredDir;
+} // namespace
+
+void EnterContactsDir() {
+    if (ContactsDir.empty())
+        return;
+    platform::FileSystem& fs = platform::fileSystem();
+    if (enteredThrough == &fs && enteredDir == ContactsDir)
+        return;
+    ForgetContactsDir();
+    if (!fs.SetCurrentDir(ContactsDir))
+        throw StoreError("Cannot open the contacts folder \"" + fs.NativePath(ContactsDir) +
+                             "\". Is the iPod still connected?",
+                         fs.NativePath(ContactsDir));
+    RememberContactsDir();
+}
+
+void ForgetContactsDir() {
+    enteredThrough = nullptr;
+    enteredDir.clear();
+}
+
+void RememberContactsDir() {
+    enteredThrough = &platform::fileSystem();
+    enteredDir = ContactsDir;
+}
+
+std::string FileMessage(const std::string& what, const std::string& nativePath,
+                        const std::string& detail) {
+    return what + " \"" + nativePath + "\". " + detail;
+}
+
+void ThrowFileError(const std::string& what, const std::string& nativePath,
+                    const std::string& detail) {
+    throw StoreError(FileMessage(what, nativePath, detail), nativePath);
+}
+
+void ThrowFileError(const std::string& what, const std::string& nativePath,
+                    const std::error_code& ec) {
+    ThrowFileError(what, nativePath, ec.message() + ".");
+}
+
+std::string TemporaryName() {
+    static std::mt19937 random{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, "~kinfolio%08x.tmp", static_cast<unsigned>(random()));
+    return name;
+}
+
+void ReplaceWithText(const std::string& target, const char* data, std::size_t size) {
+    platform::FileSystem& fs = platform::fileSystem();
+    std::error_code ec;
+    std::string temporary;
+    std::unique_ptr<platform::File> file;
+    for (int attempt = 0; attempt < 20 && !file; ++attempt) {
+        temporary = fs.SiblingPath(target, TemporaryName());
+        file = fs.OpenFile(temporary, platform::OpenMode::CreateNew, ec);
+        if (!file && ec != std::errc::file_exists)
+            break;
+    }
+    if (!file)
+        ThrowFileError("Cannot create file", fs.NativePath(target), ec);
+
+    auto fail = [&](const char* what) {
+        std::string native = fs.NativePath(target);
+        file.reset();
+        fs.DeleteFile(temporary);
+        ThrowFileError(what, native, ec);
+    };
+    if (!file->Write(data, size, ec) || !file->Flush(ec))
+        fail("Cannot write file");
+    if (!file->Close(ec))
+        fail("Cannot write file");
+    file.reset();
+    if (!fs.ReplaceFile(temporary, target, ec))
+        fail("Cannot create file");
+}
+
+} // namespace internal
+} // namespace store

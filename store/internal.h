@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the store's source files.
+
+#include "platform/filesystem.h"
+#include "store/store.h"
+
+#include <string>
+#include <system_error>
+
+namespace store::internal {
+
+// Makes ContactsDir the current directory unless the store already did so and nothing
+// moved it since; throws StoreError naming the folder when it can't. With no ContactsDir
+// (nothing discovered yet) the current directory is used as it is.
+void EnterContactsDir();
+// ListCardNames, FindiPodDrive and EnterDriveCRoot change the current directory.
+void ForgetContactsDir();
+void RememberContactsDir();
+
+// "<what> "<path>". <detail>", the form of every file error of the program.
+std::string FileMessage(const std::string& what, const std::string& nativePath,
+                        const std::string& detail);
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& nativePath,
+                                 const std::string& detail);
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& nativePath,
+                                 const std::error_code& ec);
+
+// A name for a temporary file that matches no "*.vcf" pattern.
+std::string TemporaryName();
+
+// Writes text to a new file beside target and puts it in target's place in one step. On
+// failure nothing is left behind and target is as it was; throws StoreError naming target.
+void ReplaceWithText(const std::string& target, const char* data, std::size_t size);
+
+} // namespace store::internal
