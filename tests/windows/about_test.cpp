@@ -57,6 +57,8 @@ void AboutTest::layout() {
     QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - About..."));
     QCOMPARE(window.windowModality(), Qt::ApplicationModal);
 
+    // No default button in the layout (the focused button still takes Enter).
+    QVERIFY(!window.findChild<QPushButton*>("Button1")->isDefault());
     auto* shape = window.findChild<QFrame*>("Shape1");
     QVERIFY(shape != nullptr);
     QCOMPARE(shape->geometry(), QRect(0, 0, 361, 321));
@@ -115,7 +117,6 @@ void AboutTest::layout() {
     QCOMPARE(close->geometry(), QRect(16, 280, 75, 25));
     QCOMPARE(close->text(), QStringLiteral("&Close"));
     QCOMPARE(close->toolTip(), QStringLiteral("Click here to close this window..."));
-    QVERIFY(!close->isDefault());
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(QApplication::focusWidget(), close);
     QTest::keyClick(close, Qt::Key_Tab);

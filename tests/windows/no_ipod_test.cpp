@@ -9,6 +9,7 @@
 #include "app/alerts.h"
 #include "appearance/appearance.h"
 #include "scheme_pictures.h"
+#include "store/store.h"
 #include "windows/TForm4.h"
 
 namespace {
