@@ -325,8 +325,10 @@ TEST_F(Settings, KeyPathsMapOntoFoldersAndFiles) {
     EXPECT_FALSE(fs::exists(root_ / "Escape.conf"));
 }
 
-TEST_F(Settings, ValuesNeedAnOpenKey) {
+TEST_F(Settings, ValuesNeedAnOpenKeyOfTheCurrentUser) {
     auto registry = platform::CreateRegistry();
+    EXPECT_THROW(registry->SetRootKey(0x80000002u), std::runtime_error); // the machine's
+    registry->SetRootKey(platform::kCurrentUserRoot);
     EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
     EXPECT_THROW(registry->ReadString("Scheme"), std::runtime_error);
     registry->OpenKey("\\Software", false);

@@ -192,11 +192,15 @@ private Q_SLOTS:
         QVERIFY(QFontInfo(tahoma).bold());
         QCOMPARE(QFontDatabase::styles(QStringLiteral("Tahoma")).size() >= 2, true);
 
+        // 8 pt at the layouts' 96 dots per inch is the 11-pixel face they are drawn for.
+        if (QFontInfo(QFont(QStringLiteral("Tahoma"), 8)).pixelSize() != 11)
+            qWarning("Tahoma 8 pt is not 11 pixels high here (another resolution?)");
+
         const QFont msSans(QStringLiteral("MS Sans Serif"), 8);
-        const QString resolved = QFontInfo(msSans).family();
-        QVERIFY2(resolved == QStringLiteral("MS Sans Serif") ||
-                     resolved == QStringLiteral("Tahoma"),
-                 qPrintable(resolved));
+        const bool wineMsSans =
+            QFile::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"));
+        QCOMPARE(QFontInfo(msSans).family(),
+                 wineMsSans ? QStringLiteral("MS Sans Serif") : QStringLiteral("Tahoma"));
     }
 };
 
