@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -93,10 +94,13 @@ int ProbeWrite(const fs::path& folder) {
 class PosixRegistry final : public Registry {
 public:
     void SetRootKey(std::uint32_t root) override {
-        if (root != kCurrentUserRoot)
-            throw std::runtime_error("Only the current user's settings are kept on this system "
-                                     "(root key " +
-                                     std::to_string(root) + ")");
+        if (root != kCurrentUserRoot) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(root));
+            throw std::runtime_error(std::string("Only the current user's settings are kept on "
+                                                 "this system, not those of root key ") +
+                                     hex);
+        }
         CloseKey();
     }
 
