@@ -257,7 +257,7 @@ public:
         int flags = O_CLOEXEC;
         switch (mode) {
         case OpenMode::Read:
-            flags |= O_RDONLY;
+            flags |= O_RDONLY | O_NONBLOCK; // a FIFO must not hold the program up
             break;
         case OpenMode::CreateNew:
             flags |= O_WRONLY | O_CREAT | O_EXCL;
@@ -280,13 +280,8 @@ public:
             ec = LastError();
             return nullptr;
         }
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ec =
-                S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : LastError();
-            ::close(fd);
+        if (!CheckRegular(fd, ec))
             return nullptr;
-        }
         return std::make_unique<PosixFile>(fd);
     }
 
@@ -301,19 +296,15 @@ public:
         }
         int fd;
         do
-            fd = ::open(system.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(system.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             ec = LastError();
             return false;
         }
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ec =
-                S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : LastError();
-            ::close(fd);
+        if (!CheckRegular(fd, ec, &st))
             return false;
-        }
         // The size is a hint: read on until the end, whatever it says.
         std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
         content.resize(capacity);
@@ -389,6 +380,24 @@ public:
     }
 
 private:
+    // Files only: a folder, device or pipe is refused (and fd closed).
+    static bool CheckRegular(int fd, std::error_code& ec, struct stat* out = nullptr) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            ec = LastError();
+        else if (S_ISDIR(st.st_mode))
+            ec = std::make_error_code(std::errc::is_a_directory);
+        else if (!S_ISREG(st.st_mode))
+            ec = std::make_error_code(std::errc::operation_not_supported);
+        else {
+            if (out != nullptr)
+                *out = st;
+            return true;
+        }
+        ::close(fd);
+        return false;
+    }
+
     static int DriveNumber(const std::string& path) {
         return std::toupper(static_cast<unsigned char>(path[0])) - 'A';
     }

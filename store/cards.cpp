@@ -17,7 +17,9 @@ bool IsCardFileName(const std::string& name) {
     return platform::IsPlainFileName(name);
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 // Byte order with ASCII letters folded to lower case.
 bool LineBefore(const std::string& a, const std::string& b) {

@@ -52,6 +52,8 @@ void EnterDriveCRoot() {
     platform::fileSystem().SetCurrentDir("C:\\");
 }
 
-std::string DriveCRootPath() { return platform::fileSystem().NativePath("C:\\"); }
+std::string DriveCRootPath() {
+    return platform::fileSystem().NativePath("C:\\");
+}
 
 } // namespace store

@@ -1,0 +1,128 @@
+// Listing and removal in real folders.
+#include "platform/testing/fake_filesystem.h"
+#include "support.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::ContactsFolderTest;
+using testsupport::EntriesOf;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+using Listing = ContactsFolderTest;
+
+struct ListingCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    std::vector<std::string> expected;
+};
+
+class ListingCases : public ContactsFolderTest,
+                     public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(ListingCases, ListsCardsSorted) {
+    for (const auto& file : GetParam().files)
+        WriteBytes(Card(file), "x");
+    for (const auto& folder : GetParam().folders)
+        fs::create_directory(Card(folder));
+    EXPECT_EQ(store::ListCardNames(), GetParam().expected);
+    EXPECT_EQ(fs::current_path(), contacts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListingCases,
+    ::testing::Values(ListingCase{"Empty", {}, {}, {}},
+                      ListingCase{"CaseOfExtensionAndFoldersAndOtherFiles",
+                                  {"Jane Doe.vcf", "adam Smith.VCF", "Bob.txt"},
+                                  {"Old.vcf"},
+                                  {"adam Smith", "Jane Doe"}},
+                      ListingCase{
+                          "OnlyTheLastExtensionIsCut", {"J. R. Smith.vcf"}, {}, {"J. R. Smith"}},
+                      ListingCase{"HiddenAndDotNamesAreListed",
+                                  {"._Jane Doe.vcf", ".vcf", ".hidden.vcf"},
+                                  {},
+                                  {"", "._Jane Doe", ".hidden"}},
+                      ListingCase{"SortedWithoutRegardToCase",
+                                  {"zed.vcf", "Bob.vcf", "alice.vcf", "BOBBY.vcf", "Carl.vcf"},
+                                  {},
+                                  {"alice", "Bob", "BOBBY", "Carl", "zed"}},
+                      ListingCase{"NamesThatAreNotCards", {"a.vcf.bak", "vcf", "b.vcfx"}, {}, {}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(Listing, ReadOnlyCardIsNotRemovedAndOthersAre) {
+    WriteBytes(Card("Jane Doe.vcf"), "x");
+    WriteBytes(Card("Kept Card.vcf"), "x");
+    WriteBytes(Card(".vcf"), "x");
+    ::chmod(Card("Kept Card.vcf").c_str(), 0444);
+    store::ListCardNames();
+    store::DeleteCardFile("Jane Doe");
+    store::DeleteCardFile("Kept Card");
+    store::DeleteCardFile("");              // the entry of ".vcf"
+    store::DeleteCardFile("Nobody At All"); // no such card: nothing happens
+    EXPECT_EQ(EntriesOf(contacts), std::vector<std::string>{"Kept Card.vcf"});
+    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Kept Card"});
+}
+
+TEST_F(Listing, RemovalNeverReachesAnotherFolder) {
+    WriteBytes(root / "Jane Doe.vcf", "outside");
+    WriteBytes(Card("Jane Doe.vcf"), "inside");
+    store::ListCardNames();
+    for (const char* name : {"../Jane Doe", "/tmp/../Jane Doe", "C:\\Jane Doe"})
+        store::DeleteCardFile(name);
+    EXPECT_TRUE(fs::exists(root / "Jane Doe.vcf"));
+    EXPECT_TRUE(fs::exists(Card("Jane Doe.vcf")));
+}
+
+// The iPod goes away while the current directory is elsewhere (after an export's dialog):
+// nothing of the other folder is listed, removed, written or read.
+TEST_F(Listing, ContactsFolderGoneAndCurrentDirectoryElsewhere) {
+    WriteBytes(Card("Jane Doe.vcf"), "inside");
+    store::ListCardNames();
+    fs::path elsewhere = root / "Elsewhere";
+    fs::create_directory(elsewhere);
+    WriteBytes(elsewhere / "Jane Doe.vcf", "outside");
+    store::EnterDriveCRoot();
+    fs::current_path(elsewhere);
+    fs::remove_all(contacts);
+
+    try {
+        store::ListCardNames();
+        FAIL() << "listing a missing contacts folder succeeded";
+    } catch (const store::StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find(contacts.string()), std::string::npos)
+            << error.what();
+    }
+    store::DeleteCardFile("Jane Doe");
+    EXPECT_THROW(store::WriteCardFile("New Card.vcf", {"x"}), store::StoreError);
+    EXPECT_THROW(store::ReadCardFile("Jane Doe.vcf"), store::StoreError);
+    EXPECT_FALSE(store::CardFileExists("Jane Doe.vcf"));
+    EXPECT_EQ(EntriesOf(elsewhere), std::vector<std::string>{"Jane Doe.vcf"});
+    EXPECT_EQ(testsupport::ReadBytes(elsewhere / "Jane Doe.vcf"), "outside");
+}
+
+TEST_F(Listing, NoContactsFolderYetIsAnError) {
+    store::ContactsDir.clear();
+    EXPECT_THROW(store::ListCardNames(), store::StoreError);
+}
+
+// System files are left out; the real folders here have no such attribute.
+TEST(ListingFake, SystemCardsAreLeftOut) {
+    testsupport::ResetStore();
+    platform::testing::ScopedFakeFileSystem scoped;
+    scoped.fake.AddDrive('E', platform::kDriveRemovable);
+    scoped.fake.AddFile("E:\\Contacts\\Jane Doe.vcf");
+    scoped.fake.AddFile("E:\\Contacts\\Hidden One.vcf", "", {false, true, false});
+    scoped.fake.AddFile("E:\\Contacts\\Read Only.vcf", "", {true, false, false});
+    scoped.fake.AddFile("E:\\Contacts\\System One.vcf", "", {false, false, true});
+    store::ContactsDir = "E:\\Contacts\\";
+    EXPECT_EQ(store::ListCardNames(),
+              (std::vector<std::string>{"Hidden One", "Jane Doe", "Read Only"}));
+    store::DeleteCardFile("Read Only");
+    EXPECT_TRUE(scoped.fake.HasFile("E:\\Contacts\\Read Only.vcf"));
+    testsupport::ResetStore();
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The card format and writing, in real folders and, for injected failures, in memory.
+#include "platform/testing/fake_filesystem.h"
+#include "support.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::ContactsFolderTest;
+using testsupport::EntriesOf;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+store::ContactCard Named(const std::string& first, const std::string& last) {
+    store::ContactCard card;
+    card.FirstName = first;
+    card.LastName = last;
+    return card;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+TEST(CardFormat, JaneDoeIsTheExact140Bytes) {
+    const std::string expected = "begin:vcard\r\nversion:3.0\r\nn:Doe;Jane\r\nfn:Doe Jane\r\n"
+                                 "note:\r\ntel;home:\r\ntel;fax:\r\nadr;home:;;;;;;\r\n"
+                                 "url;home:\r\nemail;pref;internet:\r\nend:vcard\r\n";
+    ASSERT_EQ(expected.size(), 140u);
+    EXPECT_EQ(Joined(store::BuildCardLines(Named("Jane", "Doe"))), expected);
+    EXPECT_EQ(store::CardFileName(Named("Jane", "Doe")), "Jane Doe.vcf");
+}
+
+struct LineCase {
+    const char* name;
+    store::ContactCard card;
+    std::size_t index; // line checked
+    std::string line;
+};
+
+store::ContactCard With(void (*fill)(store::ContactCard&)) {
+    store::ContactCard card = Named("Jane", "Doe");
+    fill(card);
+    return card;
+}
+
+class CardLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CardLines, LineIsAsWritten) {
+    auto lines = store::BuildCardLines(GetParam().card);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[GetParam().index], GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardLines,
+    ::testing::Values(
+        LineCase{"FullAddress", With([](store::ContactCard& c) {
+                     c.Address = "12 Elm Road";
+                     c.City = "Halifax";
+                     c.ProvinceState = "NS";
+                     c.Country = "Canada";
+                 }),
+                 7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"},
+        LineCase{"CountryAlone", With([](store::ContactCard& c) { c.Country = "Canada"; }), 7,
+                 "adr;home:;;;;;;Canada"},
+        LineCase{"SemicolonInNameAddsAComponent", Named("Jane", "Do;e"), 2, "n:Do;e;Jane"},
+        LineCase{"FormattedNameLastFirst", Named("Jane", "Doe"), 3, "fn:Doe Jane"},
+        LineCase{"CommasAndSemicolonsVerbatim",
+                 With([](store::ContactCard& c) { c.Phone = "555;1,2\\3"; }), 5,
+                 "tel;home:555;1,2\\3"},
+        LineCase{"BlanksKept", With([](store::ContactCard& c) { c.Email = " a@b "; }), 9,
+                 "email;pref;internet: a@b "},
+        LineCase{"BytesOutsideAscii", With([](store::ContactCard& c) {
+                     c.City = "Montr\xe9"
+                              "al";
+                 }),
+                 7,
+                 "adr;home:;;;Montr\xe9"
+                 "al;;;"},
+        LineCase{"Website", With([](store::ContactCard& c) { c.Website = "www.x.example"; }), 8,
+                 "url;home:www.x.example"},
+        LineCase{"Fax", With([](store::ContactCard& c) { c.Fax = "555-0100"; }), 6,
+                 "tel;fax:555-0100"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(CardFormat, TrailingBlankStaysInTheFileName) {
+    EXPECT_EQ(store::CardFileName(Named("Jane ", "Doe")), "Jane  Doe.vcf");
+}
+
+using Writing = ContactsFolderTest;
+
+TEST_F(Writing, NoteWithALineBreakGivesTwelveLines) {
+    store::ListCardNames();
+    store::ContactCard card = Named("Jane", "Doe");
+    card.Note = "first\r\nsecond";
+    store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(card));
+    std::string bytes = ReadBytes(Card("Jane Doe.vcf"));
+    std::size_t lineEnds = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2))
+        ++lineEnds;
+    EXPECT_EQ(lineEnds, 12u);
+    EXPECT_NE(bytes.find("\r\nnote:first\r\nsecond\r\ntel;home:"), std::string::npos);
+}
+
+TEST_F(Writing, ReplacingLeavesExactlyTheNewTextAndNoTemporaryFile) {
+    store::ListCardNames();
+    store::ContactCard full = Named("Jane", "Doe");
+    full.Note = std::string(500, 'n');
+    store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(full));
+    EXPECT_TRUE(store::CardFileExists("Jane Doe.vcf"));
+    store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(Named("Jane", "Doe")));
+    EXPECT_EQ(fs::file_size(Card("Jane Doe.vcf")), 140u);
+    EXPECT_EQ(EntriesOf(contacts), std::vector<std::string>{"Jane Doe.vcf"});
+}
+
+TEST_F(Writing, CardReadBackEqualsWhatWasWritten) {
+    store::ListCardNames();
+    store::ContactCard card{"J\xe9r\xf4me",
+                            "O'Brien",
+                            "Flat 2, 12 Elm Road",
+                            "Halifax",
+                            "NS",
+                            "Canada",
+                            " 555 ",
+                            "555-0100",
+                            "j@x.example",
+                            "www.x.example",
+                            "Met, at; the fair"};
+    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+    EXPECT_EQ(store::ReadCardFile("J\xe9r\xf4me O'Brien.vcf"), card);
+}
+
+class RefusedNames : public ContactsFolderTest,
+                     public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RefusedNames, NothingIsTouchedAndTheErrorNamesTheFile) {
+    WriteBytes(Card("Jane Doe.vcf"), "old");
+    store::ListCardNames();
+    const std::string name = "Jane" + GetParam() + "Doe.vcf";
+    try {
+        store::WriteCardFile(name, store::BuildCardLines(Named("Jane", "Doe")));
+        FAIL() << "written";
+    } catch (const store::StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(EntriesOf(contacts), std::vector<std::string>{"Jane Doe.vcf"});
+    EXPECT_EQ(EntriesOf(root), std::vector<std::string>{"Contacts"});
+    EXPECT_FALSE(store::CardFileExists(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, RefusedNames,
+                         ::testing::Values("\\", "/", ":", "*", "?", "\"", "<", ">", "|",
+                                           std::string(1, '\x01'), "\t", "\n",
+                                           std::string(1, '\x1f'), std::string(1, '\x7f'),
+                                           "/../../"));
+
+TEST_F(Writing, FailureLeavesTheOldCardAndNoTemporaryFile) {
+    fs::create_directory(Card("Folder.vcf"));
+    WriteBytes(Card("Locked.vcf"), "old");
+    ::chmod(Card("Locked.vcf").c_str(), 0444);
+    store::ListCardNames();
+    for (const char* name : {"Folder.vcf", "Locked.vcf"}) {
+        try {
+            store::WriteCardFile(name, {"new"});
+            ADD_FAILURE() << name << " written";
+        } catch (const store::StoreError& error) {
+            EXPECT_EQ(error.path(), (contacts / name).string());
+            EXPECT_NE(std::string(error.what()).find((contacts / name).string()),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(ReadBytes(Card("Locked.vcf")), "old");
+    EXPECT_EQ(EntriesOf(contacts), (std::vector<std::string>{"Folder.vcf", "Locked.vcf"}));
+}
+
+// A device that fills up, won't flush or won't rename: the old card stays whole.
+struct InjectedFailure {
+    const char* name;
+    void (*inject)(platform::testing::FakeFileSystem&);
+};
+
+class AtomicReplace : public ::testing::TestWithParam<InjectedFailure> {
+protected:
+    void SetUp() override { testsupport::ResetStore(); }
+    void TearDown() override { testsupport::ResetStore(); }
+};
+
+TEST_P(AtomicReplace, OldCardIntactAndNothingLeft) {
+    platform::testing::ScopedFakeFileSystem scoped;
+    auto& fake = scoped.fake;
+    fake.AddDrive('E', platform::kDriveRemovable);
+    const std::string old = Joined(store::BuildCardLines(Named("Jane", "Doe")));
+    fake.AddFile("E:\\Contacts\\Jane Doe.vcf", old);
+    store::ContactsDir = "E:\\Contacts\\";
+    store::ListCardNames();
+    GetParam().inject(fake);
+    store::ContactCard card = Named("Jane", "Doe");
+    card.Note = "a longer note than before";
+    try {
+        store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(card));
+        FAIL() << "the failure went unnoticed";
+    } catch (const store::StoreError& error) {
+        EXPECT_EQ(error.path(), "E:\\Contacts\\Jane Doe.vcf");
+        EXPECT_NE(std::string(error.what()).find("E:\\Contacts\\Jane Doe.vcf"), std::string::npos);
+    }
+    EXPECT_EQ(fake.Content("E:\\Contacts\\Jane Doe.vcf"), old);
+    EXPECT_EQ(fake.Entries("E:\\Contacts\\"), std::vector<std::string>{"Jane Doe.vcf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, AtomicReplace,
+    ::testing::Values(
+        InjectedFailure{"DeviceFullAtOnce", [](auto& f) { f.FailWritesAfter(0); }},
+        InjectedFailure{"DeviceFullHalfway", [](auto& f) { f.FailWritesAfter(60); }},
+        InjectedFailure{"DeviceGone",
+                        [](auto& f) { f.FailWritesAfter(10, std::errc::no_such_device); }},
+        InjectedFailure{"FlushFails", [](auto& f) { f.FailFlush(std::errc::io_error); }},
+        InjectedFailure{"RenameFails",
+                        [](auto& f) { f.FailReplace(std::errc::read_only_file_system); }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+} // namespace
