@@ -348,9 +348,63 @@ void drawIconInto(QPainter& g, const QRectF& box, const Palette& p) {
     g.save();
     g.translate(box.topLeft());
     g.scale(box.width() / 48.0, box.height() / 48.0);
-    const QRectF body(11.5, 1.5, 25, 45);
-    softShadow(g, rounded(body, 5), QPointF(0.6, 1), 1, alpha(kBlack, 70));
-    drawPlayer(g, body, p, true);
+    // Edges sit on whole pixels of the 48-pixel grid so the icon is sharp at its own size.
+    const QRectF r(11, 1, 26, 46);
+    const QPainterPath body = rounded(r, 6);
+    softShadow(g, body, QPointF(0.5, 0.5), 1, alpha(kBlack, 60));
+    QLinearGradient side(r.left(), 0, r.right(), 0);
+    side.setColorAt(0, mix(p.base, p.dark, 0.5));
+    side.setColorAt(0.15, p.base);
+    side.setColorAt(0.4, mix(p.base, p.light, 0.6));
+    side.setColorAt(0.72, p.base);
+    side.setColorAt(1, mix(p.base, p.dark, 0.6));
+    g.fillPath(body, side);
+    QLinearGradient top(0, r.top(), 0, r.bottom());
+    top.setColorAt(0, alpha(kWhite, 80));
+    top.setColorAt(0.2, alpha(kWhite, 0));
+    top.setColorAt(1, alpha(kBlack, 30));
+    g.fillPath(body, top);
+    g.setPen(QPen(mix(p.dark, kBlack, 0.3), 1));
+    g.setBrush(Qt::NoBrush);
+    g.drawPath(rounded(r.adjusted(0.5, 0.5, -0.5, -0.5), 5.5));
+
+    // Screen showing a contact: a person and three lines of text.
+    const QRectF bezel(14, 5, 20, 17);
+    QLinearGradient glass(0, bezel.top(), 0, bezel.bottom());
+    glass.setColorAt(0, QColor(74, 78, 86));
+    glass.setColorAt(1, QColor(26, 28, 32));
+    g.fillPath(rounded(bezel, 2), glass);
+    const QRectF lcd(16, 7, 16, 13);
+    QLinearGradient lcdFill(0, lcd.top(), 0, lcd.bottom());
+    lcdFill.setColorAt(0, mix(kListColour, kWhite, 0.6));
+    lcdFill.setColorAt(1, kListColour);
+    g.fillRect(lcd, lcdFill);
+    const QColor ink = mix(p.dark, kBlack, 0.2);
+    g.save();
+    g.setClipRect(lcd);
+    g.fillPath(circle(QPointF(20.5, 11.5), 2.5), ink);
+    QPainterPath shoulders;
+    shoulders.addEllipse(QPointF(20.5, 20), 4.5, 4);
+    g.fillPath(shoulders, ink);
+    g.restore();
+    g.fillRect(QRectF(25, 9, 5, 2), ink);
+    g.fillRect(QRectF(25, 13, 5, 1), alpha(ink, 170));
+    g.fillRect(QRectF(25, 16, 4, 1), alpha(ink, 170));
+
+    // Click wheel with its centre button.
+    const QPointF c(24, 34);
+    QLinearGradient groove(0, c.y() - 10, 0, c.y() + 10);
+    groove.setColorAt(0, mix(p.base, p.dark, 0.8));
+    groove.setColorAt(1, mix(p.base, kWhite, 0.55));
+    g.fillPath(circle(c, 9.5), groove);
+    QLinearGradient face(0, c.y() - 9, 0, c.y() + 9);
+    face.setColorAt(0, mix(p.base, kWhite, 0.5));
+    face.setColorAt(1, mix(p.base, kWhite, 0.1));
+    g.fillPath(circle(c, 8.5), face);
+    QLinearGradient disc(0, c.y() - 3, 0, c.y() + 3);
+    disc.setColorAt(0, mix(p.base, p.dark, 0.45));
+    disc.setColorAt(1, mix(p.base, kWhite, 0.2));
+    g.fillPath(circle(c, 3.5), disc);
     g.restore();
 }
 
@@ -545,7 +599,7 @@ QImage drawHeader(const Palette& p) {
     QLinearGradient ink(0, 10, 0, 40);
     ink.setColorAt(0, mix(p.ink, kWhite, 0.15));
     ink.setColorAt(1, mix(p.ink, kBlack, 0.12));
-    g.setFont(font(28, true));
+    g.setFont(font(27, true));
     g.setPen(alpha(kWhite, 255));
     g.drawText(QPointF(61, 36 + 1), QStringLiteral("Kinfolio"));
     g.setPen(QPen(QBrush(ink), 1));
@@ -574,17 +628,17 @@ QImage drawContact(const Palette& p, const QString& heading, bool viewing) {
     band.setColorAt(1, kWhite);
     g.fillRect(QRectF(0, 48, 504, 224), band);
     // Soft diagonal sheen across the band.
-    QLinearGradient sheen(120, 40, 400, 280);
-    sheen.setColorAt(0.3, alpha(kWhite, 0));
-    sheen.setColorAt(0.5, alpha(kWhite, 70));
-    sheen.setColorAt(0.7, alpha(kWhite, 0));
+    QLinearGradient sheen(0, 0, 504, 280);
+    sheen.setColorAt(0, alpha(kWhite, 0));
+    sheen.setColorAt(0.5, alpha(kWhite, 55));
+    sheen.setColorAt(1, alpha(kWhite, 0));
     g.fillRect(QRectF(0, 48, 504, 224), sheen);
 
     drawCard(g, QRectF(16.5, 12.5, 52, 38), p, viewing);
     QLinearGradient ink(0, 16, 0, 46);
     ink.setColorAt(0, mix(p.ink, kWhite, 0.12));
     ink.setColorAt(1, mix(p.ink, kBlack, 0.15));
-    g.setFont(font(27, true));
+    g.setFont(font(25, true));
     g.setPen(kWhite);
     g.drawText(QPointF(80, 42 + 1), heading);
     g.setPen(QPen(QBrush(ink), 1));
@@ -619,7 +673,7 @@ QImage drawNoIpod(const Palette& p) {
     QLinearGradient ink(0, 14, 0, 40);
     ink.setColorAt(0, mix(p.ink, kWhite, 0.12));
     ink.setColorAt(1, mix(p.ink, kBlack, 0.15));
-    g.setFont(font(23, true));
+    g.setFont(font(21, true));
     g.setPen(kWhite);
     g.drawText(QPointF(62, 37 + 1), QStringLiteral("No iPod Found"));
     g.setPen(QPen(QBrush(ink), 1));

@@ -30,15 +30,37 @@ void savePng(const QImage& image, const QString& path) {
         throw std::runtime_error(path.toStdString() + ": could not write the PNG file");
 }
 
-// Outlines of the controls that lie over each picture, in the picture's coordinates.
-void outline(QImage& image, const QList<QRect>& rects) {
-    QPainter g(&image);
-    g.setPen(QColor(255, 0, 0, 160));
-    for (const QRect& r : rects)
-        g.drawRect(r.adjusted(0, 0, -1, -1));
+// Stand-ins for the controls that lie over each picture, drawn roughly as the widgets look,
+// to judge placement and the contrast of the labels.
+QFont uiFont(bool bold) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    f.setBold(bold);
+    return f;
 }
 
-QImage mainWindowMock(const QImage& body, const QImage& header) {
+void label(QPainter& g, int x, int y, const QString& text, bool bold = true) {
+    g.setFont(uiFont(bold));
+    g.setPen(Qt::black);
+    g.drawText(QRect(x, y, 260, 13), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void box(QPainter& g, const QRect& r, const QColor& fill, const QString& text = {},
+         bool centred = false) {
+    g.fillRect(r, fill);
+    g.setPen(QColor(122, 122, 122));
+    g.drawRect(r.adjusted(0, 0, -1, -1));
+    g.setFont(uiFont(false));
+    g.setPen(Qt::black);
+    g.drawText(r.adjusted(4, 0, -4, 0),
+               (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, text);
+}
+
+void button(QPainter& g, const QRect& r, const QString& text) {
+    box(g, r, QColor(225, 225, 225), text, true);
+}
+
+QImage mainWindowMock(const QImage& body, const QImage& header, const QString& scheme) {
     QImage window(257, 497, QImage::Format_RGB32);
     window.fill(Qt::white);
     QPainter g(&window);
@@ -46,30 +68,60 @@ QImage mainWindowMock(const QImage& body, const QImage& header) {
     g.drawRect(0, 0, 256, 496);
     g.drawImage(24, 56, body);
     g.drawImage(0, 0, header);
-    g.end();
-    outline(window, {{67, 90, 125, 95},
-                     {91, 258, 75, 25},
-                     {55, 302, 45, 25},
-                     {112, 302, 33, 25},
-                     {157, 302, 45, 25},
-                     {91, 346, 75, 25},
-                     {40, 443, 80, 13},
-                     {128, 440, 94, 21}});
+    label(g, 40, 443, QStringLiteral("Color Scheme:"));
+    box(g, {128, 440, 94, 21}, Qt::white, scheme);
+    g.fillRect(67, 90, 125, 95, QColor(209, 218, 233));
+    g.setFont(uiFont(true));
+    g.setPen(Qt::black);
+    const QStringList names = {QStringLiteral("Adam Brown"), QStringLiteral("Ada Lovelace"),
+                               QStringLiteral("Zed Brown")};
+    for (int i = 0; i < names.size(); ++i)
+        g.drawText(QRect(69, 90 + 13 * i, 120, 13), Qt::AlignVCenter, names[i]);
+    button(g, {91, 258, 75, 25}, QStringLiteral("Add"));
+    button(g, {55, 302, 45, 25}, QStringLiteral("View"));
+    button(g, {112, 302, 33, 25}, QStringLiteral("Exit"));
+    button(g, {157, 302, 45, 25}, QStringLiteral("Export"));
+    button(g, {91, 346, 75, 25}, QStringLiteral("Remove"));
     return window;
 }
 
-QList<QRect> contactControls() {
-    QList<QRect> rects;
+QImage contactMock(const QImage& picture, bool viewing) {
+    QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QPainter g(&image);
+    const char* const labels[4][3] = {{"First Name:", "Last Name:", "Address:"},
+                                      {"City:", "Province/State:", "Country:"},
+                                      {"Phone:", "Fax:", "Note:"},
+                                      {"E-mail Address:", "Website:", nullptr}};
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 3; ++col) {
-            if (row == 3 && col == 2)
+            if (!labels[row][col])
                 continue;
-            rects.append({16 + col * 160, 72 + row * 40, 90, 13});
-            rects.append({16 + col * 160, 88 + row * 40, 153, (row == 2 && col == 2) ? 61 : 21});
+            const int x = 16 + col * 160;
+            const int y = 72 + row * 40;
+            label(g, x, y, QString::fromLatin1(labels[row][col]));
+            if (row == 3 || !(row == 2 && col == 2))
+                box(g, {x, y + 16, 153, 21}, Qt::white, row == 0 && col == 0 ? "Ada" : "");
+            if (row == 2 && col == 2)
+                box(g, {x, y + 16, 153, 61}, Qt::white);
         }
-    rects.append({16, 240, 73, 25});
-    rects.append({96, 240, 73, 25});
-    return rects;
+    button(g, {16, 240, 73, 25}, viewing ? QStringLiteral("Close") : QStringLiteral("Add"));
+    if (!viewing)
+        button(g, {96, 240, 73, 25}, QStringLiteral("Cancel"));
+    return image;
+}
+
+QImage noIpodMock(const QImage& picture) {
+    QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QPainter g(&image);
+    label(g, 88, 62, QStringLiteral("No \u00ae iPod connected or Disk Mode not"));
+    label(g, 88, 78, QStringLiteral("enabled. To fix this please do one of"));
+    label(g, 88, 94, QStringLiteral("the following:"));
+    label(g, 88, 118, QStringLiteral("1. Connect \u00ae iPod to computer + click OK."), false);
+    label(g, 88, 134, QStringLiteral("2. Click on Exit and refer to your iPod manual"), false);
+    label(g, 88, 150, QStringLiteral("for instructions on enabling Disk Mode."), false);
+    button(g, {88, 176, 73, 25}, QStringLiteral("OK"));
+    button(g, {176, 176, 73, 25}, QStringLiteral("Exit"));
+    return image;
 }
 
 void run(const QString& resources, const QString& preview) {
@@ -96,21 +148,11 @@ void run(const QString& resources, const QString& preview) {
             artgen::writeJpeg444(image, pictures + '/' + scheme + role + ".jpg", kQuality);
 
         if (!preview.isEmpty()) {
-            savePng(mainWindowMock(body, header), preview + '/' + scheme + "MainWindow.png");
-            QImage a = add;
-            outline(a, contactControls());
-            savePng(a, preview + '/' + scheme + "Add.png");
-            savePng(view, preview + '/' + scheme + "View.png");
-            QImage n = noIpod;
-            outline(n, {{88, 62, 214, 13},
-                        {88, 78, 201, 13},
-                        {88, 94, 75, 13},
-                        {88, 118, 204, 13},
-                        {88, 134, 216, 13},
-                        {88, 150, 185, 13},
-                        {88, 176, 73, 25},
-                        {176, 176, 73, 25}});
-            savePng(n, preview + '/' + scheme + "NoIpod.png");
+            savePng(mainWindowMock(body, header, scheme),
+                    preview + '/' + scheme + "MainWindow.png");
+            savePng(contactMock(add, false), preview + '/' + scheme + "Add.png");
+            savePng(contactMock(view, true), preview + '/' + scheme + "View.png");
+            savePng(noIpodMock(noIpod), preview + '/' + scheme + "NoIpod.png");
         }
     }
 
@@ -135,12 +177,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: artgen <resources-folder> [--preview <folder>]\n");
         return 2;
     }
-    // The windows are laid out for Tahoma; use it for the art too when it is installed.
-    const QString wine = QStringLiteral("/usr/share/wine/fonts/");
-    bool tahoma = false;
+    // Only the previews use Tahoma, the windows' own font.
     for (const char* file : {"tahoma.ttf", "tahomabd.ttf"})
-        tahoma = QFontDatabase::addApplicationFont(wine + QLatin1String(file)) >= 0 || tahoma;
-    artgen::setArtFamily(tahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") +
+                                          QLatin1String(file));
+    // DejaVu Sans ships with every Debian desktop and has a true bold for the headings.
+    artgen::setArtFamily(QStringLiteral("DejaVu Sans"));
     try {
         run(args[1], args.size() == 4 ? args[3] : QString());
     } catch (const std::exception& e) {
