@@ -664,20 +664,27 @@ QImage drawNoIpod(const Palette& p) {
     wash.setColorAt(0.62, mix(p.base, kWhite, 0.93));
     wash.setColorAt(1, kWhite);
     g.fillRect(image.rect(), wash);
+    // A faint band behind the message, as on the contact windows, kept light for the text.
+    QLinearGradient band(0, 50, 0, 211);
+    band.setColorAt(0, alpha(p.tint, 0));
+    band.setColorAt(0.3, alpha(p.tint, 120));
+    band.setColorAt(0.7, alpha(p.tint, 120));
+    band.setColorAt(1, alpha(p.tint, 0));
+    g.fillRect(QRectF(0, 50, 313, 161), band);
     QLinearGradient top(0, 0, 0, 58);
     top.setColorAt(0, alpha(kWhite, 255));
     top.setColorAt(1, alpha(kWhite, 0));
     g.fillRect(QRectF(0, 0, 313, 58), top);
 
-    drawIconInto(g, QRectF(10, 6, 44, 44), p);
+    drawIconInto(g, QRectF(8, 3, 48, 48), p);
     QLinearGradient ink(0, 14, 0, 40);
     ink.setColorAt(0, mix(p.ink, kWhite, 0.12));
     ink.setColorAt(1, mix(p.ink, kBlack, 0.15));
     g.setFont(font(21, true));
     g.setPen(kWhite);
-    g.drawText(QPointF(62, 37 + 1), QStringLiteral("No iPod Found"));
+    g.drawText(QPointF(64, 36 + 1), QStringLiteral("No iPod Found"));
     g.setPen(QPen(QBrush(ink), 1));
-    g.drawText(QPointF(62, 37), QStringLiteral("No iPod Found"));
+    g.drawText(QPointF(64, 36), QStringLiteral("No iPod Found"));
     fadingRule(g, 8, 305, 52, alpha(p.base, 190));
     fadingRule(g, 8, 305, 53, alpha(kWhite, 200));
 
