@@ -1,0 +1,108 @@
+// Export: byte-for-byte copies, and never onto the card itself.
+#include "support.h"
+
+#include <unistd.h>
+
+namespace {
+
+using testsupport::ContactsFolderTest;
+using testsupport::EntriesOf;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+class Export : public ContactsFolderTest {
+protected:
+    void SetUp() override {
+        ContactsFolderTest::SetUp();
+        store::ContactCard card;
+        card.FirstName = "Jane";
+        card.LastName = "Doe";
+        card.Note = "one\r\ntwo\r\nthree";
+        store::ListCardNames();
+        store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(card));
+        bytes = ReadBytes(Card("Jane Doe.vcf"));
+        outside = root / "Exports";
+        fs::create_directory(outside);
+    }
+    std::string bytes;
+    fs::path outside;
+};
+
+TEST_F(Export, CopiesTheBytesToNewAndExistingFiles) {
+    WriteBytes(outside / "old.vcf", std::string(1000, 'o'));
+    for (const char* target : {"Jane Doe.vcf", "no extension", "old.vcf"}) {
+        store::CardExport exporter("Jane Doe.vcf");
+        store::EnterDriveCRoot();
+        exporter.CopyTo((outside / target).string());
+        EXPECT_EQ(ReadBytes(outside / target), bytes) << target;
+        store::ListCardNames();
+    }
+    EXPECT_EQ(EntriesOf(outside),
+              (std::vector<std::string>{"Jane Doe.vcf", "no extension", "old.vcf"}));
+    EXPECT_EQ(ReadBytes(Card("Jane Doe.vcf")), bytes);
+}
+
+TEST_F(Export, CardStaysOpenFromBeforeTheDialog) {
+    store::CardExport exporter("Jane Doe.vcf");
+    store::EnterDriveCRoot();
+    EXPECT_EQ(fs::current_path(), fs::path("/"));
+    EXPECT_EQ(store::DriveCRootPath(), "/");
+    exporter.CopyTo((outside / "copy.vcf").string());
+    EXPECT_EQ(ReadBytes(outside / "copy.vcf"), bytes);
+    // A card added after the export still goes into the contacts folder.
+    store::WriteCardFile("After Export.vcf", {"x"});
+    EXPECT_TRUE(fs::exists(Card("After Export.vcf")));
+}
+
+TEST_F(Export, OntoTheCardItselfIsRefusedByWhateverPath) {
+    fs::create_symlink(Card("Jane Doe.vcf"), outside / "link.vcf");
+    fs::create_hard_link(Card("Jane Doe.vcf"), outside / "hard.vcf");
+    const std::string paths[] = {
+        Card("Jane Doe.vcf").string(),
+        (contacts / ".." / "Contacts" / "." / "Jane Doe.vcf").string(),
+        (outside / "link.vcf").string(),
+        (outside / "hard.vcf").string(),
+    };
+    for (const auto& path : paths) {
+        store::CardExport exporter("Jane Doe.vcf");
+        store::EnterDriveCRoot();
+        try {
+            exporter.CopyTo(path);
+            ADD_FAILURE() << "exported onto itself through " << path;
+        } catch (const store::StoreError& error) {
+            EXPECT_EQ(error.path(), path);
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(ReadBytes(Card("Jane Doe.vcf")), bytes);
+    }
+    EXPECT_EQ(EntriesOf(contacts), std::vector<std::string>{"Jane Doe.vcf"});
+    EXPECT_EQ(EntriesOf(outside), (std::vector<std::string>{"hard.vcf", "link.vcf"}));
+}
+
+TEST_F(Export, DestinationThatCantBeCreatedNamesIt) {
+    store::CardExport exporter("Jane Doe.vcf");
+    const std::string target = (outside / "no such folder" / "x.vcf").string();
+    try {
+        exporter.CopyTo(target);
+        FAIL();
+    } catch (const store::StoreError& error) {
+        EXPECT_EQ(error.path(), target);
+        EXPECT_NE(std::string(error.what()).find(target), std::string::npos);
+    }
+    fs::create_directory(outside / "Folder.vcf");
+    EXPECT_THROW(exporter.CopyTo((outside / "Folder.vcf").string()), store::StoreError);
+    EXPECT_EQ(EntriesOf(outside), std::vector<std::string>{"Folder.vcf"});
+    EXPECT_TRUE(EntriesOf(outside / "Folder.vcf").empty());
+}
+
+TEST_F(Export, MissingCardFailsBeforeTheDialog) {
+    try {
+        store::CardExport exporter("Nobody.vcf");
+        FAIL();
+    } catch (const store::StoreError& error) {
+        EXPECT_EQ(error.path(), Card("Nobody.vcf").string());
+    }
+}
+
+} // namespace

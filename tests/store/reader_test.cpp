@@ -1,0 +1,218 @@
+// The card reader: one table of cards that read, one of cards that don't, then files.
+#include "support.h"
+
+#include <cstring>
+
+namespace {
+
+using testsupport::ContactsFolderTest;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+// Jane Doe's card as written, with one line swapped for another.
+std::vector<std::string> JaneWith(std::size_t index, std::string line) {
+    store::ContactCard jane;
+    jane.FirstName = "Jane";
+    jane.LastName = "Doe";
+    auto lines = store::BuildCardLines(jane);
+    lines[index] = std::move(line);
+    return lines;
+}
+
+struct ReadCase {
+    const char* name;
+    std::vector<std::string> lines;
+    store::ContactCard expected;
+};
+
+store::ContactCard Card(std::string first, std::string last,
+                        void (*fill)(store::ContactCard&) = nullptr) {
+    store::ContactCard card;
+    card.FirstName = std::move(first);
+    card.LastName = std::move(last);
+    if (fill != nullptr)
+        fill(card);
+    return card;
+}
+
+class Reading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reading, GivesTheFields) {
+    EXPECT_EQ(store::ParseCardLines(GetParam().lines), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reading,
+    ::testing::Values(
+        ReadCase{"JaneDoe", JaneWith(0, "begin:vcard"), Card("Jane", "Doe")},
+        ReadCase{"Address", JaneWith(7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"),
+                 Card("Jane", "Doe",
+                      [](store::ContactCard& c) {
+                          c.Address = "12 Elm Road";
+                          c.City = "Halifax";
+                          c.ProvinceState = "NS";
+                          c.Country = "Canada";
+                      })},
+        ReadCase{"OtherOrderAndUpperCasePrefixes",
+                 {"END:VCARD", "TEL;HOME:555", "EMAIL;PREF;INTERNET:j@x", "N:Doe;Jane",
+                  "ADR;HOME:;;1 Rd;Town;ST;;Land", "URL;HOME:w", "Note:hi", "Tel;Fax:6",
+                  "BEGIN:VCARD"},
+                 Card("Jane", "Doe",
+                      [](store::ContactCard& c) {
+                          c.Phone = "555";
+                          c.Email = "j@x";
+                          c.Address = "1 Rd";
+                          c.City = "Town";
+                          c.ProvinceState = "ST";
+                          c.Country = "Land";
+                          c.Website = "w";
+                          c.Note = "hi";
+                          c.Fax = "6";
+                      })},
+        ReadCase{"BlanksAndBytesKept", JaneWith(5, "tel;home: 555 \xe9"),
+                 Card("Jane", "Doe", [](store::ContactCard& c) { c.Phone = " 555 \xe9"; })},
+        ReadCase{"LaterSemicolonsStayInFirstName", JaneWith(2, "n:Doe;Jane;Ann"),
+                 Card("Jane;Ann", "Doe")},
+        ReadCase{"SemicolonInsideAnAddressComponent",
+                 JaneWith(7, "adr;home:;;Flat 2;12 Elm Road;Halifax;NS;;Canada"),
+                 Card("Jane", "Doe",
+                      [](store::ContactCard& c) {
+                          c.Address = "Flat 2";
+                          c.City = "12 Elm Road";
+                          c.ProvinceState = "Halifax";
+                          c.Country = "S;;Canada";
+                      })},
+        ReadCase{"NoteOverSeveralLinesAndAPrefixInIt",
+                 {"begin:vcard", "version:3.0", "n:Doe;Jane", "fn:Doe Jane", "note:first line",
+                  "tel;home:123", "tel;home:555", "tel;fax:", "adr;home:;;;;;;",
+                  "url;home:", "email;pref;internet:", "end:vcard"},
+                 Card("Jane", "Doe",
+                      [](store::ContactCard& c) {
+                          c.Note = "first line";
+                          c.Phone = "123";
+                      })},
+        ReadCase{"FormattedNameIsNeverRead", JaneWith(3, "fn:Someone Else"), Card("Jane", "Doe")},
+        ReadCase{"EmptyAndIndentedLinesAreNeverTaken",
+                 [] {
+                     auto lines = JaneWith(0, "");
+                     lines.push_back(" n:Wrong;Name");
+                     lines.push_back(" tel;home:999");
+                     return lines;
+                 }(),
+                 Card("Jane", "Doe")},
+        ReadCase{"LineThatIsExactlyThePrefix", JaneWith(2, "n:;"), Card("", "")}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* why; // part of the message
+};
+
+class NotACard : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(NotACard, IsAClearError) {
+    try {
+        store::ParseCardLines(GetParam().lines);
+        FAIL() << "read as a card";
+    } catch (const store::StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().why), std::string::npos)
+            << error.what();
+    }
+}
+
+std::vector<std::string> JaneWithout(std::size_t index) {
+    auto lines = JaneWith(0, "begin:vcard");
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(index));
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotACard,
+    ::testing::Values(
+        BadCase{"Empty", {}, "empty"}, BadCase{"OnlyAnEmptyLine", {""}, "\"n:\""},
+        BadCase{"NoName", JaneWithout(2), "\"n:\""}, BadCase{"NoNote", JaneWithout(4), "\"note:\""},
+        BadCase{"NoPhone", JaneWithout(5), "\"tel;home:\""},
+        BadCase{"NoFax", JaneWithout(6), "\"tel;fax:\""},
+        BadCase{"NoAddress", JaneWithout(7), "\"adr;home:;;\""},
+        BadCase{"NoWebsite", JaneWithout(8), "\"url;home:\""},
+        BadCase{"NoEmail", JaneWithout(9), "\"email;pref;internet:\""},
+        BadCase{"NameWithoutSemicolon", JaneWith(2, "n:Doe Jane"), "\";\""},
+        BadCase{"AddressWithFiveSemicolons", JaneWith(7, "adr;home:;;a;b;c"), "six"},
+        BadCase{"AddressEndingAtItsSixthSemicolon", JaneWith(7, "adr;home:;;a;b;c;"), "sixth"},
+        BadCase{"AddressOfAnotherWriter", JaneWith(7, "ADR;HOME:;;;"), "six"},
+        BadCase{"NameLineOfAnotherWriter", JaneWith(2, "N;CHARSET=UTF-8:Doe;Jane"), "\"n:\""}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+using ReadingFiles = ContactsFolderTest;
+
+TEST_F(ReadingFiles, LineEndsOfEveryKind) {
+    store::ListCardNames();
+    const std::string body[] = {
+        "begin:vcard", "version:3.0",          "n:Doe;Jane", "fn:Doe Jane",
+        "note:",       "tel;home:1",           "tel;fax:",   "adr;home:;;;;;;",
+        "url;home:",   "email;pref;internet:", "end:vcard"};
+    for (const char* end : {"\r\n", "\n", "\r", "\r\r\n"}) {
+        std::string text;
+        for (const auto& line : body)
+            text += line + end;
+        WriteBytes(Card("Jane Doe.vcf"), text);
+        EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Phone, "1");
+        text.resize(text.size() - std::strlen(end)); // last line without a line end
+        text.replace(text.find("note:"), 5, "note:x");
+        WriteBytes(Card("Jane Doe.vcf"), text);
+        EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Note, "x");
+    }
+}
+
+TEST_F(ReadingFiles, MissingCardNamesTheFile) {
+    store::ListCardNames();
+    try {
+        store::ReadCardFile("Gone Away.vcf");
+        FAIL();
+    } catch (const store::StoreError& error) {
+        EXPECT_EQ(error.path(), Card("Gone Away.vcf").string());
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" +
+                                                 Card("Gone Away.vcf").string() +
+                                                 "\". No such file or directory.");
+    }
+}
+
+TEST_F(ReadingFiles, MalformedCardNamesTheFile) {
+    WriteBytes(Card("Empty.vcf"), "");
+    store::ListCardNames();
+    try {
+        store::ReadCardFile("Empty.vcf");
+        FAIL();
+    } catch (const store::StoreError& error) {
+        EXPECT_EQ(error.path(), Card("Empty.vcf").string());
+        EXPECT_NE(std::string(error.what()).find(Card("Empty.vcf").string()), std::string::npos);
+    }
+}
+
+// Cards by other programs: each one reads as a card or gives an error that names it.
+TEST_F(ReadingFiles, CardsOfOtherWriters) {
+    const fs::path fixtures = KINFOLIO_FIXTURES;
+    if (!fs::is_directory(fixtures))
+        GTEST_SKIP() << "no fixtures at " << fixtures;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+        if (entry.path().extension() != ".vcf")
+            continue;
+        ++files;
+        fs::copy_file(entry.path(), contacts / entry.path().filename());
+        store::ListCardNames();
+        const std::string name = entry.path().filename().string();
+        try {
+            store::ContactCard card = store::ReadCardFile(name);
+            EXPECT_FALSE(card.LastName.empty() && card.FirstName.empty()) << name;
+        } catch (const store::StoreError& error) {
+            EXPECT_EQ(error.path(), (contacts / name).string()) << name;
+            EXPECT_NE(std::string(error.what()).find("Kinfolio can read"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_GT(files, 10);
+}
+
+} // namespace
