@@ -30,6 +30,16 @@ std::deque<int> queuedAnswers;
 std::deque<std::optional<std::string>> queuedFileNames;
 bool unattended = false;
 
+void CentreOnDesktop(QWidget& window) {
+    window.adjustSize();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->geometry().center());
+    window.move(frame.topLeft());
+}
+
 // The platform's message dialog: icon, text, standard buttons. Esc answers No (or OK where OK
 // stands alone); closing it from the title bar answers Cancel.
 class MessageDialog : public QDialog {
@@ -47,6 +57,11 @@ protected:
     }
     // Reached from the title bar's close box and Alt+F4.
     void reject() override { done(mrCancel); }
+    // Centred once its size is final, in the middle of the desktop rather than of its owner.
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        CentreOnDesktop(*this);
+    }
 
 private:
     int escapeResult_;
@@ -65,15 +80,6 @@ void Reactivate(const QPointer<QWidget>& owner) {
         owner->raise();
         owner->activateWindow();
     }
-}
-
-void CentreOnDesktop(QWidget& window) {
-    window.adjustSize();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect desktop = screen->geometry();
-    window.move(desktop.center() - QPoint(window.width() / 2, window.height() / 2));
 }
 
 } // namespace
@@ -169,7 +175,6 @@ int ShowAlert(const std::string& text, AlertType type, int buttons, const std::s
     palette.setColor(QPalette::Window, Qt::white);
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
-    CentreOnDesktop(*dialog);
     PlaySound("SystemExclamation");
     const int result = dialog->exec();
     dialog.reset();

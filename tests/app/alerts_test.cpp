@@ -1,0 +1,276 @@
+// The alert dialog, the exception display, the guard and the queued answers.
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+#include <stdexcept>
+
+#include "app/alerts.h"
+#include "modal.h"
+
+using namespace alerts;
+
+Q_DECLARE_METATYPE(alerts::AlertType)
+
+class AlertsTest : public QObject {
+    Q_OBJECT
+
+    QStringList sounds_;
+    // Whether a modal window was open when each sound started.
+    QList<bool> soundWhileOpen_;
+
+    // Shows the alert, lets check see it, then presses key (or closes it when key is 0).
+    int Answer(const std::string& text, AlertType type, int buttons, const std::string& caption,
+               int key, std::function<void(QDialog*)> check = {}) {
+        OnNextModal([key, check](QWidget* window) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            QVERIFY(dialog);
+            if (check)
+                check(dialog);
+            if (key == 0)
+                dialog->close();
+            else
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                                Qt::Key(key));
+        });
+        return ShowAlert(text, type, buttons, caption);
+    }
+
+private Q_SLOTS:
+    void init() {
+        sounds_.clear();
+        soundWhileOpen_.clear();
+        PlaySound = [this](const std::string& alias) {
+            sounds_ << QString::fromStdString(alias);
+            soundWhileOpen_ << (QApplication::activeModalWidget() != nullptr);
+        };
+        ClearQueuedAnswers();
+        SetUnattended(false);
+        lastShown() = LastShown{};
+    }
+
+    void keysAndClosingGiveTheirResults_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Yes/No, Enter answers Yes")
+            << (mbYes | mbNo) << int(Qt::Key_Return) << mrYes;
+        QTest::newRow("Yes/No, Esc answers No") << (mbYes | mbNo) << int(Qt::Key_Escape) << mrNo;
+        QTest::newRow("Yes/No, closed answers Cancel") << (mbYes | mbNo) << 0 << mrCancel;
+        QTest::newRow("OK, Enter answers OK") << int(mbOK) << int(Qt::Key_Return) << mrOk;
+        QTest::newRow("OK, Esc answers OK") << int(mbOK) << int(Qt::Key_Escape) << mrOk;
+        QTest::newRow("OK, closed answers Cancel") << int(mbOK) << 0 << mrCancel;
+    }
+    void keysAndClosingGiveTheirResults() {
+        QFETCH(int, buttons);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        QCOMPARE(Answer("Question?", AlertType::Warning, buttons, "Kinfolio - Test", key), result);
+    }
+
+    void clickedButtonsGiveTheirResults_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Yes") << (mbYes | mbNo) << "Yes" << mrYes;
+        QTest::newRow("No") << (mbYes | mbNo) << "No" << mrNo;
+        QTest::newRow("OK") << int(mbOK) << "OK" << mrOk;
+    }
+    void clickedButtonsGiveTheirResults() {
+        QFETCH(int, buttons);
+        QFETCH(QString, button);
+        QFETCH(int, result);
+        OnNextModal([button](QWidget* dialog) {
+            auto* pushButton = dialog->findChild<QPushButton*>(button);
+            QVERIFY(pushButton);
+            QTest::mouseClick(pushButton, Qt::LeftButton);
+        });
+        QCOMPARE(ShowAlert("Text", AlertType::Error, buttons, "Caption"), result);
+    }
+
+    void removalQuestionLooksAsItShould() {
+        const std::string text =
+            "Are you sure you want to delete the following contact?\n\nJane Doe";
+        QString caption, message;
+        QStringList buttonTexts;
+        QString defaultButton, focused;
+        bool hasIcon = false, white = false, centred = false, modal = false;
+        const int result = Answer(
+            text, AlertType::Warning, mbYes | mbNo, "Kinfolio - Remove Contact", Qt::Key_Escape,
+            [&](QDialog* dialog) {
+                caption = dialog->windowTitle();
+                modal = dialog->isModal();
+                message = Child<QLabel>(dialog, "Message")->text();
+                const QLabel* icon = Child<QLabel>(dialog, "Image");
+                hasIcon = icon && !icon->pixmap().isNull();
+                QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+                std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) {
+                    return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+                });
+                for (QPushButton* b : buttons) {
+                    buttonTexts << b->text();
+                    if (b->isDefault())
+                        defaultButton = b->objectName();
+                }
+                if (dialog->focusWidget())
+                    focused = dialog->focusWidget()->objectName();
+                const QImage picture = dialog->grab().toImage();
+                white = picture.pixelColor(1, 1) == QColor(Qt::white) &&
+                        picture.pixelColor(picture.width() - 2, picture.height() - 2) ==
+                            QColor(Qt::white);
+                const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+                centred = (dialog->frameGeometry().center() - screenCentre).manhattanLength() <= 1;
+            });
+        QCOMPARE(result, mrNo);
+        QCOMPARE(caption, QString("Kinfolio - Remove Contact"));
+        QCOMPARE(message, QString::fromStdString(text));
+        QVERIFY(message.contains("contact?\n\nJane Doe"));
+        QVERIFY(hasIcon);
+        QVERIFY(modal);
+        QCOMPARE(buttonTexts, (QStringList{"&Yes", "&No"}));
+        QCOMPARE(defaultButton, QString("Yes"));
+        QCOMPARE(focused, QString("Yes"));
+        QVERIFY(white);
+        QVERIFY(centred);
+    }
+
+    void iconFollowsTheType() {
+        QImage warning, error;
+        Answer("W", AlertType::Warning, mbOK, "C", Qt::Key_Return,
+               [&](QDialog* d) { warning = Child<QLabel>(d, "Image")->pixmap().toImage(); });
+        Answer("E", AlertType::Error, mbOK, "C", Qt::Key_Return,
+               [&](QDialog* d) { error = Child<QLabel>(d, "Image")->pixmap().toImage(); });
+        QVERIFY(!warning.isNull());
+        QVERIFY(!error.isNull());
+        QVERIFY(warning != error);
+    }
+
+    void eachAlertPlaysTheSoundOnceJustBeforeItOpens() {
+        Answer("One", AlertType::Warning, mbOK, "C", Qt::Key_Return);
+        Answer("Two", AlertType::Warning, mbYes | mbNo, "C", Qt::Key_Escape);
+        QCOMPARE(sounds_, (QStringList{"SystemExclamation", "SystemExclamation"}));
+        QCOMPARE(soundWhileOpen_, (QList<bool>{false, false}));
+    }
+
+    void textOutsideAsciiAndMarkupIsShownAsItIs() {
+        const std::string text = "Zo\xc3\xab <b>M\xc3\xbcller</b> & co";
+        QString shown;
+        Answer(text, AlertType::Warning, mbOK, "C", Qt::Key_Return,
+               [&](QDialog* d) { shown = Child<QLabel>(d, "Message")->text(); });
+        QCOMPARE(shown, QString::fromUtf8("Zo\xc3\xab <b>M\xc3\xbcller</b> & co"));
+    }
+
+    void queuedAnswersAreRecordedNotShown() {
+        SetNextAnswer(mrNo);
+        SetNextAnswer(mrYes);
+        QCOMPARE(ShowAlert("First", AlertType::Warning, mbYes | mbNo, "Cap 1"), mrNo);
+        QCOMPARE(ShowAlert("Second", AlertType::Error, mbOK, "Cap 2"), mrYes);
+        QCOMPARE(lastShown().alertCount, 2);
+        QCOMPARE(lastShown().alertText, std::string("Second"));
+        QCOMPARE(lastShown().alertCaption, std::string("Cap 2"));
+        QCOMPARE(lastShown().alertButtons, int(mbOK));
+        QVERIFY(lastShown().alertType == AlertType::Error);
+        QCOMPARE(sounds_.size(), 2);
+    }
+
+    void unattendedAlertsAreCountedAndCancelled() {
+        SetUnattended(true);
+        QCOMPARE(ShowAlert("Nobody", AlertType::Warning, mbYes | mbNo, "C"), mrCancel);
+        QCOMPARE(lastShown().unansweredCount, 1);
+        SetUnattended(false);
+    }
+
+    void guardHandsErrorsToTheDisplay_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no error") << 0 << 0 << "";
+        QTest::newRow("silent abort") << 1 << 0 << "";
+        QTest::newRow("error naming a file")
+            << 2 << 1 << "Cannot open file \"/media/IPOD/Contacts/Jane Doe.vcf\". Gone.";
+        QTest::newRow("not an error class") << 3 << 1 << "";
+    }
+    void guardHandsErrorsToTheDisplay() {
+        QFETCH(int, kind);
+        QFETCH(int, shown);
+        QFETCH(QString, message);
+        SetUnattended(true);
+        lastShown().exceptionMessage = "untouched";
+        bool after = false;
+        Guard([&] {
+            switch (kind) {
+            case 1:
+                Abort();
+            case 2:
+                throw std::runtime_error(message.toStdString());
+            case 3:
+                throw 42;
+            }
+            after = true;
+        });
+        SetUnattended(false);
+        QCOMPARE(after, kind == 0);
+        QCOMPARE(lastShown().exceptionCount, shown);
+        if (shown)
+            QCOMPARE(QString::fromStdString(lastShown().exceptionMessage), message);
+        else
+            QCOMPARE(lastShown().exceptionMessage, std::string("untouched"));
+    }
+
+    void exceptionDisplayIsAMessageBoxWithTheMessage() {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        OnNextModal([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        Guard(
+            [] { throw std::runtime_error("Cannot open file \"/x/Jane Doe.vcf\". No such file"); });
+        QCOMPARE(title, QApplication::applicationName());
+        QCOMPARE(text, QString("Cannot open file \"/x/Jane Doe.vcf\". No such file"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(lastShown().exceptionCount, 1);
+    }
+
+    void fileDialogAnswersAreQueuedAndRecorded() {
+        QFileDialog dialog(nullptr, "Export Contact", QDir::rootPath(), "Things (*.vcf)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.selectFile("Jane Doe.vcf");
+        SetNextFileName(std::string("/tmp/out.vcf"));
+        SetNextFileName(std::nullopt);
+        QCOMPARE(RunFileDialog(dialog), std::optional<std::string>("/tmp/out.vcf"));
+        QCOMPARE(RunFileDialog(dialog), std::optional<std::string>());
+        QCOMPARE(lastShown().fileDialogCount, 2);
+        QCOMPARE(lastShown().fileDialogTitle, std::string("Export Contact"));
+        QCOMPARE(lastShown().fileDialogFilter, std::string("Things (*.vcf)"));
+        QCOMPARE(lastShown().fileDialogFile, std::string("Jane Doe.vcf"));
+        QCOMPARE(lastShown().fileDialogDirectory, QDir::rootPath().toStdString());
+    }
+
+    void fileDialogRunsForRealWithoutQueuedAnswer() {
+        QTemporaryDir dir;
+        QFileDialog dialog(nullptr, "Export Contact", dir.path(), "Things (*.vcf)");
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        OnNextModal([](QWidget* window) { qobject_cast<QDialog*>(window)->reject(); });
+        QCOMPARE(RunFileDialog(dialog), std::optional<std::string>());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kinfolio");
+    AlertsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "alerts_test.moc"

@@ -1,0 +1,31 @@
+#pragma once
+// Acting on a modal window from inside its own modal loop, without sleeping: the action runs
+// as soon as a new modal window is the active one.
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+// Runs action(window) once a modal window other than the one active now has opened. The
+// check runs from the event loop (which the modal window's exec() keeps turning).
+inline void OnNextModal(std::function<void(QWidget*)> action) {
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, before, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == before.data() || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
+// The modal window's child of that class and object name.
+template <class T> T* Child(QWidget* window, const char* name) {
+    return window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
