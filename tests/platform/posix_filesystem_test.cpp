@@ -1,0 +1,164 @@
+// The system's own file system layer, in a real temporary folder.
+#include "platform/filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::fileSystem;
+using platform::OpenMode;
+
+TEST(Names, CutExtension) {
+    const std::pair<const char*, const char*> cases[] = {{"Jane Doe.vcf", "Jane Doe"},
+                                                         {"J. R. Smith.vcf", "J. R. Smith"},
+                                                         {".vcf", ""},
+                                                         {"NoDot", "NoDot"},
+                                                         {"a.b.c", "a.b"},
+                                                         {"trailing.", "trailing"}};
+    for (const auto& [name, cut] : cases)
+        EXPECT_EQ(platform::CutExtension(name), cut) << name;
+}
+
+TEST(Names, Patterns) {
+    const std::tuple<const char*, const char*, bool> cases[] = {{"Jane Doe.vcf", "*.vcf", true},
+                                                                {"adam Smith.VCF", "*.vcf", true},
+                                                                {".vcf", "*.vcf", true},
+                                                                {"a.vcf.bak", "*.vcf", false},
+                                                                {"vcf", "*.vcf", false},
+                                                                {"b.vcfx", "*.vcf", false},
+                                                                {"a.b.vcf", "*.vcf", true},
+                                                                {"abc", "a?c", true},
+                                                                {"ac", "a?c", false},
+                                                                {"anything", "*", true}};
+    for (const auto& [name, pattern, match] : cases)
+        EXPECT_EQ(platform::MatchesFilePattern(name, pattern), match) << name << " " << pattern;
+}
+
+TEST(Names, PlainFileNames) {
+    for (const char* name : {"Jane Doe.vcf", ".vcf", "a\\b.vcf", "..vcf"})
+        EXPECT_TRUE(platform::IsPlainFileName(name)) << name;
+    for (const char* name : {"", ".", "..", "a/b", "/etc/x", "C:x", "e:\\x"})
+        EXPECT_FALSE(platform::IsPlainFileName(name)) << name;
+}
+
+TEST(Names, CollationIgnoresCaseAndIsConsistent) {
+    EXPECT_EQ(platform::CompareNames("Jane", "jANE"), 0);
+    EXPECT_LT(platform::CompareNames("adam", "Bob"), 0);
+    EXPECT_GT(platform::CompareNames("Bob", "adam"), 0);
+    EXPECT_LT(platform::CompareNames("Bob", "bobby"), 0);
+    EXPECT_LT(platform::CompareNames("", "a"), 0);
+    // Bytes that aren't text in the locale still order consistently.
+    int first = platform::CompareNames("\xff", "\xfe");
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(platform::CompareNames("\xfe", "\xff"), -first);
+}
+
+class PosixFileSystem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kinfolio-platform-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        previous = fs::current_path();
+        ASSERT_TRUE(fileSystem().SetCurrentDir(dir.string()));
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+    void Write(const std::string& name, const std::string& bytes = "x") {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    fs::path dir, previous;
+};
+
+TEST_F(PosixFileSystem, FindFilesTakesFilesOnly) {
+    Write("Jane Doe.vcf");
+    Write("adam.VCF");
+    Write(".hidden.vcf");
+    Write("Bob.txt");
+    fs::create_directory(dir / "Old.vcf");
+    fs::create_symlink(dir / "Jane Doe.vcf", dir / "link.vcf");
+    fs::create_symlink(dir / "Old.vcf", dir / "folderlink.vcf");
+    ::mkfifo((dir / "pipe.vcf").c_str(), 0600);
+    auto names = fileSystem().FindFiles("*.vcf");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".hidden.vcf", "Jane Doe.vcf", "adam.VCF", "link.vcf"}));
+}
+
+TEST_F(PosixFileSystem, ReadOnlyFilesAreNeitherDeletedNorReplaced) {
+    Write("locked.vcf", "old");
+    Write("new.tmp", "new");
+    ::chmod((dir / "locked.vcf").c_str(), 0444);
+    auto& sys = fileSystem();
+    EXPECT_FALSE(sys.DeleteFile("locked.vcf"));
+    std::error_code ec;
+    EXPECT_FALSE(sys.ReplaceFile("new.tmp", "locked.vcf", ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+    EXPECT_FALSE(sys.OpenFile("locked.vcf", OpenMode::CreateOrOpen, ec));
+    EXPECT_TRUE(fs::exists(dir / "locked.vcf"));
+    EXPECT_TRUE(fs::exists(dir / "new.tmp"));
+    EXPECT_FALSE(sys.DeleteFile("Old"));
+    EXPECT_TRUE(sys.DeleteFile("new.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "new.tmp"));
+}
+
+TEST_F(PosixFileSystem, FilesReadWriteAndKnowThemselves) {
+    auto& sys = fileSystem();
+    std::error_code ec;
+    auto file = sys.OpenFile("a.vcf", OpenMode::CreateNew, ec);
+    ASSERT_TRUE(file) << ec.message();
+    ASSERT_TRUE(file->Write("hello", 5, ec));
+    ASSERT_TRUE(file->Flush(ec));
+    EXPECT_EQ(file->Size(ec), 5u);
+    EXPECT_FALSE(sys.OpenFile("a.vcf", OpenMode::CreateNew, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    fs::create_hard_link(dir / "a.vcf", dir / "b.vcf");
+    auto same = sys.OpenFile((dir / "b.vcf").string(), OpenMode::Read, ec);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->SameFileAs(*file));
+    Write("c.vcf", "hello");
+    EXPECT_FALSE(sys.OpenFile("c.vcf", OpenMode::Read, ec)->SameFileAs(*file));
+    EXPECT_TRUE(file->Close(ec));
+    std::string content;
+    ASSERT_TRUE(sys.ReadWholeFile("b.vcf", content, ec));
+    EXPECT_EQ(content, "hello");
+    EXPECT_FALSE(sys.ReadWholeFile("missing.vcf", content, ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(sys.ReadWholeFile("folder", content, ec));
+    EXPECT_FALSE(sys.FileExists("folder"));
+    EXPECT_TRUE(sys.FileExists("b.vcf"));
+    EXPECT_TRUE(sys.DirectoryExists(dir.string() + "/folder/"));
+}
+
+TEST_F(PosixFileSystem, DrivePathsMapOntoTheMountTable) {
+    auto& sys = fileSystem();
+    EXPECT_EQ(sys.DriveType("C:\\"), platform::kDriveFixed);
+    EXPECT_EQ(sys.DriveType("Z:\\"), platform::kDriveNoRootDir);
+    EXPECT_EQ(sys.NativePath("C:\\"), "/");
+    EXPECT_EQ(sys.NativePath("c:\\tmp\\x.vcf"), "/tmp/x.vcf");
+    EXPECT_EQ(sys.NativePath("x.vcf"), (dir / "x.vcf").string());
+    EXPECT_TRUE(sys.DirectoryExists("C:\\tmp\\"));
+    EXPECT_FALSE(sys.DirectoryExists("Z:\\tmp\\"));
+    sys.SetCurrentDrive(25); // no such drive: nothing changes
+    EXPECT_EQ(fs::current_path(), dir);
+    sys.SetCurrentDrive(2);
+    EXPECT_EQ(fs::current_path(), fs::path("/"));
+    EXPECT_EQ(sys.CurrentDrive(), 2);
+    EXPECT_EQ(sys.SiblingPath("/a/b/c.vcf", "t.tmp"), "/a/b/t.tmp");
+    EXPECT_EQ(sys.SiblingPath("c.vcf", "t.tmp"), "t.tmp");
+}
+
+} // namespace
