@@ -236,8 +236,8 @@ void personGlyph(QPainter& g, const QRectF& box, const QColor& colour) {
     g.restore();
 }
 
-// A small player seen from the front, used by the icon and the No iPod picture.
-void drawPlayer(QPainter& g, const QRectF& r, const Palette& p, bool contactOnScreen) {
+// A small player seen from the front, crossed out in the No iPod picture.
+void drawPlayer(QPainter& g, const QRectF& r, const Palette& p) {
     const double w = r.width();
     const double h = r.height();
     const QPainterPath body = rounded(r, w * 0.2);
@@ -268,10 +268,6 @@ void drawPlayer(QPainter& g, const QRectF& r, const Palette& p, bool contactOnSc
     lcdFill.setColorAt(0, mix(kListColour, kWhite, 0.45));
     lcdFill.setColorAt(1, kListColour);
     g.fillRect(lcd, lcdFill);
-    if (contactOnScreen)
-        personGlyph(g,
-                    lcd.adjusted(lcd.width() * 0.18, lcd.height() * 0.08, -lcd.width() * 0.18, 0),
-                    mix(p.dark, kBlack, 0.25));
 
     const QPointF centre(r.center().x(), r.top() + h * 0.715);
     const double wheel = w * 0.35;
@@ -692,7 +688,7 @@ QImage drawNoIpod(const Palette& p) {
     const QPointF c(45, 118);
     const QRectF player(c.x() - 17, c.y() - 30, 34, 60);
     softShadow(g, rounded(player, 6), QPointF(0.8, 1.5), 2, alpha(kBlack, 90));
-    drawPlayer(g, player, p, false);
+    drawPlayer(g, player, p);
     const double r = 33;
     const QColor red(214, 40, 40);
     const QPointF a = c + QPointF(-r / std::sqrt(2.0), -r / std::sqrt(2.0));
