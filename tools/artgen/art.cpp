@@ -709,12 +709,43 @@ QImage drawNoIpod(const Palette& p) {
     return dither(image, 51);
 }
 
+// At 16 pixels the detailed icon turns to mush: a simpler drawing on whole pixels instead,
+// keeping the body, the screen with its contact and the wheel.
+void drawSmallIcon(QPainter& g, const Palette& p) {
+    const QRectF r(3, 0, 10, 16);
+    QLinearGradient side(r.left(), 0, r.right(), 0);
+    side.setColorAt(0, mix(p.base, p.dark, 0.4));
+    side.setColorAt(0.4, mix(p.base, p.light, 0.5));
+    side.setColorAt(1, mix(p.base, p.dark, 0.5));
+    g.fillPath(rounded(r, 2.5), side);
+    g.setPen(QPen(mix(p.dark, kBlack, 0.3), 1));
+    g.setBrush(Qt::NoBrush);
+    g.drawPath(rounded(r.adjusted(0.5, 0.5, -0.5, -0.5), 2));
+    g.fillRect(QRectF(4, 2, 8, 6), QColor(36, 38, 44));
+    g.fillRect(QRectF(5, 3, 6, 4), mix(kListColour, kWhite, 0.3));
+    const QColor ink = mix(p.dark, kBlack, 0.2);
+    g.fillRect(QRectF(6, 4, 1, 1), ink);
+    g.fillRect(QRectF(5.5, 5.5, 2, 1.5), ink);
+    g.fillRect(QRectF(8, 4, 2, 1), alpha(ink, 200));
+    g.fillRect(QRectF(8, 6, 2, 1), alpha(ink, 140));
+    g.fillPath(circle(QPointF(8, 11.5), 3), mix(p.base, kWhite, 0.45));
+    g.setPen(QPen(mix(p.base, p.dark, 0.6), 0.8));
+    g.drawEllipse(QPointF(8, 11.5), 3, 3);
+    g.fillPath(circle(QPointF(8, 11.5), 1), mix(p.base, p.dark, 0.3));
+}
+
 QImage drawIcon(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter g(&image);
     begin(g);
-    drawIconInto(g, QRectF(0, 0, size, size), palette(QStringLiteral("Green")));
+    const Palette green = palette(QStringLiteral("Green"));
+    if (size <= 16) {
+        g.scale(size / 16.0, size / 16.0);
+        drawSmallIcon(g, green);
+    } else {
+        drawIconInto(g, QRectF(0, 0, size, size), green);
+    }
     g.end();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
