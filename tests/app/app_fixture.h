@@ -1,0 +1,143 @@
+#pragma once
+// What every in-process test of the main window shares: a private settings folder, alerts
+// that never block (answers are queued, anything unexpected is counted), a recorded sound,
+// and the main window started with start-up hooks that never end the test process.
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "app/TForm1.h"
+#include "app/alerts.h"
+#include "appearance/appearance.h"
+#include "platform/desktop.h"
+
+inline constexpr const char* kSettingsKey = "\\Software\\Quillmere Software\\Kinfolio";
+
+// A fresh, empty per-user settings folder for the life of the object.
+class PrivateSettings {
+public:
+    PrivateSettings() {
+        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+        qputenv("HOME", dir_.path().toLocal8Bit());
+    }
+    // The stored scheme; nothing when no key exists.
+    static std::optional<std::string> Stored() {
+        auto registry = platform::CreateRegistry();
+        registry->SetRootKey(platform::kCurrentUserRoot);
+        if (!registry->KeyExists(kSettingsKey))
+            return std::nullopt;
+        registry->OpenKey(kSettingsKey, false);
+        std::string value = registry->ReadString("Scheme");
+        registry->CloseKey();
+        return value;
+    }
+    static void Store(const std::string& scheme) {
+        auto registry = platform::CreateRegistry();
+        registry->SetRootKey(platform::kCurrentUserRoot);
+        registry->CreateKey(kSettingsKey);
+        registry->OpenKey(kSettingsKey, false);
+        registry->WriteString("Scheme", scheme);
+        registry->CloseKey();
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Start-up hooks that record instead of showing the No iPod window or ending the process.
+struct RecordingHooks {
+    int prompts = 0;
+    std::vector<int> exitCodes;
+    // The No iPod window's answers, in turn; when they run out, Exit.
+    std::vector<int> answers;
+    std::function<void()> onPrompt;
+
+    TForm1::StartupHooks hooks() {
+        return TForm1::StartupHooks{[this] {
+                                        if (onPrompt)
+                                            onPrompt();
+                                        const int i = prompts++;
+                                        return i < int(answers.size()) ? answers[i] : 7;
+                                    },
+                                    [this](int code) { exitCodes.push_back(code); }};
+    }
+};
+
+// Each test case starts as the program does: "Green" current, nothing found, nothing shown.
+inline void ResetProcessState() {
+    appearance::CurrentScheme = "Green";
+    alerts::ClearQueuedAnswers();
+    alerts::SetUnattended(true);
+    alerts::lastShown() = alerts::LastShown{};
+}
+
+template <class T> T* Find(QWidget& window, const char* name) {
+    T* child = window.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no child %s", name);
+    return child;
+}
+
+inline QStringList Entries(QWidget& window) {
+    QStringList names;
+    auto* list = Find<QListWidget>(window, "ListBox1");
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+
+// The enabled state of "&Remove", "&Export" and "&View".
+inline QList<bool> CardButtons(QWidget& window) {
+    return {Find<QPushButton>(window, "Button3")->isEnabled(),
+            Find<QPushButton>(window, "Button4")->isEnabled(),
+            Find<QPushButton>(window, "Button5")->isEnabled()};
+}
+
+inline QListWidgetItem* EntryNamed(QWidget& window, const QString& name) {
+    auto* list = Find<QListWidget>(window, "ListBox1");
+    const auto found = list->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        qFatal("no entry %s", qPrintable(name));
+    return found.first();
+}
+
+// Clicks an entry of the list as the user does.
+inline void ClickEntry(QWidget& window, const QString& name) {
+    auto* list = Find<QListWidget>(window, "ListBox1");
+    QListWidgetItem* item = EntryNamed(window, name);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+inline void DoubleClickEntry(QWidget& window, const QString& name) {
+    auto* list = Find<QListWidget>(window, "ListBox1");
+    QListWidgetItem* item = EntryNamed(window, name);
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+inline bool SamePicture(const QLabel& a, const QLabel& b) {
+    return !a.pixmap().isNull() && a.pixmap().toImage() == b.pixmap().toImage();
+}
+
+// Starts and shows the main window; nullptr when start-up ended (Exit or an error).
+inline std::unique_ptr<TForm1> StartMainWindow(RecordingHooks& hooks) {
+    std::unique_ptr<TForm1> window;
+    alerts::Guard([&] { window.reset(new TForm1(nullptr, hooks.hooks())); });
+    if (window) {
+        Form1 = window.get();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("main window not exposed");
+    }
+    return window;
+}

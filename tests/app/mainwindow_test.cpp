@@ -1,0 +1,573 @@
+// The main window: layout, start-up, the list and its buttons, removal, the scheme chooser
+// and closing.
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFrame>
+#include <QScreen>
+#include <QtTest>
+
+#include "app/startup.h"
+#include "app_fixture.h"
+#include "modal.h"
+#include "platform/testing/fake_filesystem.h"
+#include "store/store.h"
+#include "temp_ipod.h"
+
+using platform::testing::ScopedFakeFileSystem;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateSettings> settings_;
+    int sounds_ = 0;
+
+private Q_SLOTS:
+    void initTestCase() {
+        appearance::RegisterFonts();
+        alerts::PlaySound = [this](const std::string&) { ++sounds_; };
+    }
+    void init() {
+        settings_ = std::make_unique<PrivateSettings>();
+        ResetProcessState();
+    }
+    void cleanup() {
+        QCOMPARE(alerts::lastShown().unansweredCount, 0);
+        Form1 = nullptr;
+        settings_.reset();
+    }
+
+    // ---- Layout ---------------------------------------------------------------------------
+
+    void windowIsAFramelessWhiteIpod() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(window->size(), QSize(257, 497));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(window->windowTitle(), QString("Kinfolio"));
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY((window->frameGeometry().center() - screenCentre).manhattanLength() <= 1);
+        QCOMPARE(window->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(window->font().pixelSize(), 11);
+
+        // Shape1's black frame around white.
+        const QImage picture = window->grab().toImage();
+        QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(256, 496), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(128, 0), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(5, 300), QColor(Qt::white));
+        QCOMPARE(picture.pixelColor(250, 490), QColor(Qt::white));
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    }
+
+    void componentsArePlacedAsDrawn_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<bool>("bold");
+        const QString none;
+        QTest::newRow("Main") << "Main" << QRect(24, 56, 210, 422) << none << none << none << false;
+        QTest::newRow("Header") << "Header" << QRect(0, 0, 257, 57) << none
+                                << "Click here to view About information..." << none << false;
+        QTest::newRow("Shape1") << "Shape1" << QRect(0, 0, 257, 497) << none << none << none
+                                << false;
+        QTest::newRow("Label6") << "Label6" << QRect(40, 443, 80, 13) << "Color Scheme:" << none
+                                << "Tahoma" << true;
+        QTest::newRow("ComboBox1") << "ComboBox1" << QRect(128, 440, 94, 21) << none
+                                   << "Change the color scheme of Kinfolio."
+                                   << "Tahoma" << false;
+        QTest::newRow("Button1") << "Button1" << QRect(112, 302, 33, 25) << "E&xit"
+                                 << "Exit Kinfolio"
+                                 << "Tahoma" << false;
+        QTest::newRow("Button2") << "Button2" << QRect(91, 258, 75, 25) << "&Add"
+                                 << QString::fromUtf8("Add a new contact to \xc2\xae iPod.")
+                                 << "Tahoma" << false;
+        QTest::newRow("Button3") << "Button3" << QRect(91, 346, 75, 25) << "&Remove"
+                                 << QString::fromUtf8("Remove selected contact from \xc2\xae iPod.")
+                                 << "Tahoma" << false;
+        QTest::newRow("Button5") << "Button5" << QRect(55, 302, 45, 25) << "&View"
+                                 << "View the information of the selected contact."
+                                 << "Tahoma" << false;
+        QTest::newRow("Button4") << "Button4" << QRect(157, 302, 45, 25) << "&Export"
+                                 << "Export selected contact to vCard file."
+                                 << "Tahoma" << false;
+        QTest::newRow("ListBox1")
+            << "ListBox1" << QRect(67, 90, 125, 95) << none
+            << "Double click a contact from the list to view it's information."
+            << "Tahoma" << true;
+    }
+    void componentsArePlacedAsDrawn() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        QFETCH(QString, face);
+        QFETCH(bool, bold);
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        auto* widget = Find<QWidget>(*window, name.toLatin1());
+        QCOMPARE(widget->geometry(), geometry);
+        QVERIFY(widget->isVisible());
+        QCOMPARE(widget->toolTip(), hint);
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QCOMPARE(button->text(), text);
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label && !text.isEmpty()) {
+            QCOMPARE(label->text(), text);
+        }
+        if (!face.isEmpty()) {
+            QCOMPARE(widget->font().family(), face);
+            QCOMPARE(widget->font().pixelSize(), 11);
+            QCOMPARE(widget->font().bold(), bold);
+        }
+    }
+
+    void drawingOrderAndHolders() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        // Children are drawn in creation order: later ones lie above earlier ones.
+        const QStringList order{"SilverHeader", "PinkHeader", "GreenHeader", "BlueHeader",
+                                "Shape1",       "Blue",       "Silver",      "Pink",
+                                "Green",        "Main",       "Label6",      "Header",
+                                "ComboBox1",    "Button1",    "Button2",     "Button3",
+                                "Button5",      "Button4",    "ListBox1"};
+        QStringList actual;
+        for (QObject* child : window->children())
+            if (order.contains(child->objectName()))
+                actual << child->objectName();
+        QCOMPARE(actual, order);
+
+        for (const char* scheme : {"Blue", "Pink", "Green", "Silver"}) {
+            const QString body = scheme, banner = QString(scheme) + "Header";
+            auto* bodyHolder = Find<QLabel>(*window, body.toLatin1());
+            auto* bannerHolder = Find<QLabel>(*window, banner.toLatin1());
+            for (QLabel* holder : {bodyHolder, bannerHolder}) {
+                QVERIFY(holder->isHidden());
+                QVERIFY(!holder->isEnabled());
+            }
+            QCOMPARE(bodyHolder->geometry(), QRect(23, 59, 210, 422));
+            QCOMPARE(bodyHolder->pixmap().size(), QSize(210, 422));
+            QCOMPARE(bannerHolder->geometry(), QRect(0, 0, 257, 57));
+            QCOMPARE(bannerHolder->pixmap().size(), QSize(257, 57));
+            QCOMPARE(bodyHolder->pixmap().toImage(),
+                     QImage(QString(":/pictures/%1Main.jpg").arg(scheme)));
+            QCOMPARE(bannerHolder->pixmap().toImage(),
+                     QImage(QString(":/pictures/%1Header.jpg").arg(scheme)));
+        }
+        QCOMPARE(Find<QWidget>(*window, "Header")->cursor().shape(), Qt::PointingHandCursor);
+        auto* list = Find<QListWidget>(*window, "ListBox1");
+        QCOMPARE(list->palette().color(QPalette::Base), QColor(209, 218, 233));
+        QCOMPARE(list->frameShape(), QFrame::NoFrame);
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        auto* combo = Find<QComboBox>(*window, "ComboBox1");
+        QVERIFY(!combo->isEditable());
+        QCOMPARE(combo->count(), 4);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        QCOMPARE(items, (QStringList{"Blue", "Pink", "Green", "Silver"}));
+    }
+
+    void tabOrderAndAccessKeys() {
+        TempIpod ipod;
+        ipod.AddCard("Jane Doe");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+
+        Find<QWidget>(*window, "Button2")->setFocus();
+        QStringList chain{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 7; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            chain << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(chain, (QStringList{"Button2", "Button3", "Button4", "Button5", "Button1",
+                                     "ComboBox1", "ListBox1", "Button2"}));
+
+        // Alt+R asks the removal question.
+        alerts::SetNextAnswer(alerts::mrNo);
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(alerts::lastShown().alertCount, 1);
+        const QStringList captions{"&Add", "&Remove", "&View", "&Export", "E&xit"};
+        const QList<QKeySequence> keys{QKeySequence("Alt+A"), QKeySequence("Alt+R"),
+                                       QKeySequence("Alt+V"), QKeySequence("Alt+E"),
+                                       QKeySequence("Alt+X")};
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(QKeySequence::mnemonic(captions[i]), keys[i]);
+        // Alt+X closes the window.
+        QTest::keyClick(window.get(), Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    // ---- Start-up ---------------------------------------------------------------------------
+
+    void startUpLoadsShowsFindsThenLists() {
+        ScopedFakeFileSystem files;
+        files.fake.AddDrive('C', platform::kDriveFixed);
+        files.fake.AddDrive('E', platform::kDriveRemovable);
+        files.fake.AddFile("E:\\Contacts\\Zoe Ray.vcf", "x");
+        files.fake.AddFile("E:\\Contacts\\Al Bo.vcf", "x");
+        PrivateSettings::Store("Pink");
+        store::ContactsDir.clear();
+        store::IpodFound = store::ExitRequested = false;
+
+        // The iPod comes only after the No iPod window: by then the scheme is loaded and
+        // shown, and the list not filled yet.
+        QString schemeAtPrompt, comboAtPrompt;
+        bool pinkShownAtPrompt = false;
+        int entriesAtPrompt = -1;
+        RecordingHooks hooks;
+        hooks.answers = {6};
+        hooks.onPrompt = [&] {
+            schemeAtPrompt = QString::fromStdString(appearance::CurrentScheme);
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* form = qobject_cast<TForm1*>(w)) {
+                    comboAtPrompt = Find<QComboBox>(*form, "ComboBox1")->currentText();
+                    pinkShownAtPrompt =
+                        SamePicture(*Find<QLabel>(*form, "Main"), *Find<QLabel>(*form, "Pink")) &&
+                        SamePicture(*Find<QLabel>(*form, "Header"),
+                                    *Find<QLabel>(*form, "PinkHeader"));
+                    entriesAtPrompt = Find<QListWidget>(*form, "ListBox1")->count();
+                    QVERIFY(!form->isVisible());
+                }
+            }
+            files.fake.AddFolder("E:\\iPod_Control");
+        };
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(hooks.prompts, 1);
+        QCOMPARE(schemeAtPrompt, QString("Pink"));
+        QCOMPARE(comboAtPrompt, QString("Pink"));
+        QVERIFY(pinkShownAtPrompt);
+        QCOMPARE(entriesAtPrompt, 0);
+        QCOMPARE(Entries(*window), (QStringList{"Al Bo", "Zoe Ray"}));
+        QCOMPARE(files.fake.CurrentDirectory(), std::string("E:\\Contacts\\"));
+        QVERIFY(hooks.exitCodes.empty());
+    }
+
+    void noIpodWindowRetriesUntilFound() {
+        TempIpod ipod(false);
+        RecordingHooks hooks;
+        hooks.answers = {6, 6, 6};
+        hooks.onPrompt = [&] {
+            if (hooks.prompts == 2)
+                ipod.Plug();
+        };
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(hooks.prompts, 3);
+        QCOMPARE(Entries(*window), QStringList{"No Contacts"});
+    }
+
+    void exitInNoIpodWindowEndsAtOnceWithCodeOne_data() {
+        QTest::addColumn<bool>("firstRun");
+        QTest::newRow("first run") << true;
+        QTest::newRow("stored Blue") << false;
+    }
+    void exitInNoIpodWindowEndsAtOnceWithCodeOne() {
+        QFETCH(bool, firstRun);
+        if (!firstRun)
+            PrivateSettings::Store("Blue");
+        TempIpod ipod(false);
+        RecordingHooks hooks;
+        hooks.answers = {6, 7};
+        auto window = StartMainWindow(hooks);
+        QVERIFY(!window);
+        QCOMPARE(hooks.prompts, 2);
+        QCOMPARE(hooks.exitCodes, std::vector<int>{1});
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(PrivateSettings::Stored(),
+                 std::optional<std::string>(firstRun ? "Green" : "Blue"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TForm1*>(w) || !w->isVisible());
+    }
+
+    void runEndsWithCodeZeroAndShowsStartUpErrors() {
+        // A setting that isn't text can't be loaded: the error is shown and the code is 0.
+        {
+            QDir(settings_->path()).mkpath("Quillmere Software");
+            TempIpod::Write(settings_->path() + "/Quillmere Software/Kinfolio.conf",
+                            "[General]\nScheme=Blue, Pink\n");
+            TempIpod ipod;
+            RecordingHooks hooks;
+            QCOMPARE(RunMainWindow(hooks.hooks()), 0);
+            QCOMPARE(alerts::lastShown().exceptionCount, 1);
+            QVERIFY(alerts::lastShown().exceptionMessage.find("Kinfolio.conf") !=
+                    std::string::npos);
+        }
+        // A normal run: the window closes, the scheme is stored, the code is 0.
+        {
+            PrivateSettings::Store("Silver");
+            alerts::lastShown() = alerts::LastShown{};
+            TempIpod ipod;
+            RecordingHooks hooks;
+            bool closed = false;
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(Form1 && Form1->isVisible());
+                closed = Form1->close();
+            });
+            QCOMPARE(RunMainWindow(hooks.hooks()), 0);
+            QVERIFY(closed);
+            QCOMPARE(alerts::lastShown().exceptionCount, 0);
+            QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Silver"));
+        }
+    }
+
+    // ---- The list and the card buttons ---------------------------------------------------
+
+    void firstShowIsSortedWithNothingSelected() {
+        TempIpod ipod;
+        for (const char* name : {"zed Brown", "Adam Brown", "bob Carr", "Jane Doe"})
+            ipod.AddCard(name);
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(Entries(*window),
+                 (QStringList{"Adam Brown", "bob Carr", "Jane Doe", "zed Brown"}));
+        auto* list = Find<QListWidget>(*window, "ListBox1");
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+        QVERIFY(!window->ListIsPlaceholder());
+        QCOMPARE(list->visualItemRect(list->item(1)).height(), 13);
+    }
+
+    void clickingOrArrowKeysEnableTheCardButtons() {
+        TempIpod ipod;
+        ipod.AddCard("Adam Brown");
+        ipod.AddCard("Jane Doe");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+
+        window->ListRefresh();
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+        auto* list = Find<QListWidget>(*window, "ListBox1");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(!list->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+    }
+
+    void placeholderChangesNothing() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(Entries(*window), QStringList{"No Contacts"});
+        QVERIFY(window->ListIsPlaceholder());
+        ClickEntry(*window, "No Contacts");
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+        DoubleClickEntry(*window, "No Contacts");
+        alerts::Guard([&] { window->Button5Click(); });
+        alerts::Guard([&] { window->Button4Click(); });
+        QCOMPARE(alerts::lastShown().alertCount, 0);
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(alerts::lastShown().fileDialogCount, 0);
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+    }
+
+    void contactNamedNoContactsIsAContact_data() {
+        QTest::addColumn<QString>("other");
+        QTest::newRow("sorting first") << "Zed Brown";
+        QTest::newRow("sorting second") << "Adam Brown";
+    }
+    void contactNamedNoContactsIsAContact() {
+        QFETCH(QString, other);
+        TempIpod ipod;
+        ipod.AddCard("No Contacts");
+        ipod.AddCard(other);
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QVERIFY(!window->ListIsPlaceholder());
+        for (const QString& name : {QString("No Contacts"), other}) {
+            window->ListRefresh();
+            ClickEntry(*window, name);
+            QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+        }
+        window->ListRefresh();
+        ClickEntry(*window, "No Contacts");
+        alerts::SetNextAnswer(alerts::mrYes);
+        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+        QCOMPARE(ipod.cards(), QStringList{other + ".vcf"});
+        QCOMPARE(Entries(*window), QStringList{other});
+    }
+
+    // ---- Removal ---------------------------------------------------------------------------
+
+    void removalAsksAndRefreshesWhateverTheAnswer_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("Yes") << alerts::mrYes << true;
+        QTest::newRow("No") << alerts::mrNo << false;
+        QTest::newRow("closed from the title bar") << alerts::mrCancel << false;
+    }
+    void removalAsksAndRefreshesWhateverTheAnswer() {
+        QFETCH(int, answer);
+        QFETCH(bool, deleted);
+        TempIpod ipod;
+        ipod.AddCard("Adam Brown");
+        ipod.AddCard("Jane Doe");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        alerts::SetNextAnswer(answer);
+        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+
+        const alerts::LastShown& shown = alerts::lastShown();
+        QCOMPARE(shown.alertCount, 1);
+        QCOMPARE(shown.alertText,
+                 std::string("Are you sure you want to delete the following contact?\n\nJane Doe"));
+        QCOMPARE(shown.alertCaption, std::string("Kinfolio - Remove Contact"));
+        QVERIFY(shown.alertType == alerts::AlertType::Warning);
+        QCOMPARE(shown.alertButtons, alerts::mbYes | alerts::mbNo);
+        const QStringList left =
+            deleted ? QStringList{"Adam Brown"} : QStringList{"Adam Brown", "Jane Doe"};
+        QCOMPARE(ipod.cards(), QStringList(left).replaceInStrings(QRegularExpression("$"), ".vcf"));
+        QCOMPARE(Entries(*window), left);
+        QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+    }
+
+    void removingTheLastContactLeavesThePlaceholder() {
+        TempIpod ipod;
+        ipod.AddCard("Jane Doe");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        alerts::SetNextAnswer(alerts::mrYes);
+        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+        QCOMPARE(Entries(*window), QStringList{"No Contacts"});
+        QVERIFY(window->ListIsPlaceholder());
+    }
+
+    void unpluggedIpodIsReportedNamingTheFolder() {
+        TempIpod ipod;
+        ipod.AddCard("Jane Doe");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        ipod.RemoveContactsFolder();
+        alerts::SetNextAnswer(alerts::mrYes);
+        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+        QCOMPARE(alerts::lastShown().exceptionCount, 1);
+        QVERIFY2(
+            QString::fromStdString(alerts::lastShown().exceptionMessage).contains(ipod.contacts()),
+            alerts::lastShown().exceptionMessage.c_str());
+        QCOMPARE(Entries(*window), QStringList{"Jane Doe"});
+    }
+
+    // ---- Schemes and closing ---------------------------------------------------------------
+
+    void choosingASchemeChangesBodyAndBannerAtOnce() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        auto* combo = Find<QComboBox>(*window, "ComboBox1");
+        auto* main = Find<QLabel>(*window, "Main");
+        auto* header = Find<QLabel>(*window, "Header");
+        QCOMPARE(combo->currentText(), QString("Green"));
+        QVERIFY(SamePicture(*main, *Find<QLabel>(*window, "Green")));
+        QVERIFY(SamePicture(*header, *Find<QLabel>(*window, "GreenHeader")));
+
+        // Arrow keys: each step counts.
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Up);
+        QCOMPARE(combo->currentText(), QString("Pink"));
+        QCOMPARE(appearance::CurrentScheme, std::string("Pink"));
+        QVERIFY(SamePicture(*main, *Find<QLabel>(*window, "Pink")));
+        QVERIFY(SamePicture(*header, *Find<QLabel>(*window, "PinkHeader")));
+        QTest::keyClick(combo, Qt::Key_Up);
+        QCOMPARE(appearance::CurrentScheme, std::string("Blue"));
+        QVERIFY(SamePicture(*main, *Find<QLabel>(*window, "Blue")));
+        QVERIFY(SamePicture(*header, *Find<QLabel>(*window, "BlueHeader")));
+
+        // The mouse, through the drop-down list.
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect silver = view->visualRect(view->model()->index(3, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, silver.center());
+        QTRY_COMPARE(combo->currentText(), QString("Silver"));
+        QCOMPARE(appearance::CurrentScheme, std::string("Silver"));
+        QVERIFY(SamePicture(*main, *Find<QLabel>(*window, "Silver")));
+        QVERIFY(SamePicture(*header, *Find<QLabel>(*window, "SilverHeader")));
+        // Choosing changes nothing stored until the window closes.
+        QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Green"));
+    }
+
+    void everyWayOfClosingStoresTheScheme_data() {
+        QTest::addColumn<bool>("exitButton");
+        QTest::newRow("Exit button") << true;
+        QTest::newRow("closed by the system") << false;
+    }
+    void everyWayOfClosingStoresTheScheme() {
+        QFETCH(bool, exitButton);
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        auto* combo = Find<QComboBox>(*window, "ComboBox1");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Up); // Pink
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down); // Silver
+        QCOMPARE(appearance::CurrentScheme, std::string("Silver"));
+        if (exitButton)
+            QTest::mouseClick(Find<QPushButton>(*window, "Button1"), Qt::LeftButton);
+        else
+            window->windowHandle()->close(); // as a window manager or the task bar asks
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Silver"));
+    }
+
+    void unknownStoredSchemeShowsNothingAndIsKept_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << "";
+        QTest::newRow("Purple") << "Purple";
+        QTest::newRow("other letter case") << "pink";
+    }
+    void unknownStoredSchemeShowsNothingAndIsKept() {
+        QFETCH(QString, stored);
+        PrivateSettings::Store(stored.toStdString());
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        auto* combo = Find<QComboBox>(*window, "ComboBox1");
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->currentText(), QString());
+        QVERIFY(Find<QLabel>(*window, "Main")->pixmap().isNull());
+        QVERIFY(Find<QLabel>(*window, "Header")->pixmap().isNull());
+        window->close();
+        QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>(stored.toStdString()));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kinfolio");
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "mainwindow_test.moc"
