@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -17,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -137,15 +139,58 @@ public:
         const auto* posix = dynamic_cast<const PosixFile*>(&other);
         if (posix == nullptr || fd_ < 0 || posix->fd_ < 0)
             return false;
-        struct stat a {
-        }, b{};
-        return ::fstat(fd_, &a) == 0 && ::fstat(posix->fd_, &b) == 0 && a.st_dev == b.st_dev &&
-               a.st_ino == b.st_ino;
+        struct stat a {};
+        struct stat b {};
+        if (::fstat(fd_, &a) != 0 || ::fstat(posix->fd_, &b) != 0 || a.st_dev != b.st_dev)
+            return false;
+        if (a.st_ino == b.st_ino)
+            return true;
+        // A volume that ignores letter case may give one file a node per spelling of its
+        // name (fusefat does): there the full paths tell, letter case aside.
+        return !path_.empty() && !posix->path_.empty() && IgnoresCase(a.st_dev) &&
+               LowerAscii(path_) == LowerAscii(posix->path_);
     }
 
+    // Where the file was opened, with links resolved; empty when unknown.
+    void SetPath(std::string path) { path_ = std::move(path); }
+
 private:
+    static std::string LowerAscii(std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    }
+
+    static bool IgnoresCase(dev_t device);
+
     int fd_;
+    std::string path_;
 };
+
+// True when the mounted volume of the device ignores letter case in names (FAT and the like).
+bool PosixFile::IgnoresCase(dev_t device) {
+    std::ifstream file("/proc/self/mountinfo");
+    std::string line;
+    const std::string id = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string mountId, parentId, majorMinor, field;
+        fields >> mountId >> parentId >> majorMinor;
+        if (majorMinor != id)
+            continue;
+        while (fields >> field && field != "-") {
+        }
+        std::string type;
+        fields >> type;
+        for (const char* insensitive :
+             {"vfat", "msdos", "exfat", "fuse.exfat", "fuse.fusefat", "hfsplus", "fuse.hfsfuse"})
+            if (type == insensitive)
+                return true;
+        return false;
+    }
+    return false;
+}
 
 class PosixFileSystem : public FileSystem {
 public:
@@ -282,7 +327,12 @@ public:
         }
         if (!CheckRegular(fd, ec))
             return nullptr;
-        return std::make_unique<PosixFile>(fd);
+        auto file = std::make_unique<PosixFile>(fd);
+        if (char* resolved = ::realpath(system.c_str(), nullptr)) {
+            file->SetPath(resolved);
+            std::free(resolved);
+        }
+        return file;
     }
 
     bool ReadWholeFile(const std::string& path, std::string& content,

@@ -1,0 +1,203 @@
+// The store on a real FAT32 volume: a disk image mounted with fusefat at /media/IPOD inside
+// a private mount namespace of this process, found through the system's own file system
+// layer. Reported as skipped (exit code 77) where such a mount can't be made.
+#include "platform/filesystem.h"
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTools = KINFOLIO_TOOLS;
+const fs::path kMountPoint = "/media/IPOD";
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+class Fat32Volume : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/kinfolio-fat32-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            skip = "no temporary folder";
+            return;
+        }
+        work = pattern;
+        image = work / "ipod.img";
+        if (::geteuid() != 0)
+            skip = "mounting needs the superuser";
+        else if (::unshare(CLONE_NEWNS) != 0)
+            skip = "no private mount namespace: " + std::string(std::strerror(errno));
+        else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            skip = "mounts can't be made private: " + std::string(std::strerror(errno));
+        else if ((::mkdir("/media", 0755), ::mount("tmpfs", "/media", "tmpfs", 0, "mode=755")) != 0)
+            skip = "no tmpfs on /media: " + std::string(std::strerror(errno));
+        else if (::mkdir(kMountPoint.c_str(), 0755) != 0)
+            skip = "no mount point";
+        else if (!Shell(Quoted(kTools / "ipod-image") + " make " + Quoted(image) +
+                        " --cards 4 >/dev/null") ||
+                 !Shell("MTOOLS_SKIP_CHECK=1 mdeltree -i " + Quoted(image) +
+                        " ::/iPod_Control && MTOOLS_SKIP_CHECK=1 mmd -i " + Quoted(image) +
+                        " ::/IPOD_CONTROL"))
+            skip = "the iPod image could not be made";
+        else if (!Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(image) + " " +
+                        Quoted(kMountPoint)))
+            skip = "fusefat could not mount the image (no FUSE here?)";
+        else
+            mounted = true;
+    }
+
+    static void TearDownTestSuite() {
+        if (::chdir("/") != 0)
+            return;
+        if (mounted)
+            Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint));
+        mounted = false;
+        ::umount2("/media", MNT_DETACH);
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+
+    void SetUp() override {
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+    }
+
+    static inline std::string skip;
+    static inline bool mounted = false;
+    static inline fs::path work, image;
+};
+
+TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
+    // Discovery through the system's drive letters; the folder is spelt IPOD_CONTROL.
+    ASSERT_TRUE(fs::is_directory(kMountPoint / "IPOD_CONTROL"));
+    store::DiscoverIpod([] {
+        ADD_FAILURE() << "the iPod was not found";
+        return store::kPromptExit;
+    });
+    ASSERT_TRUE(store::IpodFound);
+    ASSERT_EQ(store::ContactsDir.size(), 12u) << store::ContactsDir;
+    EXPECT_EQ(store::ContactsDir.substr(1), ":\\Contacts\\");
+    auto& system = platform::fileSystem();
+    EXPECT_EQ(system.NativePath(store::ContactsDir), "/media/IPOD/Contacts/");
+    EXPECT_EQ(system.DriveType(store::ContactsDir.substr(0, 3)), platform::kDriveRemovable);
+
+    const std::vector<std::string> samples = {"Adam Brown", "Jane Doe", "Lucie Tremblay",
+                                              "Zed Brown"};
+    EXPECT_EQ(store::ListCardNames(), samples);
+    EXPECT_EQ(fs::current_path(), kMountPoint / "Contacts");
+
+    // Write, replace and read back.
+    store::ContactCard card{"Marie",
+                            "Curie",
+                            "36 quai de B\xe9thune",
+                            "Paris",
+                            "IDF",
+                            "France",
+                            "555-0101",
+                            "555-0102",
+                            "marie@example.org",
+                            "www.example.org",
+                            "Two Nobel prizes"};
+    const fs::path cardPath = kMountPoint / "Contacts" / "Marie Curie.vcf";
+    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+    card.Note = "Two Nobel prizes, physics and chemistry";
+    ASSERT_TRUE(store::CardFileExists("Marie Curie.vcf"));
+    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+    auto names = store::ListCardNames();
+    EXPECT_EQ(names, (std::vector<std::string>{"Adam Brown", "Jane Doe", "Lucie Tremblay",
+                                               "Marie Curie", "Zed Brown"}));
+    EXPECT_EQ(store::ReadCardFile("Marie Curie.vcf"), card);
+    EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").LastName, "Doe");
+    std::string written;
+    for (const auto& line : store::BuildCardLines(card))
+        written += line + "\r\n";
+    const std::string bytes = ReadBytes(cardPath);
+    EXPECT_EQ(bytes, written);
+
+    // Export out of the volume, then onto the card itself.
+    {
+        store::CardExport exporter("Marie Curie.vcf");
+        store::EnterDriveCRoot();
+        exporter.CopyTo((work / "exported.vcf").string());
+        EXPECT_THROW(exporter.CopyTo(cardPath.string()), store::StoreError);
+        EXPECT_THROW(exporter.CopyTo("/media/IPOD/CONTACTS/MARIE CURIE.VCF"), store::StoreError);
+    }
+    EXPECT_EQ(ReadBytes(work / "exported.vcf"), bytes);
+    store::ListCardNames();
+    EXPECT_EQ(ReadBytes(cardPath), bytes);
+
+    // A name the FAT file system can't hold touches nothing.
+    try {
+        store::WriteCardFile("Jean:Luc Picard.vcf", store::BuildCardLines(card));
+        ADD_FAILURE() << "a name with \":\" was written";
+    } catch (const store::StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find("/media/IPOD/Contacts/Jean:Luc Picard.vcf"),
+                  std::string::npos)
+            << error.what();
+    }
+
+    // The same card under another letter case is the same file on FAT: replaced, not doubled.
+    ASSERT_TRUE(store::CardFileExists("MARIE CURIE.vcf"));
+    card.Note = "Replaced through another spelling";
+    store::WriteCardFile("MARIE CURIE.vcf", store::BuildCardLines(card));
+    EXPECT_EQ(store::ReadCardFile("Marie Curie.vcf"), card);
+    EXPECT_EQ(store::ListCardNames().size(), 5u);
+
+    store::DeleteCardFile("MARIE CURIE");
+    EXPECT_EQ(store::ListCardNames(), samples);
+    EXPECT_EQ(EntriesOf(kMountPoint / "Contacts"),
+              (std::vector<std::string>{"Adam Brown.vcf", "Jane Doe.vcf", "Lucie Tremblay.vcf",
+                                        "Zed Brown.vcf"}));
+
+    // What was written is on the image once it is unmounted.
+    store::WriteCardFile("Kept Card.vcf", {"begin:vcard", "end:vcard"});
+    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint)));
+    mounted = false;
+    ASSERT_TRUE(Shell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(image) +
+                      " '::/Contacts/Kept Card.vcf' > " + Quoted(work / "kept.vcf")));
+    EXPECT_EQ(ReadBytes(work / "kept.vcf"), "begin:vcard\r\nend:vcard\r\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return 77;
+    return result;
+}
