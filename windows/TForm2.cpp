@@ -38,6 +38,7 @@ std::string NoteText(const QPlainTextEdit& memo) {
 TForm2::TForm2(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     windows::SetUpModalWindow(*this, Qt::white);
+    windows::FitLabelsToText(*this);
 
     // Entries take any length, as the card format sets no limit.
     for (QLineEdit* edit : findChildren<QLineEdit*>())

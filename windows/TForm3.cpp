@@ -29,6 +29,7 @@ void ShowValue(QLineEdit& edit, const std::string& value) {
 TForm3::TForm3(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
     windows::SetUpModalWindow(*this, windows::ButtonFace());
+    windows::FitLabelsToText(*this);
 
     for (QWidget* field : std::initializer_list<QWidget*>{
              ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8,

@@ -14,6 +14,7 @@ TForm4* Form4 = nullptr;
 TForm4::TForm4(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm4>()) {
     ui->setupUi(this);
     windows::SetUpModalWindow(*this, windows::ButtonFace());
+    windows::FitLabelsToText(*this);
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { done(store::kPromptCheckAgain); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { done(store::kPromptExit); });

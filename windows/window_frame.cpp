@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 
@@ -22,6 +23,16 @@ void SetUpModalWindow(QDialog& window, const QColor& background) {
     QFont font = window.font();
     font.setPixelSize(11);
     window.setFont(font);
+}
+
+void FitLabelsToText(QWidget& window) {
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        const int needed = label->sizeHint().width();
+        if (needed > label->width())
+            label->resize(needed, label->height());
+    }
 }
 
 void CentreOnDesktop(QWidget& window) {

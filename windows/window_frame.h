@@ -15,6 +15,10 @@ namespace windows {
 // control of the layouts names its own face and inherits that size.
 void SetUpModalWindow(QDialog& window, const QColor& background);
 
+// Widens every text label whose text doesn't fit its designed width, so that no caption is
+// cut where this system draws the face a little wider than the layout was designed with.
+void FitLabelsToText(QWidget& window);
+
 // Moves the window to the middle of the desktop (the primary screen), not of its owner.
 void CentreOnDesktop(QWidget& window);
 

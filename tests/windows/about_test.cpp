@@ -35,6 +35,8 @@ class AboutTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         alerts::SetUnattended(true);
+        // No sound device here; the alerts' sound is not what these tests are about.
+        alerts::PlaySound = [](const std::string&) {};
         appearance::RegisterFonts();
         // Record the shell requests instead of starting a browser.
         TForm5::ShellOpen = [this](const std::string& target) { opened_.push_back(target); };

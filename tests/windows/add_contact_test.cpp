@@ -9,6 +9,7 @@
 #include "app/alerts.h"
 #include "appearance/appearance.h"
 #include "contacts_folder.h"
+#include "layout_checks.h"
 #include "scheme_pictures.h"
 #include "windows/TForm2.h"
 
@@ -72,6 +73,8 @@ class AddContactTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         alerts::SetUnattended(true);
+        // No sound device here; the alerts' sound is not what these tests are about.
+        alerts::PlaySound = [](const std::string&) {};
         appearance::RegisterFonts();
     }
     void init() {
@@ -178,7 +181,7 @@ void AddContactTest::layout() {
     for (const auto& expected : labels) {
         auto* label = window.findChild<QLabel*>(expected.name);
         QVERIFY2(label != nullptr, expected.name);
-        QCOMPARE(label->geometry(), expected.geometry);
+        VerifyLabelPlace(*label, expected.geometry);
         QCOMPARE(label->text(), QString::fromLatin1(expected.caption));
         QVERIFY(label->font().bold());
         QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));

@@ -8,6 +8,7 @@
 
 #include "app/alerts.h"
 #include "appearance/appearance.h"
+#include "layout_checks.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
 #include "windows/TForm4.h"
@@ -50,6 +51,8 @@ class NoIpodTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         alerts::SetUnattended(true);
+        // No sound device here; the alerts' sound is not what these tests are about.
+        alerts::PlaySound = [](const std::string&) {};
         appearance::RegisterFonts();
     }
     void init() { appearance::CurrentScheme = "Green"; }
@@ -87,7 +90,7 @@ void NoIpodTest::layout() {
     for (const auto& expected : labels) {
         auto* label = window.findChild<QLabel*>(expected.name);
         QVERIFY2(label != nullptr, expected.name);
-        QCOMPARE(label->geometry(), expected.geometry);
+        VerifyLabelPlace(*label, expected.geometry);
         QCOMPARE(label->text(), QString::fromUtf8(expected.caption));
         QCOMPARE(label->font().bold(), expected.bold);
         QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));

@@ -65,6 +65,8 @@ class ViewContactTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         alerts::SetUnattended(true);
+        // No sound device here; the alerts' sound is not what these tests are about.
+        alerts::PlaySound = [](const std::string&) {};
         appearance::RegisterFonts();
     }
     void init() {
