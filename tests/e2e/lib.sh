@@ -83,7 +83,7 @@ e2e_setup() {
 
 e2e_start_x() {
     local display_file="$WORK/display" tries=0
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" \
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" \
         >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     until [ -s "$display_file" ]; do
@@ -250,10 +250,16 @@ expect_centred() {
 
 # click WID "X Y" [count]: clicks at a point of the window's client area.
 click() {
-    local wid=$1 count=${3:-1}
+    local wid=$1 count=${3:-1} ax ay
     set -- $2
-    xdotool mousemove --window "$wid" --sync "$1" "$2" click --repeat "$count" --delay 120 1 ||
-        fail "could not click at $1,$2 of window $wid"
+    window_geometry "$wid"
+    ax=$((WX + $1)) ay=$((WY + $2))
+    # mousemove --sync waits for the pointer to move, and waits long when it is already there.
+    eval "$(xdotool getmouselocation --shell | grep -E '^[XY]=' | sed 's/^/local POINTER_/')"
+    if [ "$POINTER_X,$POINTER_Y" != "$ax,$ay" ]; then
+        xdotool mousemove --sync "$ax" "$ay" || fail "could not move the pointer to $ax,$ay"
+    fi
+    xdotool click --repeat "$count" --delay 120 1 || fail "could not click at $1,$2 of window $wid"
 }
 
 # keys WID KEY...: gives the window the keyboard focus, then sends the keys.
