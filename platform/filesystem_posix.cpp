@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <fstream>
+#include <langinfo.h>
 #include <locale.h>
 #include <sstream>
 
@@ -374,6 +376,9 @@ public:
             if (got == 0)
                 break;
             used += static_cast<std::size_t>(got);
+            // A short read once the whole told size is in is the end: spare the extra call.
+            if (used < content.size() && used >= static_cast<std::size_t>(st.st_size))
+                break;
         }
         ::close(fd);
         content.resize(used);
@@ -518,15 +523,38 @@ public:
         locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
         if (locale_ == static_cast<locale_t>(0))
             locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+#ifdef _NL_COLLATE_NRULES
+        // No collation rules (C, POSIX, C.UTF-8): the order is that of the code points.
+        codePointOrder_ =
+            reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_COLLATE_NRULES, locale_)) == 0;
+#endif
     }
 
     int Compare(const std::string& a, const std::string& b) const {
+        // In a locale that orders by code point, ASCII names need no conversion.
+        if (codePointOrder_ && IsAscii(a) && IsAscii(b)) {
+            std::size_t n = std::min(a.size(), b.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                int x = std::tolower(static_cast<unsigned char>(a[i]));
+                int y = std::tolower(static_cast<unsigned char>(b[i]));
+                if (x != y)
+                    return x < y ? -1 : 1;
+            }
+            return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+        }
         std::wstring wa = Folded(a), wb = Folded(b);
         int result = ::wcscoll_l(wa.c_str(), wb.c_str(), locale_);
         return result < 0 ? -1 : result > 0 ? 1 : 0;
     }
 
 private:
+    static bool IsAscii(const std::string& text) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+
     // Wide text in lower case; a byte that the encoding doesn't know stands for itself in
     // the low surrogates, so that every name has one text and the order stays total.
     std::wstring Folded(const std::string& text) const {
@@ -555,6 +583,7 @@ private:
     }
 
     locale_t locale_;
+    bool codePointOrder_ = false;
 };
 
 } // namespace

@@ -1,0 +1,167 @@
+// Lists 10,000 and 100,000 cards with ListCardNames and reads 10,000 cards with
+// ReadCardFile, and does the same work the plainest way in the same run: readdir and a
+// sort with the same comparison; a whole-file read. Prints each figure and the ratio.
+//
+//   store_bench [folder]   (cards are made in a fresh folder under it, /tmp by default)
+#include "platform/filesystem.h"
+#include "store/store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string CardName(int i) {
+    // Mixed letter case, so that the case-blind order has work to do.
+    static const char* const first[] = {"Jane", "adam", "Lucie", "zed", "Marie", "bob"};
+    static const char* const last[] = {"Doe", "brown", "Tremblay", "Curie", "smith", "Ng"};
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %s %06d", first[i % 6], last[(i / 6) % 6],
+                  (i * 7919) % 1000003);
+    return name;
+}
+
+std::string CardText(const std::string& name) {
+    store::ContactCard card;
+    card.FirstName = name;
+    card.LastName = "Doe";
+    card.Address = "12 Elm Road";
+    card.City = "Halifax";
+    card.ProvinceState = "NS";
+    card.Country = "Canada";
+    card.Phone = "902-555-0143";
+    card.Email = "someone@example.org";
+    std::string text;
+    for (const auto& line : store::BuildCardLines(card))
+        text += line + "\r\n";
+    return text;
+}
+
+void MakeCards(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        std::string name = CardName(i);
+        std::ofstream(folder / (name + ".vcf"), std::ios::binary) << CardText(name);
+    }
+}
+
+// The best of runs of each, in milliseconds, the two taking turns so that both meet the
+// same load of the machine.
+std::pair<double, double> Time(int runs, const std::function<void()>& store,
+                               const std::function<void()>& plain) {
+    double bestStore = 1e300, bestPlain = 1e300;
+    auto once = [](const std::function<void()>& work) {
+        auto start = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (int i = 0; i < runs; ++i) {
+        bestPlain = std::min(bestPlain, once(plain));
+        bestStore = std::min(bestStore, once(store));
+    }
+    return {bestStore, bestPlain};
+}
+
+std::vector<std::string> PlainListing(const fs::path& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    while (dirent* entry = ::readdir(dir)) {
+        std::size_t length = std::strlen(entry->d_name);
+        if (length >= 4 && ::strcasecmp(entry->d_name + length - 4, ".vcf") == 0)
+            names.emplace_back(entry->d_name, length - 4);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return platform::CompareNames(a, b) < 0;
+    });
+    return names;
+}
+
+std::size_t PlainRead(const std::string& fileName) {
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = static_cast<std::size_t>(::read(fd, text.data(), text.size()));
+    ::close(fd);
+    return got;
+}
+
+void Report(const char* what, double store, double plain) {
+    std::printf("%-34s store %9.2f ms   baseline %9.2f ms   ratio %.2f\n", what, store, plain,
+                store / plain);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::path base = argc > 1 ? argv[1] : "/tmp";
+    std::string pattern = (base / "kinfolio-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path work = pattern;
+    int status = 0;
+
+    for (int count : {10000, 100000}) {
+        const fs::path folder = work / std::to_string(count);
+        MakeCards(folder, count);
+        store::ContactsDir = folder.string() + "/";
+        const int runs = count > 10000 ? 5 : 11;
+        std::size_t listed = 0, plainListed = 0;
+        PlainListing(folder); // warm the folder's cache
+        auto [listing, plain] = Time(
+            runs, [&] { listed = store::ListCardNames().size(); },
+            [&] { plainListed = PlainListing(folder).size(); });
+        if (listed != static_cast<std::size_t>(count) || plainListed != listed) {
+            std::fprintf(stderr, "listed %zu and %zu of %d cards\n", listed, plainListed, count);
+            status = 1;
+        }
+        char what[64];
+        std::snprintf(what, sizeof what, "list %d cards", count);
+        Report(what, listing, plain);
+
+        if (count == 10000) {
+            auto names = store::ListCardNames();
+            std::vector<std::string> files;
+            for (const auto& name : names)
+                files.push_back(name + ".vcf");
+            std::size_t bytes = 0, cards = 0;
+            for (const auto& file : files) // warm the files' cache
+                bytes += PlainRead(file);
+            auto [reading, plainRead] = Time(
+                runs,
+                [&] {
+                    for (const auto& file : files)
+                        cards += store::ReadCardFile(file).LastName.size();
+                },
+                [&] {
+                    for (const auto& file : files)
+                        bytes += PlainRead(file);
+                });
+            Report("read 10000 cards", reading, plainRead);
+            if (cards == 0 || bytes == 0)
+                status = 1;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return status;
+}
