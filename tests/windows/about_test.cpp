@@ -9,6 +9,7 @@
 
 #include "app/alerts.h"
 #include "appearance/appearance.h"
+#include "layout_checks.h"
 #include "windows/TForm5.h"
 #include "windows/about_settings.h"
 
@@ -52,6 +53,10 @@ private Q_SLOTS:
 };
 
 void AboutTest::layout() {
+    {
+        TForm5 moved;
+        VerifyOpensCentred(moved);
+    }
     TForm5 window;
     QCOMPARE(window.size(), QSize(361, 321));
     QCOMPARE(window.maximumSize(), QSize(361, 321));

@@ -106,6 +106,10 @@ private Q_SLOTS:
 };
 
 void AddContactTest::layout() {
+    {
+        TForm2 moved;
+        VerifyOpensCentred(moved);
+    }
     TForm2 window;
     QCOMPARE(window.size(), QSize(504, 280));
     QCOMPARE(window.minimumSize(), QSize(504, 280));

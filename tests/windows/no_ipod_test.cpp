@@ -67,6 +67,10 @@ private Q_SLOTS:
 };
 
 void NoIpodTest::layout() {
+    {
+        TForm4 moved;
+        VerifyOpensCentred(moved);
+    }
     TForm4 window;
     QCOMPARE(window.size(), QSize(313, 211));
     QCOMPARE(window.maximumSize(), QSize(313, 211));

@@ -9,6 +9,7 @@
 #include "app/alerts.h"
 #include "appearance/appearance.h"
 #include "contacts_folder.h"
+#include "layout_checks.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
 #include "windows/TForm3.h"
@@ -84,6 +85,10 @@ private Q_SLOTS:
 };
 
 void ViewContactTest::layout() {
+    {
+        TForm3 moved;
+        VerifyOpensCentred(moved);
+    }
     TForm3 window;
     QCOMPARE(window.size(), QSize(504, 280));
     QCOMPARE(window.maximumSize(), QSize(504, 280));
