@@ -1,6 +1,7 @@
 // The Add Contact window: checks, the replace question, failures that keep the window open,
 // 8-bit text and the keys Enter, Ctrl+Enter and Esc.
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -268,6 +269,19 @@ void AddContactTest::newContactWritesTheCard() {
     QCOMPARE(folder.read(QStringLiteral("Jane Doe.vcf")), JaneDoeCard());
     QCOMPARE(JaneDoeCard().size(), 140);
 
+    // Entries take any length: a long address is written whole.
+    TForm2 longEntry;
+    longEntry.show();
+    const QString address = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
+    Entry(longEntry, "Edit1")->setText(QStringLiteral("Long"));
+    Entry(longEntry, "Edit7")->setText(QStringLiteral("Address"));
+    Entry(longEntry, "Edit5")->setText(address);
+    QCOMPARE(Entry(longEntry, "Edit5")->text(), address);
+    QTest::mouseClick(Button(longEntry, "Button3"), Qt::LeftButton);
+    QVERIFY(!longEntry.isVisible());
+    QVERIFY(folder.read(QStringLiteral("Long Address.vcf"))
+                .contains("\r\nadr;home:;;" + address.toLatin1() + ";;;;\r\n"));
+
     // Every entry lands in its own field of the card.
     TForm2 full;
     full.show();
@@ -461,7 +475,9 @@ void AddContactTest::ctrlEnterBreaksTheNoteLine() {
     QTest::keyClicks(note, QStringLiteral("second"));
     QCOMPARE(note->blockCount(), 2);
     // Pasted text brings its own line breaks, whichever system they come from.
-    note->insertPlainText(QStringLiteral("\r\nthird\rfourth"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("\r\nthird\rfourth"));
+    QTest::keyClick(note, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(note->blockCount(), 4);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
     QVERIFY(!window.isVisible());
