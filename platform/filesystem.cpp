@@ -11,6 +11,7 @@ FileSystem& SystemFileSystem();
 
 namespace {
 FileSystem* replacement = nullptr;
+unsigned generation = 0;
 
 char Fold(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -23,6 +24,11 @@ FileSystem& fileSystem() {
 
 void setFileSystem(FileSystem* fs) {
     replacement = fs;
+    ++generation;
+}
+
+unsigned fileSystemGeneration() {
+    return generation;
 }
 
 bool MatchesFilePattern(const std::string& name, const std::string& pattern) {

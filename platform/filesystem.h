@@ -105,6 +105,9 @@ public:
 FileSystem& fileSystem();
 // Replaces the implementation for tests; nullptr restores the system's own.
 void setFileSystem(FileSystem* replacement);
+// Counts the calls of setFileSystem, so that what is known of one file system (such as its
+// current directory) is not taken for the next one.
+unsigned fileSystemGeneration();
 
 // True when name is one file name of this system's folders: no folder separator, no drive,
 // neither "." nor "..", not empty.

@@ -15,6 +15,7 @@ namespace internal {
 namespace {
 // Where the store last made ContactsDir current, and through which file system.
 platform::FileSystem* enteredThrough = nullptr;
+unsigned enteredGeneration = 0;
 std::string enteredDir;
 } // namespace
 
@@ -22,7 +23,8 @@ void EnterContactsDir() {
     if (ContactsDir.empty())
         return;
     platform::FileSystem& fs = platform::fileSystem();
-    if (enteredThrough == &fs && enteredDir == ContactsDir)
+    if (enteredThrough == &fs && enteredGeneration == platform::fileSystemGeneration() &&
+        enteredDir == ContactsDir)
         return;
     ForgetContactsDir();
     if (!fs.SetCurrentDir(ContactsDir))
@@ -39,6 +41,7 @@ void ForgetContactsDir() {
 
 void RememberContactsDir() {
     enteredThrough = &platform::fileSystem();
+    enteredGeneration = platform::fileSystemGeneration();
     enteredDir = ContactsDir;
 }
 

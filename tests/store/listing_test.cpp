@@ -125,4 +125,27 @@ TEST(ListingFake, SystemCardsAreLeftOut) {
     testsupport::ResetStore();
 }
 
+// A new file system (a new device, or the next test's fake) starts with no current
+// directory known to the store.
+TEST(ListingFake, ANewFileSystemIsEnteredAfresh) {
+    testsupport::ResetStore();
+    store::ContactsDir = "E:\\Contacts\\";
+    for (const char* content : {"first", "second"}) {
+        platform::testing::ScopedFakeFileSystem scoped;
+        scoped.fake.AddDrive('C');
+        scoped.fake.AddDrive('E', platform::kDriveRemovable);
+        scoped.fake.AddFolder("E:\\Contacts");
+        if (std::string(content) == "first") {
+            store::ListCardNames();
+        } else {
+            // Nothing listed in this one yet: writing must still land in E:\Contacts.
+            EXPECT_EQ(scoped.fake.CurrentDirectory(), "C:\\");
+        }
+        store::WriteCardFile("Jane Doe.vcf", {content});
+        EXPECT_EQ(scoped.fake.Content("E:\\Contacts\\Jane Doe.vcf"), std::string(content) + "\r\n");
+        EXPECT_EQ(scoped.fake.Entries("C:\\"), std::vector<std::string>{});
+    }
+    testsupport::ResetStore();
+}
+
 } // namespace
