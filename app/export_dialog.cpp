@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr QFileDevice::Permissions kAnyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                               QFileDevice::WriteGroup | QFileDevice::WriteOther;
+// The mode's write bits. WriteUser is left out: Qt fills it in from what this user may do.
+constexpr QFileDevice::Permissions kAnyWrite =
+    QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
 // Read-only in the sense of the read-only attribute: no one may write it, not even an
 // administrator who could.

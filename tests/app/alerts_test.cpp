@@ -41,6 +41,7 @@ class AlertsTest : public QObject {
     }
 
 private Q_SLOTS:
+    void cleanup() { QCOMPARE(CancelModalActions(), 0); }
     void init() {
         sounds_.clear();
         soundWhileOpen_.clear();

@@ -32,6 +32,7 @@ private Q_SLOTS:
         ResetProcessState();
     }
     void cleanup() {
+        QCOMPARE(CancelModalActions(), 0);
         QCOMPARE(alerts::lastShown().unansweredCount, 0);
         Form1 = nullptr;
         settings_.reset();

@@ -8,6 +8,27 @@
 #include <QWidget>
 #include <functional>
 
+// The actions still waiting for their window.
+inline QList<QPointer<QTimer>>& PendingModalActions() {
+    static QList<QPointer<QTimer>> pending;
+    return pending;
+}
+
+// Drops the actions whose window never came; returns how many there were.
+inline int CancelModalActions() {
+    int waiting = 0;
+    for (const QPointer<QTimer>& timer : PendingModalActions()) {
+        if (timer && timer->isActive()) {
+            ++waiting;
+            timer->stop();
+        }
+        if (timer)
+            timer->deleteLater();
+    }
+    PendingModalActions().clear();
+    return waiting;
+}
+
 // Runs action(window) once a modal window other than the one active now has opened. The
 // check runs from the event loop (which the modal window's exec() keeps turning).
 inline void OnNextModal(std::function<void(QWidget*)> action) {
@@ -22,6 +43,7 @@ inline void OnNextModal(std::function<void(QWidget*)> action) {
         timer->deleteLater();
         action(modal);
     });
+    PendingModalActions() << timer;
     timer->start();
 }
 

@@ -1,0 +1,542 @@
+// The main window's actions on a card and its other windows: add, view, export and About.
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include "app/export_dialog.h"
+#include "app_fixture.h"
+#include "modal.h"
+#include "store/store.h"
+#include "temp_ipod.h"
+#include "windows/TForm2.h"
+#include "windows/TForm3.h"
+#include "windows/TForm5.h"
+
+namespace {
+
+// A card with every field and a note over three lines, with text outside ASCII.
+const QByteArray kFullCard("begin:vcard\r\n"
+                           "version:3.0\r\n"
+                           "n:Doe;Jane\r\n"
+                           "fn:Doe Jane\r\n"
+                           "note:First line\r\nsecond line\r\nthird \xc3\xa9 line\r\n"
+                           "tel;home:555-0100\r\n"
+                           "tel;fax:555-0101\r\n"
+                           "adr;home:;;1 Main St;Springfield;IL;;USA\r\n"
+                           "url;home:www.example.com\r\n"
+                           "email;pref;internet:jane@example.com\r\n"
+                           "end:vcard\r\n");
+
+void ClickButton(QWidget& window, const char* name) {
+    QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton);
+}
+
+} // namespace
+
+class ActionsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateSettings> settings_;
+
+    // A started main window with Jane Doe (every field) and Adam Brown on the iPod.
+    std::unique_ptr<TForm1> Start(TempIpod& ipod, RecordingHooks& hooks) {
+        ipod.AddCard("Jane Doe", kFullCard);
+        ipod.AddCard("Adam Brown");
+        auto window = StartMainWindow(hooks);
+        if (window && !QTest::qWaitForWindowActive(window.get()))
+            qWarning("main window not active");
+        return window;
+    }
+
+    // Writes a new card through the store, as the Add Contact window does.
+    static void AddCardThroughStore(const std::string& name) {
+        store::ContactCard card;
+        card.FirstName = name;
+        card.LastName = "Next";
+        store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        appearance::RegisterFonts();
+        alerts::PlaySound = [](const std::string&) {};
+    }
+    void init() {
+        settings_ = std::make_unique<PrivateSettings>();
+        ResetProcessState();
+    }
+    void cleanup() {
+        QCOMPARE(CancelModalActions(), 0);
+        QCOMPARE(alerts::lastShown().unansweredCount, 0);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        Form1 = nullptr;
+        settings_.reset();
+    }
+
+    // ---- Export ------------------------------------------------------------------------
+
+    void exportOffersTheCardAndCancelWritesNothing() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        alerts::SetNextFileName(std::nullopt);
+        ClickButton(*window, "Button4");
+
+        const alerts::LastShown& shown = alerts::lastShown();
+        QCOMPARE(shown.fileDialogCount, 1);
+        QCOMPARE(shown.fileDialogTitle, std::string("Export Contact"));
+        QCOMPARE(shown.fileDialogFilter, std::string("Contact Card (vCard) Files (*.vcf)"));
+        QCOMPARE(shown.fileDialogFile, std::string("Jane Doe.vcf"));
+        QCOMPARE(shown.fileDialogDirectory, std::string("/"));
+        QCOMPARE(shown.exceptionCount, 0);
+        QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Jane Doe.vcf"}));
+        QCOMPARE(TempIpod::Read(ipod.card("Jane Doe")), kFullCard);
+        QVERIFY(!QFile::exists(ipod.outside("Jane Doe.vcf")));
+        QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    }
+
+    void exportCopiesTheCardByteForByte_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("oldContent");
+        QTest::newRow("card's own name") << "Jane Doe"
+                                         << "Jane Doe.vcf" << QByteArray();
+        QTest::newRow("name without extension stays without") << "Jane Doe"
+                                                              << "Jane" << QByteArray();
+        QTest::newRow("other extension kept") << "Jane Doe"
+                                              << "jane.txt" << QByteArray();
+        QTest::newRow("existing longer file replaced") << "Jane Doe"
+                                                       << "old.vcf" << QByteArray(4096, 'x');
+        QTest::newRow("contact named No Contacts") << "No Contacts"
+                                                   << "nc.vcf" << QByteArray();
+    }
+    void exportCopiesTheCardByteForByte() {
+        QFETCH(QString, entry);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, oldContent);
+        TempIpod ipod;
+        ipod.AddCard("No Contacts", kFullCard + "x");
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        const QString destination = ipod.outside(target);
+        if (!oldContent.isEmpty())
+            TempIpod::Write(destination, oldContent);
+        const QByteArray card = TempIpod::Read(ipod.card(entry));
+
+        ClickEntry(*window, entry);
+        alerts::SetNextFileName(destination.toStdString());
+        ClickButton(*window, "Button4");
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(TempIpod::Read(destination), card);
+        QCOMPARE(QDir(ipod.outside("")).entryList(QDir::Files), QStringList{target});
+        QCOMPARE(TempIpod::Read(ipod.card(entry)), card);
+        QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+    }
+
+    void exportOntoTheCardItselfFailsAndKeepsIt() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        alerts::SetNextFileName(ipod.card("Jane Doe").toStdString());
+        ClickButton(*window, "Button4");
+        QCOMPARE(alerts::lastShown().exceptionCount, 1);
+        QVERIFY2(
+            QString::fromStdString(alerts::lastShown().exceptionMessage).contains("Jane Doe.vcf"),
+            alerts::lastShown().exceptionMessage.c_str());
+        QCOMPARE(TempIpod::Read(ipod.card("Jane Doe")), kFullCard);
+        QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Jane Doe.vcf"}));
+        // The list is refilled after a failed copy too.
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+    }
+
+    void cardThatCantBeOpenedShowsNoDialog() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        QVERIFY(QFile::remove(ipod.card("Jane Doe")));
+        ClickButton(*window, "Button4");
+        QCOMPARE(alerts::lastShown().fileDialogCount, 0);
+        QCOMPARE(alerts::lastShown().exceptionCount, 1);
+        QVERIFY(
+            QString::fromStdString(alerts::lastShown().exceptionMessage).contains("Jane Doe.vcf"));
+        // The list is left as it was.
+        QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Jane Doe"}));
+        QCOMPARE(Find<QListWidget>(*window, "ListBox1")->selectedItems().size(), 1);
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+    }
+
+    void afterAnyExportNewCardsGoToTheContactsFolder_data() {
+        QTest::addColumn<int>("outcome"); // 0 confirmed, 1 cancelled, 2 failed copy
+        QTest::newRow("confirmed") << 0;
+        QTest::newRow("cancelled") << 1;
+        QTest::newRow("failed") << 2;
+    }
+    void afterAnyExportNewCardsGoToTheContactsFolder() {
+        QFETCH(int, outcome);
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        if (outcome == 0)
+            alerts::SetNextFileName(ipod.outside("x.vcf").toStdString());
+        else if (outcome == 1)
+            alerts::SetNextFileName(std::nullopt);
+        else
+            alerts::SetNextFileName(ipod.outside("missing/folder/x.vcf").toStdString());
+        ClickButton(*window, "Button4");
+        QCOMPARE(alerts::lastShown().exceptionCount, outcome == 2 ? 1 : 0);
+
+        alerts::Guard([] { AddCardThroughStore("Zed"); });
+        QCOMPARE(alerts::lastShown().exceptionCount, outcome == 2 ? 1 : 0);
+        QVERIFY(ipod.cards().contains("Zed Next.vcf"));
+        QVERIFY(!QFile::exists("/Zed Next.vcf"));
+        window->ListRefresh();
+        QVERIFY(Entries(*window).contains("Zed Next"));
+    }
+
+    void saveDialogIsQtsOwnWithTheExportSettings() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        alerts::SetUnattended(false);
+        const QString destination = ipod.outside("typed.vcf");
+        QString title, directory, offered, filter, suffix;
+        bool native = true, overwriteAsked = true;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            directory = dialog->directory().absolutePath();
+            native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+            overwriteAsked = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            filter = dialog->selectedNameFilter();
+            suffix = dialog->defaultSuffix();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            offered = name->text();
+            name->setText(destination);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        ClickButton(*window, "Button4");
+        alerts::SetUnattended(true);
+        QCOMPARE(title, QString("Export Contact"));
+        QCOMPARE(directory, QString("/"));
+        QCOMPARE(offered, QString("Jane Doe.vcf"));
+        QCOMPARE(filter, QString("Contact Card (vCard) Files (*.vcf)"));
+        QVERIFY(suffix.isEmpty());
+        QVERIFY(!native);
+        QVERIFY(overwriteAsked);
+        QCOMPARE(TempIpod::Read(destination), kFullCard);
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    }
+
+    void saveDialogRefusesWriteProtectedTargets_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only file") << "file"
+                                        << "read-only";
+        QTest::newRow("write-protected folder") << "folder"
+                                                << "permission";
+    }
+    void saveDialogRefusesWriteProtectedTargets() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        QDir(ipod.outside("")).mkpath("locked");
+        const QString folder = ipod.outside("locked");
+        QString target = folder + "/out.vcf";
+        if (kind == "file") {
+            target = ipod.outside("readonly.vcf");
+            TempIpod::Write(target, "old");
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        } else {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        QVERIFY2(SaveTargetRefusal(target).contains(message),
+                 qPrintable(SaveTargetRefusal(target)));
+
+        ClickEntry(*window, "Jane Doe");
+        alerts::SetUnattended(false);
+        QString refusal;
+        bool stillOpen = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            name->setText(target);
+            OnNextModal([&](QWidget* box) {
+                auto* messageBox = qobject_cast<QMessageBox*>(box);
+                QVERIFY(messageBox);
+                refusal = messageBox->text();
+                messageBox->accept();
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+            stillOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        ClickButton(*window, "Button4");
+        alerts::SetUnattended(true);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(stillOpen);
+        QVERIFY2(refusal.contains(message), qPrintable(refusal));
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        if (kind == "file")
+            QCOMPARE(TempIpod::Read(target), QByteArray("old"));
+        else
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
+
+    void saveDialogAsksBeforeReplacing() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        const QString target = ipod.outside("existing.vcf");
+        TempIpod::Write(target, QByteArray(5000, 'o'));
+        ClickEntry(*window, "Jane Doe");
+        alerts::SetUnattended(false);
+        QString question;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(name);
+            name->setText(target);
+            OnNextModal([&](QWidget* box) {
+                auto* messageBox = qobject_cast<QMessageBox*>(box);
+                QVERIFY(messageBox);
+                question = messageBox->text();
+                messageBox->button(QMessageBox::Yes)->click();
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        ClickButton(*window, "Button4");
+        alerts::SetUnattended(true);
+        QVERIFY2(question.contains("already exists"), qPrintable(question));
+        QCOMPARE(TempIpod::Read(target), kFullCard);
+    }
+
+    void saveTargetRefusals_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("new file in a free folder") << "new.vcf" << false;
+        QTest::newRow("existing writable file") << "plain.vcf" << false;
+        QTest::newRow("missing folder") << "nowhere/new.vcf" << true;
+        QTest::newRow("a folder, not a file") << "sub" << true;
+    }
+    void saveTargetRefusals() {
+        QFETCH(QString, relative);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        TempIpod::Write(dir.filePath("plain.vcf"), "x");
+        QDir(dir.path()).mkpath("sub");
+        const QString refusal = SaveTargetRefusal(dir.filePath(relative));
+        QCOMPARE(!refusal.isEmpty(), refused);
+        if (refused)
+            QVERIFY(refusal.contains(QFileInfo(dir.filePath(relative)).fileName()) ||
+                    refusal.contains(dir.path()));
+    }
+
+    // ---- View --------------------------------------------------------------------------
+
+    void viewShowsTheCardAndRefreshes_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("double click") << false;
+        QTest::newRow("View button") << true;
+    }
+    void viewShowsTheCardAndRefreshes() {
+        QFETCH(bool, byButton);
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        QStringList shown;
+        bool isForm3 = false;
+        OnNextModal([&](QWidget* modal) {
+            isForm3 = qobject_cast<TForm3*>(modal) && modal == Form3;
+            for (const char* name : {"Edit1", "Edit7", "Edit5", "Edit8", "Edit9", "Edit10", "Edit3",
+                                     "Edit4", "Edit2", "Edit6"})
+                shown << Find<QLineEdit>(*modal, name)->text();
+            shown << Find<QPlainTextEdit>(*modal, "Memo1")->toPlainText();
+            ClickButton(*modal, "Button4");
+        });
+        if (byButton) {
+            ClickEntry(*window, "Jane Doe");
+            ClickButton(*window, "Button5");
+        } else {
+            DoubleClickEntry(*window, "Jane Doe");
+        }
+        QVERIFY(isForm3);
+        QCOMPARE(shown,
+                 (QStringList{"Jane", "Doe", "1 Main St", "Springfield", "IL", "USA", "555-0100",
+                              "555-0101", "jane@example.com", "www.example.com", "First line"}));
+        QCOMPARE(Form3, nullptr);
+        QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    }
+
+    void viewWithNothingSelectedDoesNothing() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        alerts::Guard([&] { window->Button5Click(); });
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    }
+
+    void unreadableCardOpensNoWindowAndKeepsTheSelection_data() {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("card removed meanwhile") << true;
+        QTest::newRow("malformed card") << false;
+    }
+    void unreadableCardOpensNoWindowAndKeepsTheSelection() {
+        QFETCH(bool, removed);
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        if (removed)
+            QVERIFY(QFile::remove(ipod.card("Jane Doe")));
+        else
+            TempIpod::Write(ipod.card("Jane Doe"), "not a card at all\r\n");
+        ClickButton(*window, "Button5");
+        QCOMPARE(alerts::lastShown().exceptionCount, 1);
+        QVERIFY(
+            QString::fromStdString(alerts::lastShown().exceptionMessage).contains("Jane Doe.vcf"));
+        QCOMPARE(Form3, nullptr);
+        QCOMPARE(Find<QListWidget>(*window, "ListBox1")->selectedItems().size(), 1);
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+    }
+
+    void nothingTypedInTheViewSurvivesAndSchemeIsCurrent() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        // Choose Pink: the next View window shows it.
+        auto* combo = Find<QComboBox>(*window, "ComboBox1");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Up);
+        QCOMPARE(appearance::CurrentScheme, std::string("Pink"));
+        bool pink = false;
+        OnNextModal([&](QWidget* modal) {
+            pink = SamePicture(*Find<QLabel>(*modal, "Image1"), *Find<QLabel>(*modal, "Pink"));
+            QLineEdit* phone = Find<QLineEdit>(*modal, "Edit3");
+            phone->selectAll();
+            QTest::keyClicks(phone, "999");
+            ClickButton(*modal, "Button4");
+        });
+        DoubleClickEntry(*window, "Jane Doe");
+        QVERIFY(pink);
+        QString phoneAgain;
+        OnNextModal([&](QWidget* modal) {
+            phoneAgain = Find<QLineEdit>(*modal, "Edit3")->text();
+            ClickButton(*modal, "Button4");
+        });
+        DoubleClickEntry(*window, "Jane Doe");
+        QCOMPARE(phoneAgain, QString("555-0100"));
+        QCOMPARE(TempIpod::Read(ipod.card("Jane Doe")), kFullCard);
+    }
+
+    // ---- Add ---------------------------------------------------------------------------
+
+    void addedContactShowsUpSortedWithNothingSelected() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        bool isForm2 = false;
+        OnNextModal([&](QWidget* modal) {
+            isForm2 = qobject_cast<TForm2*>(modal) && modal == Form2;
+            QTest::keyClicks(Find<QLineEdit>(*modal, "Edit1"), "Bea");
+            QTest::keyClicks(Find<QLineEdit>(*modal, "Edit7"), "Cole");
+            ClickButton(*modal, "Button3");
+        });
+        ClickButton(*window, "Button2");
+        QVERIFY(isForm2);
+        QCOMPARE(Form2, nullptr);
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Bea Cole", "Jane Doe"}));
+        QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+        QVERIFY(ipod.cards().contains("Bea Cole.vcf"));
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    }
+
+    void cancelledAddWritesNothingAndRefreshes() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        ClickEntry(*window, "Jane Doe");
+        OnNextModal([&](QWidget* modal) {
+            QTest::keyClicks(Find<QLineEdit>(*modal, "Edit1"), "Bea");
+            ClickButton(*modal, "Button4");
+        });
+        ClickButton(*window, "Button2");
+        QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Jane Doe.vcf"}));
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+    }
+
+    // ---- About -------------------------------------------------------------------------
+
+    void bannerOpensAFreshAboutWindowEachTime() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        int opened = 0;
+        bool fresh = true;
+        const auto closeAbout = [&](QWidget* modal) {
+            QVERIFY(qobject_cast<TForm5*>(modal) && modal == Form5);
+            fresh = fresh && !modal->property("seen").isValid();
+            modal->setProperty("seen", true);
+            ++opened;
+            ClickButton(*modal, "Button1");
+        };
+        for (int i = 0; i < 2; ++i) {
+            OnNextModal(closeAbout);
+            QTest::mouseClick(Find<QWidget>(*window, "Header"), Qt::LeftButton, {},
+                              QPoint(100, 20));
+            QCOMPARE(Form5, nullptr);
+        }
+        QCOMPARE(opened, 2);
+        QVERIFY(fresh);
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kinfolio");
+    ActionsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "actions_test.moc"
