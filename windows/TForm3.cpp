@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <initializer_list>
+#include <limits>
 
 #include "app/alerts.h"
 #include "app/text.h"
