@@ -100,6 +100,7 @@ e2e_start_x() {
 
 e2e_cleanup() {
     local status=$?
+    set +e
     if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then
         kill "$APP_PID" 2>/dev/null
         wait "$APP_PID" 2>/dev/null
@@ -148,6 +149,15 @@ card_bytes() {
         "note:${f[10]}" "tel;home:${f[6]}" "tel;fax:${f[7]}" \
         "adr;home:;;${f[2]};${f[3]};${f[4]};;${f[5]}" "url;home:${f[9]}" \
         "email;pref;internet:${f[8]}" "end:vcard"
+}
+
+# Puts a card into the image (image not mounted): put_card FILE-NAME FIELD...
+put_card() {
+    local name=$1
+    shift
+    card_bytes "$@" >"$WORK/put.vcf"
+    MTOOLS_SKIP_CHECK=1 mcopy -o -i "$IMAGE" "$WORK/put.vcf" "::/Contacts/$name" ||
+        fail "could not put $name into the image"
 }
 
 # Stored scheme setting ("" when the settings file or the value is missing).
@@ -219,6 +229,23 @@ wait_window() {
     done
 }
 
+# Waits for a visible window of the program other than those listed in EXCEPT, whatever
+# its title; sets WID.
+wait_new_window() {
+    local tries=0 wid
+    WID=""
+    while :; do
+        for wid in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null); do
+            [[ " ${EXCEPT:-} " == *" $wid "* ]] && continue
+            WID=$wid
+        done
+        [ -n "$WID" ] && return 0
+        app_running || fail "the program ended while waiting for a new window"
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "no new window within ${E2E_TIMEOUT}s"
+        sleep 0.1
+    done
+}
+
 # Waits until the window is no longer shown.
 wait_gone() {
     local wid=$1 what=${2:-window} tries=0
@@ -271,8 +298,11 @@ keys() {
 
 # type_into WID "X Y" TEXT: clicks an entry field and types TEXT.
 type_into() {
+    local delay=20
+    # Letters outside ASCII go through a keymap change each and need the slower pace.
+    [ -z "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177')" ] || delay=50
     click "$1" "$2"
-    xdotool windowfocus --sync "$1" type --delay 20 -- "$3" || fail "could not type into window $1"
+    xdotool windowfocus --sync "$1" type --delay "$delay" -- "$3" || fail "could not type into window $1"
 }
 
 # Waits until a file exists (or, with "gone", until it no longer exists).

@@ -190,7 +190,124 @@ scenario_no_ipod_exit() {
     [ "$(stored_scheme)" = Pink ] || fail "&Exit changed the stored scheme Pink to '$(stored_scheme)'"
 }
 
+# ---- the placeholder and a contact named "No Contacts" -----------------------------------
+
+# Lets the program handle what was sent before: opens and closes the About window, and
+# fails if a question turned up instead.
+settle_main() {
+    click "$MAINW" "${MAIN[header]}"
+    local tries=0
+    until [ -n "$(windows_titled "Kinfolio - About..." "$ABOUT_SIZE")" ]; do
+        [ -z "$(windows_titled "Kinfolio - View Contact" "$VIEW_SIZE")" ] || fail "$1 (a View Contact window opened)"
+        no_window "Kinfolio - Remove Contact" || fail "$1 (a removal question opened)"
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the banner opened no About window"
+        sleep 0.1
+    done
+    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+    click "$WID" "${ABOUT[close]}"
+    wait_gone "$WID" "About window"
+}
+
+# An empty iPod lists the placeholder, which can't be viewed or removed; a real contact
+# named "No Contacts" heading the list can be viewed and removed like any other.
+scenario_no_contacts_placeholder() {
+    make_image --cards 0
+    mount_ipod
+    start_with_ipod
+    click "$MAINW" "${MAIN[list1]}"
+    click "$MAINW" "${MAIN[remove]}"
+    click "$MAINW" "${MAIN[view]}"
+    settle_main "the placeholder No Contacts could be acted on"
+    click "$MAINW" "${MAIN[list1]}" 2
+    settle_main "a double click on the placeholder did something"
+    exit_main
+    umount_ipod
+
+    put_card "No Contacts.vcf" No Contacts
+    put_card "Zed Brown.vcf" Zed Brown
+    mount_ipod
+    start_with_ipod
+    click "$MAINW" "${MAIN[list1]}"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    local w=$WID
+    screenshot "no-contacts-contact-view"
+    click "$w" "${VIEW[close]}"
+    wait_gone "$w" "View Contact window"
+    click "$MAINW" "${MAIN[list1]}"
+    click "$MAINW" "${MAIN[remove]}"
+    wait_alert "Kinfolio - Remove Contact"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "removal question"
+    wait_file "$CONTACTS/No Contacts.vcf" gone
+    [ -f "$CONTACTS/Zed Brown.vcf" ] || fail "removing No Contacts removed Zed Brown too"
+    exit_main
+    umount_ipod
+    [ "$(image_cards)" = "Zed Brown.vcf" ] || fail "the iPod holds: $(image_cards | tr '\n' ,)"
+}
+
 # ---- adding -------------------------------------------------------------------------------
+
+# A name the iPod's file system can't hold: the error is shown, nothing is written, and the
+# Add Contact window stays open with its entries; fixing the name then adds the contact.
+scenario_refused_name() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    local before
+    before=$(ls "$CONTACTS")
+    open_add_window
+    type_into "$ADDW" "${ADD[first]}" "Jane:"
+    type_into "$ADDW" "${ADD[last]}" "Doe"
+    click "$ADDW" "${ADD[add]}"
+    EXCEPT="$MAINW $ADDW" wait_new_window
+    local error=$WID
+    screenshot "error-refused-name"
+    keys "$error" Return
+    wait_gone "$error" "error message"
+    xwininfo -id "$ADDW" | grep -q IsViewable || fail "the refused name closed the Add Contact window"
+    [ "$(ls "$CONTACTS")" = "$before" ] || fail "the refused name changed the contacts folder: $(ls "$CONTACTS" | tr '\n' ,)"
+
+    # The entries were kept: remove the colon from the end of the first name and add again.
+    click "$ADDW" "${ADD[first]}"
+    keys "$ADDW" End BackSpace
+    click "$ADDW" "${ADD[add]}"
+    wait_alert "Kinfolio - Add Contact" # Jane Doe exists: the replace question
+    keys "$ALERTW" Return
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    exit_main
+    umount_ipod
+    card_bytes Jane Doe >"$WORK/expected.vcf"
+    image_card "Jane Doe.vcf" >"$WORK/found.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Jane Doe.vcf after the corrected name"
+    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the iPod holds: $(image_cards | tr '\n' ,)"
+}
+
+# Letters outside ASCII are typed and written in the system's 8-bit encoding (UTF-8 here).
+# They go into the fields only: fusefat refuses file names outside ASCII (EPERM), which a
+# real FAT volume would take.
+scenario_add_non_ascii() {
+    make_image --cards 0
+    mount_ipod
+    start_with_ipod
+    open_add_window
+    type_into "$ADDW" "${ADD[first]}" "Zoe"
+    type_into "$ADDW" "${ADD[last]}" "Muller"
+    type_into "$ADDW" "${ADD[city]}" "Köln"
+    type_into "$ADDW" "${ADD[country]}" "Deutschland"
+    type_into "$ADDW" "${ADD[note]}" "Grüße, Zoë"
+    click "$ADDW" "${ADD[add]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    wait_file "$CONTACTS/Zoe Muller.vcf"
+    card_bytes "Zoe" "Muller" "" "Köln" "" "Deutschland" "" "" "" "" "Grüße, Zoë" >"$WORK/expected.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$CONTACTS/Zoe Muller.vcf" "the card of Zoe Muller"
+    exit_main
+    umount_ipod
+    image_card "Zoe Muller.vcf" >"$WORK/found.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Zoe Muller.vcf on the image"
+}
 
 # Add Jane Doe to an empty iPod: the image holds the 140-byte card, byte for byte.
 scenario_add_contact() {
@@ -357,6 +474,18 @@ scenario_export_contact() {
         sleep 0.05
     done
     expect_same_bytes "$CONTACTS/Adam Brown.vcf" "$out/old.vcf" "the replaced old.vcf does not equal Adam Brown's card"
+
+    # Cancelling writes nothing.
+    local listing
+    listing=$(ls -l "$out")
+    click "$MAINW" "${MAIN[list2]}"
+    click "$MAINW" "${MAIN[export]}"
+    EXCEPT="" wait_window "Export Contact"
+    keys "$WID" Escape
+    wait_gone "$WID" "save dialog"
+    settle_main "after a cancelled export"
+    [ "$(ls -l "$out")" = "$listing" ] || fail "a cancelled export wrote into $out"
+    [ ! -e "/Jane Doe.vcf" ] || fail "a cancelled export wrote /Jane Doe.vcf"
     exit_main
     umount_ipod
     [ "$(image_cards | wc -l)" -eq 4 ] || fail "exporting changed the cards on the iPod"
