@@ -49,7 +49,10 @@ e2e_require() {
         mdir unshare; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
-    [ -x "$KINFOLIO" ] || skip "no program at $KINFOLIO"
+    if [ ! -x "$KINFOLIO" ]; then
+        echo "FAIL: no program at $KINFOLIO (build the kinfolio target first)" >&2
+        exit 1
+    fi
     [ "$(id -u)" -eq 0 ] || skip "mounting the iPod image in a private mount namespace needs root"
     [ -e /dev/fuse ] || skip "no /dev/fuse: FUSE volumes can't be mounted here"
 }
@@ -126,7 +129,12 @@ make_image() { "$TOOLS/ipod-image" make "$IMAGE" "$@" >/dev/null || fail "could 
 
 mount_ipod() {
     mkdir -p /media/IPOD
-    "$TOOLS/ipod-image" mount "$IMAGE" /media/IPOD || fail "could not mount $IMAGE"
+    if ! "$TOOLS/ipod-image" mount "$IMAGE" /media/IPOD; then
+        # The first mount tells whether FUSE works here at all.
+        [ -n "${MOUNTED_BEFORE:-}" ] || skip "fusefat can't mount the image here"
+        fail "could not mount $IMAGE"
+    fi
+    MOUNTED_BEFORE=1
     CONTACTS=/media/IPOD/Contacts
 }
 
