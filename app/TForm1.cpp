@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,7 +15,6 @@
 #include "app/export_dialog.h"
 #include "app/text.h"
 #include "appearance/appearance.h"
-#include "platform/filesystem.h"
 #include "store/store.h"
 #include "ui_TForm1.h"
 #include "windows/TForm2.h"
@@ -32,15 +32,12 @@ namespace {
 const QColor kListColour(209, 218, 233);
 constexpr int kItemHeight = 13;
 
-// A list entry sorted the way the store sorts contact names, so that the list's sorted mode
-// keeps the store's order.
-class ContactItem : public QListWidgetItem {
+// Every entry of the list is one 13-pixel line; with uniform item sizes the list asks once.
+class EntryHeight : public QStyledItemDelegate {
 public:
-    explicit ContactItem(const QString& text) : QListWidgetItem(text) {
-        setSizeHint(QSize(0, kItemHeight));
-    }
-    bool operator<(const QListWidgetItem& other) const override {
-        return platform::CompareNames(ToText(text()), ToText(other.text())) < 0;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight);
     }
 };
 
@@ -88,7 +85,11 @@ TForm1::TForm1(QWidget* owner, StartupHooks hooks)
     QPalette listPalette = ui->ListBox1->palette();
     listPalette.setColor(QPalette::Base, kListColour);
     ui->ListBox1->setPalette(listPalette);
-    ui->ListBox1->setSortingEnabled(true);
+    // The list keeps the store's order, which is already the order of contact names
+    // (platform::CompareNames): sorting it again would only cost time with many cards.
+    ui->ListBox1->setSortingEnabled(false);
+    ui->ListBox1->setUniformItemSizes(true);
+    ui->ListBox1->setItemDelegate(new EntryHeight(ui->ListBox1));
     ui->ListBox1->setFocusPolicy(Qt::StrongFocus);
     ui->Header->installEventFilter(this);
     ConnectHandlers();
@@ -188,10 +189,13 @@ void TForm1::ListRefresh() {
     list.clear();
     listIsPlaceholder_ = names.empty();
     if (listIsPlaceholder_) {
-        list.addItem(new ContactItem(kNoContacts));
+        list.addItem(kNoContacts);
     } else {
+        QStringList entries;
+        entries.reserve(static_cast<qsizetype>(names.size()));
         for (const std::string& name : names)
-            list.addItem(new ContactItem(FromText(name)));
+            entries << FromText(name);
+        list.addItems(entries);
     }
     list.clearSelection();
     list.setCurrentItem(nullptr);

@@ -1,0 +1,77 @@
+#pragma once
+// The system's file system with one folder standing in as the iPod's drive E: (and "/" as
+// drive C:), so that the program's own discovery finds a folder of cards without a mount.
+
+#include <QDir>
+#include <cctype>
+#include <string>
+
+#include "platform/filesystem.h"
+
+class MappedDrive : public platform::FileSystem {
+public:
+    explicit MappedDrive(std::string root)
+        : real_(platform::fileSystem()), root_(std::move(root)) {}
+
+    int DriveType(const std::string& root) override {
+        const char letter = Letter(root);
+        return letter == 'C'   ? platform::kDriveFixed
+               : letter == 'E' ? platform::kDriveRemovable
+                               : platform::kDriveNoRootDir;
+    }
+    void SetCurrentDrive(int drive) override {
+        if (drive == 2)
+            real_.SetCurrentDir("/");
+        else if (drive == 4)
+            real_.SetCurrentDir(root_);
+    }
+    int CurrentDrive() override {
+        return QDir::currentPath().toStdString().rfind(root_, 0) == 0 ? 4 : 2;
+    }
+    bool DirectoryExists(const std::string& path) override {
+        return real_.DirectoryExists(Map(path));
+    }
+    bool SetCurrentDir(const std::string& path) override { return real_.SetCurrentDir(Map(path)); }
+    std::vector<std::string> FindFiles(const std::string& pattern) override {
+        return real_.FindFiles(pattern);
+    }
+    bool DeleteFile(const std::string& path) override { return real_.DeleteFile(Map(path)); }
+    std::string NativePath(const std::string& path) override { return real_.NativePath(Map(path)); }
+    std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
+                                             std::error_code& ec) override {
+        return real_.OpenFile(Map(path), mode, ec);
+    }
+    bool ReadWholeFile(const std::string& path, std::string& content,
+                       std::error_code& ec) override {
+        return real_.ReadWholeFile(Map(path), content, ec);
+    }
+    bool FileExists(const std::string& path) override { return real_.FileExists(Map(path)); }
+    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
+        return real_.ReplaceFile(Map(from), Map(to), ec);
+    }
+    std::string SiblingPath(const std::string& path, const std::string& name) override {
+        return real_.SiblingPath(Map(path), name);
+    }
+
+private:
+    static char Letter(const std::string& path) {
+        if (path.size() >= 2 && path[1] == ':')
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        return 0;
+    }
+    std::string Map(const std::string& path) const {
+        const char letter = Letter(path);
+        if (letter != 'C' && letter != 'E')
+            return path;
+        std::string rest = path.substr(2);
+        for (char& c : rest)
+            if (c == '\\')
+                c = '/';
+        if (rest.empty() || rest[0] != '/')
+            rest.insert(rest.begin(), '/');
+        return (letter == 'E' ? root_ : std::string()) + rest;
+    }
+
+    platform::FileSystem& real_;
+    std::string root_;
+};
