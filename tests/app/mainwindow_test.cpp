@@ -128,6 +128,11 @@ private Q_SLOTS:
             QCOMPARE(widget->font().family(), face);
             QCOMPARE(widget->font().pixelSize(), 11);
             QCOMPARE(widget->font().bold(), bold);
+            // The face really drawn, not only the one asked for.
+            const QFontInfo drawn(widget->font());
+            QCOMPARE(drawn.family(), face);
+            QCOMPARE(drawn.bold(), bold);
+            QCOMPARE(drawn.pixelSize(), 11);
         }
     }
 
