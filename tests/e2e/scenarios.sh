@@ -332,6 +332,56 @@ scenario_add_contact() {
     [ "$(image_cards)" = "Jane Doe.vcf" ] || fail "the iPod holds more than Jane Doe.vcf: $(image_cards | tr '\n' ,)"
 }
 
+# Everything from the keyboard: Alt+A opens the Add Contact window, Tab walks the eleven
+# fields in their order, Enter presses nothing and adds no line to the note, Ctrl+Enter
+# does, Alt+A adds; the main window has the keyboard again afterwards.
+scenario_add_by_keyboard() {
+    make_image --cards 0
+    mount_ipod
+    start_with_ipod
+    keys "$MAINW" alt+a
+    EXCEPT="" wait_window "Kinfolio - Add Contact" "$ADD_SIZE"
+    ADDW=$WID
+    local t="xdotool type --delay 20 --"
+    xdotool windowfocus --sync "$ADDW"
+    $t "Jane"
+    xdotool key Return # presses nothing
+    xdotool key Tab; $t "Doe"
+    xdotool key Return
+    xdotool key Tab; $t "12 Elm Road"
+    xdotool key Tab; $t "Halifax"
+    xdotool key Tab; $t "NS"
+    xdotool key Tab; $t "Canada"
+    xdotool key Tab; $t "902-555-0100"
+    xdotool key Tab; $t "902-555-0101"
+    xdotool key Tab; $t "jane@doe.example"
+    xdotool key Tab; $t "www.doe.example"
+    xdotool key Tab; $t "one"
+    xdotool key Return; $t "two"
+    xdotool key ctrl+Return; $t "three"
+    screenshot "add-by-keyboard"
+    [ ! -e "$CONTACTS/Jane Doe.vcf" ] || fail "Enter added the contact"
+    xdotool key alt+a
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    wait_file "$CONTACTS/Jane Doe.vcf"
+    card_bytes Jane Doe "12 Elm Road" Halifax NS Canada 902-555-0100 902-555-0101 \
+        jane@doe.example www.doe.example $'onetwo\r\nthree' >"$WORK/expected.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$CONTACTS/Jane Doe.vcf" "the card typed from the keyboard"
+
+    # The main window took the keyboard back when the Add Contact window closed.
+    xdotool key alt+a
+    EXCEPT="" wait_window "Kinfolio - Add Contact" "$ADD_SIZE"
+    ADDW=$WID
+    xdotool key alt+c
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    exit_main
+    umount_ipod
+    image_card "Jane Doe.vcf" >"$WORK/found.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Jane Doe.vcf on the image"
+}
+
 # Add Jane Doe again, with a phone number: the replace question; No keeps the old card and
 # the window; Add again and Yes replaces the card.
 scenario_replace_contact() {
