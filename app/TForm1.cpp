@@ -80,6 +80,10 @@ TForm1::TForm1(QWidget* owner, StartupHooks hooks)
     // face and inherit the size.
     QFont font = this->font();
     font.setPixelSize(11);
+    // Drawn from the faces' own hand-tuned 11-pixel bitmaps, crisp as the layout was designed;
+    // antialiased outlines of these faces lose their bold weight at this size.
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
     setFont(font);
 
     QPalette listPalette = ui->ListBox1->palette();

@@ -133,6 +133,7 @@ private Q_SLOTS:
             QCOMPARE(drawn.family(), face);
             QCOMPARE(drawn.bold(), bold);
             QCOMPARE(drawn.pixelSize(), 11);
+            QVERIFY(widget->font().styleStrategy() & QFont::NoAntialias);
         }
     }
 
