@@ -476,6 +476,41 @@ scenario_view_contact() {
     [ "$(wc -c <"$WORK/lucie.vcf")" -eq 271 ] || fail "viewing changed Lucie Tremblay.vcf"
 }
 
+# A card deleted behind the program's back: View shows the error naming the file, opens no
+# window, and the program goes on.
+scenario_view_deleted_card() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    click "$MAINW" "${MAIN[list2]}"
+    rm "$CONTACTS/Jane Doe.vcf"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="$MAINW" wait_new_window
+    local error=$WID
+    [ "$(xdotool getwindowname "$error")" != "Kinfolio - View Contact" ] ||
+        fail "the View Contact window opened for a card that is gone"
+    screenshot "error-card-gone"
+    keys "$error" Return
+    wait_gone "$error" "error message"
+    no_window "Kinfolio - View Contact" || fail "the View Contact window opened after the error"
+    # The list was not refilled: Jane Doe is still selected and View still enabled.
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="$MAINW" wait_new_window
+    error=$WID
+    [ "$(xdotool getwindowname "$error")" != "Kinfolio - View Contact" ] ||
+        fail "the View Contact window opened for a card that is gone"
+    keys "$error" Return
+    wait_gone "$error" "error message"
+    # And the next contact views as ever.
+    click "$MAINW" "${MAIN[list3]}"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    click "$WID" "${VIEW[close]}"
+    wait_gone "$WID" "View Contact window"
+    exit_main
+    umount_ipod
+}
+
 # ---- export -------------------------------------------------------------------------------
 
 # Types a full path into the save dialog and confirms it.
