@@ -138,6 +138,19 @@ mount_ipod() {
     CONTACTS=/media/IPOD/Contacts
 }
 
+# The fusefat process of this namespace that serves /media/IPOD.
+ipod_fusefat_pid() {
+    local pid ns
+    ns=$(readlink /proc/self/ns/mnt)
+    for pid in $(pgrep -x fusefat); do
+        [ "$(readlink "/proc/$pid/ns/mnt" 2>/dev/null)" = "$ns" ] || continue
+        tr '\0' '\n' <"/proc/$pid/cmdline" | grep -qxF /media/IPOD || continue
+        echo "$pid"
+        return 0
+    done
+    return 1
+}
+
 umount_ipod() { "$TOOLS/ipod-image" umount /media/IPOD || fail "could not unmount /media/IPOD"; }
 
 # Names of the cards in the image's Contacts folder (image not mounted), one a line.

@@ -511,6 +511,52 @@ scenario_view_deleted_card() {
     umount_ipod
 }
 
+# The iPod goes away while the program runs (its fusefat is killed, so every access fails
+# as on an unplugged device): removing shows an error naming the contacts folder, adding
+# shows one naming the card, and the program goes on and exits normally.
+scenario_ipod_unplugged() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    local fuse_pid
+    fuse_pid=$(ipod_fusefat_pid) || fail "no fusefat process serves /media/IPOD"
+    kill -KILL "$fuse_pid"
+    ls /media/IPOD/Contacts >/dev/null 2>&1 && fail "the volume still answers after its fusefat was killed"
+
+    click "$MAINW" "${MAIN[list1]}"
+    click "$MAINW" "${MAIN[remove]}"
+    wait_alert "Kinfolio - Remove Contact"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "removal question"
+    EXCEPT="$MAINW" wait_new_window
+    local error=$WID
+    screenshot "error-ipod-gone-remove"
+    keys "$error" Return
+    wait_gone "$error" "error message"
+
+    open_add_window
+    type_into "$ADDW" "${ADD[first]}" "Jane"
+    type_into "$ADDW" "${ADD[last]}" "Roe"
+    click "$ADDW" "${ADD[add]}"
+    EXCEPT="$MAINW $ADDW" wait_new_window
+    error=$WID
+    screenshot "error-ipod-gone-add"
+    keys "$error" Return
+    wait_gone "$error" "error message"
+    xwininfo -id "$ADDW" | grep -q IsViewable || fail "a failed write closed the Add Contact window"
+    click "$ADDW" "${ADD[cancel]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    # The list's refill after the window closed can't read the folder either.
+    EXCEPT="$MAINW" wait_new_window
+    error=$WID
+    keys "$error" Return
+    wait_gone "$error" "error message"
+    exit_main
+    fusermount -u /media/IPOD || fail "could not unmount the dead volume"
+    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image lost cards: $(image_cards | tr '\n' ,)"
+}
+
 # ---- export -------------------------------------------------------------------------------
 
 # Types a full path into the save dialog and confirms it.
