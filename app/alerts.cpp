@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -122,6 +123,8 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, int button
             continue;
         QPushButton* button = box->addButton(choice.button);
         button->setObjectName(choice.name);
+        // Message dialogs show words on their buttons, no pictures.
+        button->setIcon(QIcon());
         const int result = choice.result;
         QObject::connect(button, &QPushButton::clicked, dialog,
                          [dialog, result] { dialog->done(result); });

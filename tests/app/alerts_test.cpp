@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QString caption, message;
         QStringList buttonTexts;
         QString defaultButton, focused;
-        bool hasIcon = false, white = false, centred = false, modal = false;
+        bool hasIcon = false, white = false, centred = false, modal = false, hasButtonIcon = false;
         const int result = Answer(
             text, AlertType::Warning, mbYes | mbNo, "Kinfolio - Remove Contact", Qt::Key_Escape,
             [&](QDialog* dialog) {
@@ -114,6 +115,7 @@ private Q_SLOTS:
                 });
                 for (QPushButton* b : buttons) {
                     buttonTexts << b->text();
+                    hasButtonIcon = hasButtonIcon || !b->icon().isNull();
                     if (b->isDefault())
                         defaultButton = b->objectName();
                 }
@@ -131,6 +133,7 @@ private Q_SLOTS:
         QCOMPARE(message, QString::fromStdString(text));
         QVERIFY(message.contains("contact?\n\nJane Doe"));
         QVERIFY(hasIcon);
+        QVERIFY(!hasButtonIcon);
         QVERIFY(modal);
         QCOMPARE(buttonTexts, (QStringList{"&Yes", "&No"}));
         QCOMPARE(defaultButton, QString("Yes"));
@@ -267,8 +270,21 @@ private Q_SLOTS:
     }
 };
 
+// A style whose dialog buttons carry pictures, as on many Linux desktops.
+class ButtonPicturesStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setStyle(new ButtonPicturesStyle);
     QApplication::setApplicationName("Kinfolio");
     AlertsTest test;
     return QTest::qExec(&test, argc, argv);
