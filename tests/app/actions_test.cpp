@@ -399,6 +399,27 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), window.get());
     }
 
+    void contactNamedNoContactsCanBeViewedWhereverItSorts() {
+        TempIpod ipod;
+        ipod.AddCard("No Contacts");
+        ipod.AddCard("Zed Brown");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(Entries(*window), (QStringList{"No Contacts", "Zed Brown"}));
+        QStringList names;
+        for (const QString& entry : {QString("No Contacts"), QString("Zed Brown")}) {
+            OnNextModal([&](QWidget* modal) {
+                names << Find<QLineEdit>(*modal, "Edit1")->text() + " " +
+                             Find<QLineEdit>(*modal, "Edit7")->text();
+                ClickButton(*modal, "Button4");
+            });
+            DoubleClickEntry(*window, entry);
+        }
+        QCOMPARE(names, (QStringList{"No Contacts", "Zed Brown"}));
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    }
+
     void viewWithNothingSelectedDoesNothing() {
         TempIpod ipod;
         RecordingHooks hooks;
