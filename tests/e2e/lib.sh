@@ -81,6 +81,8 @@ e2e_setup() {
     export LANG=C.UTF-8 LC_ALL=C.UTF-8
     mkdir -p "$ARTIFACTS"
     trap e2e_cleanup EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
     e2e_start_x
 }
 
@@ -109,12 +111,19 @@ e2e_cleanup() {
         wait "$APP_PID" 2>/dev/null
     fi
     if mountpoint -q /media/IPOD 2>/dev/null; then
-        "$TOOLS/ipod-image" umount /media/IPOD || true
+        if ! "$TOOLS/ipod-image" umount /media/IPOD; then
+            # Leave no fusefat behind, whatever holds the volume.
+            local fuse_pid
+            fuse_pid=$(ipod_fusefat_pid)
+            fusermount -uz /media/IPOD
+            [ -z "$fuse_pid" ] || kill "$fuse_pid"
+        fi
     fi
     if [ -n "${XVFB_PID:-}" ]; then
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null
     fi
+    rm -f "${ARTIFACTS:-/nonexistent}"/*.tmp.png
     if [ -s "${WORK:-/nonexistent}/app.log" ] && [ $status -ne 0 ]; then
         echo "--- program output ---" >&2
         cat "$WORK/app.log" >&2
