@@ -99,6 +99,15 @@ scenario_remove_first_contact() {
 
 # ---- scheme setting -----------------------------------------------------------------------
 
+# Opens the Add Contact window, takes its picture and cancels it.
+capture_add_window() {
+    open_add_window
+    capture_window "$ADDW" "$1"
+    click "$ADDW" "${ADD[cancel]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+}
+
 # First run stores Green at once; choosing Silver in the combo box changes the window and is
 # stored by E&xit; the next run starts in Silver.
 scenario_scheme_is_saved() {
@@ -110,6 +119,7 @@ scenario_scheme_is_saved() {
     [ "$(stored_scheme)" = Green ] || fail "a first run stored Scheme='$(stored_scheme)', not Green"
     screenshot "scheme-before"
     capture_window "$MAINW" "$WORK/before.png"
+    capture_add_window "$WORK/add-before.png"
 
     # Open the list and move from Green to the next entry, Silver.
     click "$MAINW" "${MAIN[combo]}"
@@ -117,11 +127,18 @@ scenario_scheme_is_saved() {
     local tries=0
     while :; do
         capture_window "$MAINW" "$WORK/after.png"
-        [ "$(pixels_differing "$WORK/before.png" "$WORK/after.png")" != 0 ] && break
+        # A strip of the body picture beside the screen, away from any control's focus.
+        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
+        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
+        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
         [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
         sleep 0.1
     done
     screenshot "scheme-after"
+    # Windows opened from now on show the new scheme too.
+    capture_add_window "$WORK/add-after.png"
+    [ "$(pixels_differing "$WORK/add-before.png" "$WORK/add-after.png")" != 0 ] ||
+        fail "the Add Contact window still shows the old scheme"
     [ "$(stored_scheme)" = Green ] || fail "changing the combo box stored the scheme before closing"
     exit_main
     [ "$(stored_scheme)" = Silver ] || fail "after choosing Silver and E&xit the settings hold '$(stored_scheme)'"
