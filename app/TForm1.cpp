@@ -94,6 +94,7 @@ TForm1::TForm1(QWidget* owner, StartupHooks hooks)
     ui->ListBox1->setSortingEnabled(false);
     ui->ListBox1->setUniformItemSizes(true);
     ui->ListBox1->setItemDelegate(new EntryHeight(ui->ListBox1));
+    ui->ComboBox1->setItemDelegate(new EntryHeight(ui->ComboBox1));
     ui->ListBox1->setFocusPolicy(Qt::StrongFocus);
     ui->Header->installEventFilter(this);
     ConnectHandlers();

@@ -183,6 +183,10 @@ private Q_SLOTS:
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
         QCOMPARE(items, (QStringList{"Blue", "Pink", "Green", "Silver"}));
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QCOMPARE(combo->view()->visualRect(combo->model()->index(2, 0)).height(), 13);
+        combo->hidePopup();
     }
 
     void tabOrderAndAccessKeys() {
