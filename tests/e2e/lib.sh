@@ -45,7 +45,7 @@ skip() {
 # server skips the scenario instead of passing it.
 e2e_require() {
     local tool
-    for tool in Xvfb xdotool xwininfo import identify fusefat fusermount mkfs.vfat mcopy mtype \
+    for tool in Xvfb xdotool xwininfo xprop import identify compare fusefat fusermount mkfs.vfat mcopy mtype \
         mdir unshare; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
@@ -294,6 +294,16 @@ window_geometry() {
     WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
 }
 
+# Checks that the window asks for no frame or title bar (Motif hints: decorations flag set,
+# no decorations).
+expect_frameless() {
+    local hints
+    hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= //p')
+    IFS=', ' read -r -a hints <<<"$hints"
+    [ ${#hints[@]} -ge 3 ] && (((hints[0] & 2) != 0)) && ((hints[2] == 0)) ||
+        fail "$2 has a frame or title bar (_MOTIF_WM_HINTS: ${hints[*]:-none})"
+}
+
 # Checks that the window is WxH and centred on the 1024x768 screen (to the pixel, either
 # rounding).
 expect_centred() {
@@ -303,6 +313,7 @@ expect_centred() {
     local cx=$(((1024 - WW) / 2)) cy=$(((768 - WH) / 2))
     ((WX >= cx - 1 && WX <= cx + 1 && WY >= cy - 1 && WY <= cy + 1)) ||
         fail "$what sits at $WX,$WY, not centred ($cx,$cy)"
+    expect_frameless "$wid" "$what"
 }
 
 # click WID "X Y" [count]: clicks at a point of the window's client area.
