@@ -182,10 +182,10 @@ int main(int argc, char** argv) {
         MakeIpod(root.toStdString(), cards);
         std::vector<double> appMs, baseMs;
         std::vector<long> appKb, baseKb;
+        // The settings as a user has them after the first run, which the warm-up run is.
+        QTemporaryDir config(work.filePath("config-XXXXXX"));
         for (int run = -1; run < runs; ++run) {
             for (const QString mode : {"app", "baseline"}) {
-                // A fresh settings folder each time: every run is a first run.
-                QTemporaryDir config(work.filePath("config-XXXXXX"));
                 Sample sample;
                 if (!Measure(self, mode, root, config.path(), sample)) {
                     std::fprintf(stderr, "startup_bench: a %s run with %d cards failed\n",
