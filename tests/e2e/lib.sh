@@ -123,7 +123,6 @@ e2e_cleanup() {
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null
     fi
-    rm -f "${ARTIFACTS:-/nonexistent}"/*.tmp.png
     if [ -s "${WORK:-/nonexistent}/app.log" ] && [ $status -ne 0 ]; then
         echo "--- program output ---" >&2
         cat "$WORK/app.log" >&2
@@ -359,17 +358,17 @@ wait_file() {
 # ---- pictures -----------------------------------------------------------------------------
 
 # Saves a picture of the whole screen as ARTIFACTS/NAME.png once it has settled (two
-# pictures in a row alike).
+# pictures in a row alike, and painted).
 screenshot() {
-    local out="$ARTIFACTS/$1.png" previous="" current i
+    local out="$ARTIFACTS/$1.png" tmp="$WORK/screen.png" previous="" current i
     for ((i = 0; i < 30; i++)); do
-        import -window root "$out.tmp.png" 2>/dev/null || break
-        current=$(md5sum <"$out.tmp.png")
-        [ "$current" = "$previous" ] && [ "$(identify -format %k "$out.tmp.png")" -gt 1 ] && break
+        import -window root "$tmp" 2>/dev/null || break
+        current=$(md5sum <"$tmp")
+        [ "$current" = "$previous" ] && [ "$(identify -format %k "$tmp")" -gt 1 ] && break
         previous=$current
         sleep 0.1
     done
-    mv -f "$out.tmp.png" "$out" 2>/dev/null && log "screenshot $out"
+    mv -f "$tmp" "$out" && log "screenshot $out"
 }
 
 # Saves a picture of one window once it has settled.
