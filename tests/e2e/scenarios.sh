@@ -217,6 +217,7 @@ settle_main() {
     until [ -n "$(windows_titled "Kinfolio - About..." "$ABOUT_SIZE")" ]; do
         [ -z "$(windows_titled "Kinfolio - View Contact" "$VIEW_SIZE")" ] || fail "$1 (a View Contact window opened)"
         no_window "Kinfolio - Remove Contact" || fail "$1 (a removal question opened)"
+        no_window "Export Contact" || fail "$1 (the save dialog opened)"
         [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the banner opened no About window"
         sleep 0.1
     done
@@ -637,6 +638,59 @@ scenario_export_contact() {
     exit_main
     umount_ipod
     [ "$(image_cards | wc -l)" -eq 4 ] || fail "exporting changed the cards on the iPod"
+}
+
+# Export onto the card itself, spelt in other letter case (the FAT volume ignores case):
+# the error is shown and the card stays whole. A read-only target is refused by the dialog
+# before anything is written.
+scenario_export_refusals() {
+    make_image
+    mount_ipod
+    local out="$WORK/exported"
+    mkdir -p "$out"
+    start_with_ipod
+
+    export_selected_to list2 "/media/IPOD/CONTACTS/jane doe.vcf"
+    EXCEPT="$EXPORTW" wait_window "Export Contact" # the file exists: replace it?
+    keys "$WID" alt+y
+    wait_gone "$EXPORTW" "save dialog"
+    EXCEPT="$MAINW" wait_new_window
+    local error=$WID
+    screenshot "error-export-onto-itself"
+    keys "$error" Return
+    wait_gone "$error" "error message"
+    card_bytes Jane Doe >"$WORK/jane.vcf"
+    expect_same_bytes "$WORK/jane.vcf" "$CONTACTS/Jane Doe.vcf" "exporting onto the card changed it"
+    # The list was refilled after the failed copy: nothing selected, Export disabled.
+    click "$MAINW" "${MAIN[export]}"
+    settle_main "after a failed export the list kept its selection"
+
+    printf 'old\r\n' >"$out/read-only.vcf"
+    chmod 0444 "$out/read-only.vcf"
+    export_selected_to list1 "$out/read-only.vcf"
+    EXCEPT="$EXPORTW" wait_window "Export Contact"
+    local refusal=$WID
+    screenshot "export-read-only-refused"
+    keys "$refusal" Return
+    wait_gone "$refusal" "refusal"
+    xwininfo -id "$EXPORTW" | grep -q IsViewable || fail "the dialog closed after refusing the read-only file"
+    keys "$EXPORTW" Escape
+    wait_gone "$EXPORTW" "save dialog"
+    [ "$(cat "$out/read-only.vcf")" = $'old\r' ] || fail "the read-only file was written"
+
+    # After the exports the current folder is the contacts folder again: a new card goes there.
+    open_add_window
+    type_into "$ADDW" "${ADD[first]}" "Ann"
+    type_into "$ADDW" "${ADD[last]}" "Lee"
+    click "$ADDW" "${ADD[add]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    wait_file "$CONTACTS/Ann Lee.vcf"
+    [ ! -e "/Ann Lee.vcf" ] && [ ! -e "$out/Ann Lee.vcf" ] || fail "a card was written outside the contacts folder"
+    exit_main
+    umount_ipod
+    image_card "Jane Doe.vcf" >"$WORK/found.vcf"
+    expect_same_bytes "$WORK/jane.vcf" "$WORK/found.vcf" "Jane Doe.vcf on the image after exporting onto it"
 }
 
 # ---- About --------------------------------------------------------------------------------
