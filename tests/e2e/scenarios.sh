@@ -40,6 +40,23 @@ open_add_window() {
     expect_centred "$ADDW" "$ADD_SIZE" "the Add Contact window"
 }
 
+# Lets the program handle what was sent before: opens and closes the About window, and
+# fails if a question turned up instead.
+settle_main() {
+    click "$MAINW" "${MAIN[header]}"
+    local tries=0
+    until [ -n "$(windows_titled "Kinfolio - About..." "$ABOUT_SIZE")" ]; do
+        [ -z "$(windows_titled "Kinfolio - View Contact" "$VIEW_SIZE")" ] || fail "$1 (a View Contact window opened)"
+        no_window "Kinfolio - Remove Contact" || fail "$1 (a removal question opened)"
+        no_window "Export Contact" || fail "$1 (the save dialog opened)"
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the banner opened no About window"
+        sleep 0.1
+    done
+    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+    click "$WID" "${ABOUT[close]}"
+    wait_gone "$WID" "About window"
+}
+
 expect_same_bytes() { # expected-file actual-file what
     cmp -s "$1" "$2" || {
         echo "expected:" >&2
@@ -69,18 +86,8 @@ scenario_remove_first_contact() {
     [ -f "$CONTACTS/Adam Brown.vcf" ] || fail "No to the removal question deleted Adam Brown.vcf"
 
     # The list was refilled with nothing selected: Remove is disabled until a new click.
-    # The banner's About window, opened after it, shows that the click has been handled.
     click "$MAINW" "${MAIN[remove]}"
-    click "$MAINW" "${MAIN[header]}"
-    local tries=0
-    until [ -n "$(windows_titled "Kinfolio - About..." "$ABOUT_SIZE")" ]; do
-        no_window "Kinfolio - Remove Contact" || fail "Remove asked a question with no contact selected"
-        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the banner opened no About window"
-        sleep 0.1
-    done
-    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
-    click "$WID" "${ABOUT[close]}"
-    wait_gone "$WID" "About window"
+    settle_main "Remove acted with no contact selected"
 
     click "$MAINW" "${MAIN[list1]}"
     click "$MAINW" "${MAIN[remove]}"
@@ -208,23 +215,6 @@ scenario_no_ipod_exit() {
 }
 
 # ---- the placeholder and a contact named "No Contacts" -----------------------------------
-
-# Lets the program handle what was sent before: opens and closes the About window, and
-# fails if a question turned up instead.
-settle_main() {
-    click "$MAINW" "${MAIN[header]}"
-    local tries=0
-    until [ -n "$(windows_titled "Kinfolio - About..." "$ABOUT_SIZE")" ]; do
-        [ -z "$(windows_titled "Kinfolio - View Contact" "$VIEW_SIZE")" ] || fail "$1 (a View Contact window opened)"
-        no_window "Kinfolio - Remove Contact" || fail "$1 (a removal question opened)"
-        no_window "Export Contact" || fail "$1 (the save dialog opened)"
-        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the banner opened no About window"
-        sleep 0.1
-    done
-    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
-    click "$WID" "${ABOUT[close]}"
-    wait_gone "$WID" "About window"
-}
 
 # An empty iPod lists the placeholder, which can't be viewed or removed; a real contact
 # named "No Contacts" heading the list can be viewed and removed like any other.
