@@ -127,7 +127,11 @@ e2e_cleanup() {
         echo "--- program output ---" >&2
         cat "$WORK/app.log" >&2
     fi
-    [ $status -eq 0 ] && rm -rf "$WORK"
+    if [ $status -eq 0 ]; then
+        rm -rf "$WORK"
+    elif [ -n "${WORK:-}" ]; then
+        echo "work folder kept for a look: $WORK" >&2
+    fi
     exit $status
 }
 
