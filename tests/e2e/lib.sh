@@ -127,8 +127,8 @@ e2e_cleanup() {
         echo "--- program output ---" >&2
         cat "$WORK/app.log" >&2
     fi
-    if [ $status -eq 0 ]; then
-        rm -rf "$WORK"
+    if [ $status -eq 0 ] || [ $status -eq "$E2E_SKIP" ]; then
+        rm -rf "${WORK:-/nonexistent}"
     elif [ -n "${WORK:-}" ]; then
         echo "work folder kept for a look: $WORK" >&2
     fi
