@@ -5,13 +5,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "app/alerts.h"
+#include "app/desktop_centre.h"
 #include "app/export_dialog.h"
 #include "app/text.h"
 #include "appearance/appearance.h"
@@ -304,11 +304,7 @@ void TForm1::HeaderClick() {
 void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->geometry().center());
-            move(frame.topLeft());
-        }
+        app::CentreOnDesktop(*this);
     }
     QWidget::showEvent(event);
     // Without a window manager nobody else hands the keyboard to a new window.

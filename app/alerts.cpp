@@ -11,11 +11,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <deque>
 
+#include "app/desktop_centre.h"
 #include "app/text.h"
 #include "platform/desktop.h"
 
@@ -30,16 +30,6 @@ namespace {
 std::deque<int> queuedAnswers;
 std::deque<std::optional<std::string>> queuedFileNames;
 bool unattended = false;
-
-void CentreOnDesktop(QWidget& window) {
-    window.adjustSize();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->geometry().center());
-    window.move(frame.topLeft());
-}
 
 // The platform's message dialog: icon, text, standard buttons. Esc answers No (or OK where OK
 // stands alone); closing it from the title bar answers Cancel.
@@ -58,10 +48,11 @@ protected:
     }
     // Reached from the title bar's close box and Alt+F4.
     void reject() override { done(mrCancel); }
-    // Centred once its size is final, in the middle of the desktop rather than of its owner.
+    // Sized to its text first, then centred on the desktop rather than on its owner.
     void showEvent(QShowEvent* event) override {
         QDialog::showEvent(event);
-        CentreOnDesktop(*this);
+        adjustSize();
+        app::CentreOnDesktop(*this);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/alerts.h"
+#include "app/desktop_centre.h"
 #include "app/text.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
@@ -108,7 +109,7 @@ void TForm2::AddContact() {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
-    windows::CentreOnDesktop(*this);
+    app::CentreOnDesktop(*this);
     QDialog::showEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/alerts.h"
+#include "app/desktop_centre.h"
 #include "app/text.h"
 #include "appearance/appearance.h"
 #include "ui_TForm3.h"
@@ -70,7 +71,7 @@ void TForm3::Button4Click() {
 }
 
 void TForm3::showEvent(QShowEvent* event) {
-    windows::CentreOnDesktop(*this);
+    app::CentreOnDesktop(*this);
     QDialog::showEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/alerts.h"
+#include "app/desktop_centre.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm4.h"
@@ -26,7 +27,7 @@ TForm4::TForm4(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm4>
 TForm4::~TForm4() = default;
 
 void TForm4::showEvent(QShowEvent* event) {
-    windows::CentreOnDesktop(*this);
+    app::CentreOnDesktop(*this);
     QDialog::showEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/alerts.h"
+#include "app/desktop_centre.h"
 #include "platform/desktop.h"
 #include "ui_TForm5.h"
 #include "windows/about_settings.h"
@@ -85,7 +86,7 @@ void TForm5::Label6Click() {
 }
 
 void TForm5::showEvent(QShowEvent* event) {
-    windows::CentreOnDesktop(*this);
+    app::CentreOnDesktop(*this);
     QDialog::showEvent(event);
 }
 

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
-#include <QScreen>
 
 namespace windows {
 
@@ -33,16 +32,6 @@ void FitLabelsToText(QWidget& window) {
         if (needed > label->width())
             label->resize(needed, label->height());
     }
-}
-
-void CentreOnDesktop(QWidget& window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    const QRect desktop = screen->geometry();
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(desktop.center());
-    window.move(frame.topLeft());
 }
 
 QColor ButtonFace() {

@@ -1,6 +1,6 @@
 #pragma once
-// What the program's modal windows share: no frame, a fixed client area, the desktop's
-// centre, and the font size every layout is drawn for.
+// What the program's modal windows share: no frame, a fixed client area and the font size
+// every layout is drawn for. They open centred on the desktop (app/desktop_centre.h).
 
 #include <QColor>
 
@@ -18,9 +18,6 @@ void SetUpModalWindow(QDialog& window, const QColor& background);
 // Widens every text label whose text doesn't fit its designed width, so that no caption is
 // cut where this system draws the face a little wider than the layout was designed with.
 void FitLabelsToText(QWidget& window);
-
-// Moves the window to the middle of the desktop (the primary screen), not of its owner.
-void CentreOnDesktop(QWidget& window);
 
 // The system's button-face colour.
 QColor ButtonFace();
