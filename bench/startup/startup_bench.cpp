@@ -24,8 +24,8 @@
 
 #include "app/TForm1.h"
 #include "app/startup.h"
-#include "mapped_drive.h"
 #include "platform/filesystem.h"
+#include "tests/support/mapped_drive.h"
 
 namespace fs = std::filesystem;
 

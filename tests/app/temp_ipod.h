@@ -8,19 +8,25 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <cctype>
 #include <string>
 
 #include "platform/filesystem.h"
 #include "store/store.h"
+#include "tests/support/mapped_drive.h"
 
-class TempIpod : public platform::FileSystem {
-public:
-    // withIpod false: the folder is there, but holds no iPod until Plug().
-    explicit TempIpod(bool withIpod = true) : real_(platform::fileSystem()) {
+// Made before the drive that maps onto it.
+struct TempIpodFolder {
+    TempIpodFolder() {
         if (!dir_.isValid())
             qFatal("no temporary folder: %s", qPrintable(dir_.errorString()));
-        root_ = dir_.path().toStdString();
+    }
+    QTemporaryDir dir_;
+};
+
+class TempIpod : private TempIpodFolder, public MappedDrive {
+public:
+    // withIpod false: the folder is there, but holds no iPod until Plug().
+    explicit TempIpod(bool withIpod = true) : MappedDrive(dir_.path().toStdString()) {
         if (withIpod)
             Plug();
         store::ContactsDir.clear();
@@ -80,74 +86,4 @@ public:
             .arg(last, first)
             .toUtf8();
     }
-
-    // ---- FileSystem: E: is the temporary folder, C: the system's root -----------------
-    int DriveType(const std::string& root) override {
-        switch (Letter(root)) {
-        case 'C':
-            return platform::kDriveFixed;
-        case 'E':
-            return platform::kDriveRemovable;
-        default:
-            return platform::kDriveNoRootDir;
-        }
-    }
-    void SetCurrentDrive(int drive) override {
-        if (drive == 2)
-            real_.SetCurrentDir("/");
-        else if (drive == 4)
-            real_.SetCurrentDir(root_);
-    }
-    int CurrentDrive() override {
-        const std::string current = QDir::currentPath().toStdString();
-        return current.rfind(root_, 0) == 0 ? 4 : 2;
-    }
-    bool DirectoryExists(const std::string& path) override {
-        return real_.DirectoryExists(Map(path));
-    }
-    bool SetCurrentDir(const std::string& path) override { return real_.SetCurrentDir(Map(path)); }
-    std::vector<std::string> FindFiles(const std::string& pattern) override {
-        return real_.FindFiles(pattern);
-    }
-    bool DeleteFile(const std::string& path) override { return real_.DeleteFile(Map(path)); }
-    std::string NativePath(const std::string& path) override { return real_.NativePath(Map(path)); }
-    std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
-                                             std::error_code& ec) override {
-        return real_.OpenFile(Map(path), mode, ec);
-    }
-    bool ReadWholeFile(const std::string& path, std::string& content,
-                       std::error_code& ec) override {
-        return real_.ReadWholeFile(Map(path), content, ec);
-    }
-    bool FileExists(const std::string& path) override { return real_.FileExists(Map(path)); }
-    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
-        return real_.ReplaceFile(Map(from), Map(to), ec);
-    }
-    std::string SiblingPath(const std::string& path, const std::string& name) override {
-        return real_.SiblingPath(Map(path), name);
-    }
-
-private:
-    static char Letter(const std::string& path) {
-        if (path.size() >= 2 && path[1] == ':')
-            return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-        return 0;
-    }
-    std::string Map(const std::string& path) const {
-        const char letter = Letter(path);
-        if (letter != 'C' && letter != 'E')
-            return path;
-        std::string rest = path.substr(2);
-        for (char& c : rest)
-            if (c == '\\')
-                c = '/';
-        const std::string base = letter == 'E' ? root_ : std::string();
-        if (rest.empty() || rest[0] != '/')
-            rest.insert(rest.begin(), '/');
-        return base + rest;
-    }
-
-    platform::FileSystem& real_;
-    QTemporaryDir dir_;
-    std::string root_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The system's file system with one folder standing in as the iPod's drive E: (and "/" as
 // drive C:), so that the program's own discovery finds a folder of cards without a mount.
+// Shared by the tests and the benchmarks.
 
 #include <QDir>
 #include <cctype>
@@ -14,10 +15,14 @@ public:
         : real_(platform::fileSystem()), root_(std::move(root)) {}
 
     int DriveType(const std::string& root) override {
-        const char letter = Letter(root);
-        return letter == 'C'   ? platform::kDriveFixed
-               : letter == 'E' ? platform::kDriveRemovable
-                               : platform::kDriveNoRootDir;
+        switch (Letter(root)) {
+        case 'C':
+            return platform::kDriveFixed;
+        case 'E':
+            return platform::kDriveRemovable;
+        default:
+            return platform::kDriveNoRootDir;
+        }
     }
     void SetCurrentDrive(int drive) override {
         if (drive == 2)
@@ -26,7 +31,8 @@ public:
             real_.SetCurrentDir(root_);
     }
     int CurrentDrive() override {
-        return QDir::currentPath().toStdString().rfind(root_, 0) == 0 ? 4 : 2;
+        const std::string current = QDir::currentPath().toStdString();
+        return current.rfind(root_, 0) == 0 ? 4 : 2;
     }
     bool DirectoryExists(const std::string& path) override {
         return real_.DirectoryExists(Map(path));
