@@ -9,7 +9,7 @@
 
 #include "app/alerts.h"
 #include "appearance/appearance.h"
-#include "layout_checks.h"
+#include "support.h"
 #include "windows/TForm5.h"
 #include "windows/about_settings.h"
 
@@ -35,10 +35,7 @@ class AboutTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        alerts::SetUnattended(true);
-        // No sound device here; the alerts' sound is not what these tests are about.
-        alerts::PlaySound = [](const std::string&) {};
-        appearance::RegisterFonts();
+        SetUpWindowTests();
         // Record the shell requests instead of starting a browser.
         TForm5::ShellOpen = [this](const std::string& target) { opened_.push_back(target); };
     }
@@ -53,16 +50,8 @@ private Q_SLOTS:
 };
 
 void AboutTest::layout() {
-    {
-        TForm5 moved;
-        VerifyOpensCentred(moved);
-    }
     TForm5 window;
-    QCOMPARE(window.size(), QSize(361, 321));
-    QCOMPARE(window.maximumSize(), QSize(361, 321));
-    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - About..."));
-    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    VerifyModalFrame(window, {361, 321}, QStringLiteral("Kinfolio - About..."));
 
     // No default button in the layout (the focused button still takes Enter).
     QVERIFY(!window.findChild<QPushButton*>("Button1")->isDefault());

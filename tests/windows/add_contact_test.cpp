@@ -10,8 +10,8 @@
 #include "app/alerts.h"
 #include "appearance/appearance.h"
 #include "contacts_folder.h"
-#include "layout_checks.h"
 #include "scheme_pictures.h"
+#include "support.h"
 #include "windows/TForm2.h"
 
 namespace {
@@ -25,13 +25,6 @@ QLineEdit* Entry(TForm2& window, const char* name) {
 
 QPlainTextEdit* Note(TForm2& window) {
     return window.findChild<QPlainTextEdit*>("Memo1");
-}
-
-QPushButton* Button(QWidget& window, const char* name) {
-    auto* button = window.findChild<QPushButton*>(name);
-    if (button == nullptr)
-        qFatal("no button %s", name);
-    return button;
 }
 
 // Types text as a user does, one key event per character (also outside ASCII).
@@ -72,12 +65,7 @@ class AddContactTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
-        alerts::SetUnattended(true);
-        // No sound device here; the alerts' sound is not what these tests are about.
-        alerts::PlaySound = [](const std::string&) {};
-        appearance::RegisterFonts();
-    }
+    void initTestCase() { SetUpWindowTests(); }
     void init() {
         alerts::ClearQueuedAnswers();
         alerts::lastShown() = {};
@@ -107,17 +95,8 @@ private Q_SLOTS:
 };
 
 void AddContactTest::layout() {
-    {
-        TForm2 moved;
-        VerifyOpensCentred(moved);
-    }
     TForm2 window;
-    QCOMPARE(window.size(), QSize(504, 280));
-    QCOMPARE(window.minimumSize(), QSize(504, 280));
-    QCOMPARE(window.maximumSize(), QSize(504, 280));
-    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - Add Contact"));
-    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"));
     QCOMPARE(window.parent(), nullptr);
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
 

@@ -8,9 +8,9 @@
 
 #include "app/alerts.h"
 #include "appearance/appearance.h"
-#include "layout_checks.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
+#include "support.h"
 #include "windows/TForm4.h"
 
 namespace {
@@ -34,10 +34,6 @@ int PromptAndThen(const std::function<void(TForm4&)>& act) {
     return result;
 }
 
-QPushButton* Button(TForm4& window, const char* name) {
-    return window.findChild<QPushButton*>(name);
-}
-
 // The widget that keys reach: the window's focus widget.
 QWidget* Focused(TForm4& window) {
     return window.focusWidget() != nullptr ? window.focusWidget() : &window;
@@ -49,12 +45,7 @@ class NoIpodTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
-        alerts::SetUnattended(true);
-        // No sound device here; the alerts' sound is not what these tests are about.
-        alerts::PlaySound = [](const std::string&) {};
-        appearance::RegisterFonts();
-    }
+    void initTestCase() { SetUpWindowTests(); }
     void init() { appearance::CurrentScheme = "Green"; }
 
     void layout();
@@ -67,16 +58,8 @@ private Q_SLOTS:
 };
 
 void NoIpodTest::layout() {
-    {
-        TForm4 moved;
-        VerifyOpensCentred(moved);
-    }
     TForm4 window;
-    QCOMPARE(window.size(), QSize(313, 211));
-    QCOMPARE(window.maximumSize(), QSize(313, 211));
-    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - No iPod Found"));
-    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    VerifyModalFrame(window, {313, 211}, QStringLiteral("Kinfolio - No iPod Found"));
 
     const struct {
         const char* name;

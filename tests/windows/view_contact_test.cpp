@@ -9,9 +9,9 @@
 #include "app/alerts.h"
 #include "appearance/appearance.h"
 #include "contacts_folder.h"
-#include "layout_checks.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
+#include "support.h"
 #include "windows/TForm3.h"
 
 namespace {
@@ -64,12 +64,7 @@ class ViewContactTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() {
-        alerts::SetUnattended(true);
-        // No sound device here; the alerts' sound is not what these tests are about.
-        alerts::PlaySound = [](const std::string&) {};
-        appearance::RegisterFonts();
-    }
+    void initTestCase() { SetUpWindowTests(); }
     void init() {
         alerts::lastShown() = {};
         appearance::CurrentScheme = "Green";
@@ -85,16 +80,8 @@ private Q_SLOTS:
 };
 
 void ViewContactTest::layout() {
-    {
-        TForm3 moved;
-        VerifyOpensCentred(moved);
-    }
     TForm3 window;
-    QCOMPARE(window.size(), QSize(504, 280));
-    QCOMPARE(window.maximumSize(), QSize(504, 280));
-    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Kinfolio - View Contact"));
-    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - View Contact"));
     QCOMPARE(window.palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));
 

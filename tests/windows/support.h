@@ -1,0 +1,69 @@
+#pragma once
+// What the window tests share: their one-time set-up, child look-ups and the checks every
+// modal window's layout passes.
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+#include <string>
+
+#include "app/alerts.h"
+#include "appearance/appearance.h"
+
+// Run once before a window test's cases: nothing is ever shown unasked, no sound plays (there
+// is no sound device here, and the alerts' sound is not what these tests are about), and the
+// layouts' faces are registered.
+inline void SetUpWindowTests() {
+    alerts::SetUnattended(true);
+    alerts::PlaySound = [](const std::string&) {};
+    appearance::RegisterFonts();
+}
+
+// The window's push button of that name; a test can't go on without it.
+inline QPushButton* Button(QWidget& window, const char* name) {
+    auto* button = window.findChild<QPushButton*>(name);
+    if (button == nullptr)
+        qFatal("no button %s", name);
+    return button;
+}
+
+// A label stands at its designed place and height, at least as wide as designed, and wide
+// enough for all of its text.
+inline void VerifyLabelPlace(const QLabel& label, const QRect& design) {
+    QCOMPARE(label.pos(), design.topLeft());
+    QCOMPARE(label.height(), design.height());
+    QVERIFY2(label.width() >= design.width(), qPrintable(label.objectName()));
+    QVERIFY2(label.width() >= label.sizeHint().width(), qPrintable(label.objectName()));
+}
+
+// A window opens in the middle of the desktop, wherever it was before.
+inline void VerifyOpensCentred(QWidget& window) {
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    window.move(desktop.topLeft() + QPoint(3, 5));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.frameGeometry().center(), desktop.center());
+    window.hide();
+    window.move(desktop.topLeft() + QPoint(7, 2));
+    window.show();
+    QCOMPARE(window.frameGeometry().center(), desktop.center());
+    window.hide();
+}
+
+// What every modal window is: it opens centred on the desktop (checked on a window of its own),
+// is fixed at its layout's size, has no frame, blocks the whole program and carries its caption.
+template <class Window>
+void VerifyModalFrame(const Window& window, const QSize& size, const QString& caption) {
+    {
+        Window moved;
+        VerifyOpensCentred(moved);
+    }
+    QCOMPARE(window.size(), size);
+    QCOMPARE(window.minimumSize(), size);
+    QCOMPARE(window.maximumSize(), size);
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.windowTitle(), caption);
+    QCOMPARE(window.windowModality(), Qt::ApplicationModal);
+}
