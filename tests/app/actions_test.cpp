@@ -32,8 +32,25 @@ const QByteArray kFullCard("begin:vcard\r\n"
                            "email;pref;internet:jane@example.com\r\n"
                            "end:vcard\r\n");
 
-void ClickButton(QWidget& window, const char* name) {
-    QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton);
+// Types the target into the real save dialog that opens next and presses Return; the message
+// box that raises goes to answer, then the dialog, if still wanted, to afterReturn.
+void SaveAsAndAnswer(const QString& target, const std::function<void(QMessageBox&)>& answer,
+                     const std::function<void(QFileDialog&)>& afterReturn = {}) {
+    OnNextModal([target, answer, afterReturn](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(dialog);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(target);
+        OnNextModal([answer](QWidget* box) {
+            auto* messageBox = qobject_cast<QMessageBox*>(box);
+            QVERIFY(messageBox);
+            answer(*messageBox);
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        if (afterReturn)
+            afterReturn(*dialog);
+    });
 }
 
 } // namespace
@@ -66,15 +83,10 @@ private Q_SLOTS:
         appearance::RegisterFonts();
         alerts::PlaySound = [](const std::string&) {};
     }
-    void init() {
-        settings_ = std::make_unique<PrivateSettings>();
-        ResetProcessState();
-    }
+    void init() { settings_ = BeginCase(); }
     void cleanup() {
-        QCOMPARE(CancelModalActions(), 0);
-        QCOMPARE(alerts::lastShown().unansweredCount, 0);
+        EndCase();
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        Form1 = nullptr;
         settings_.reset();
     }
 
@@ -280,22 +292,16 @@ private Q_SLOTS:
         alerts::SetUnattended(false);
         QString refusal;
         bool stillOpen = false;
-        OnNextModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-            QVERIFY(name);
-            name->setText(target);
-            OnNextModal([&](QWidget* box) {
-                auto* messageBox = qobject_cast<QMessageBox*>(box);
-                QVERIFY(messageBox);
-                refusal = messageBox->text();
-                messageBox->accept();
+        SaveAsAndAnswer(
+            target,
+            [&](QMessageBox& box) {
+                refusal = box.text();
+                box.accept();
+            },
+            [&](QFileDialog& dialog) {
+                stillOpen = dialog.isVisible();
+                dialog.reject();
             });
-            QTest::keyClick(name, Qt::Key_Return);
-            stillOpen = dialog->isVisible();
-            dialog->reject();
-        });
         ClickButton(*window, "Button4");
         alerts::SetUnattended(true);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -318,19 +324,9 @@ private Q_SLOTS:
         ClickEntry(*window, "Jane Doe");
         alerts::SetUnattended(false);
         QString question;
-        OnNextModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
-            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-            QVERIFY(name);
-            name->setText(target);
-            OnNextModal([&](QWidget* box) {
-                auto* messageBox = qobject_cast<QMessageBox*>(box);
-                QVERIFY(messageBox);
-                question = messageBox->text();
-                messageBox->button(QMessageBox::Yes)->click();
-            });
-            QTest::keyClick(name, Qt::Key_Return);
+        SaveAsAndAnswer(target, [&](QMessageBox& box) {
+            question = box.text();
+            box.button(QMessageBox::Yes)->click();
         });
         ClickButton(*window, "Button4");
         alerts::SetUnattended(true);

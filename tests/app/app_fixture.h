@@ -15,6 +15,7 @@
 #include "app/TForm1.h"
 #include "app/alerts.h"
 #include "appearance/appearance.h"
+#include "modal.h"
 #include "platform/desktop.h"
 
 inline constexpr const char* kSettingsKey = "\\Software\\Quillmere Software\\Kinfolio";
@@ -78,11 +79,32 @@ inline void ResetProcessState() {
     alerts::lastShown() = alerts::LastShown{};
 }
 
+// A test case's start, from its init(): a private settings folder, kept until the case ends,
+// and the process as the program starts it.
+inline std::unique_ptr<PrivateSettings> BeginCase() {
+    auto settings = std::make_unique<PrivateSettings>();
+    ResetProcessState();
+    return settings;
+}
+
+// A test case's end, from its cleanup(): no action left waiting for a window that never
+// came, no alert left unanswered, and the main window forgotten.
+inline void EndCase() {
+    QCOMPARE(CancelModalActions(), 0);
+    QCOMPARE(alerts::lastShown().unansweredCount, 0);
+    Form1 = nullptr;
+}
+
 template <class T> T* Find(QWidget& window, const char* name) {
     T* child = window.findChild<T*>(QString::fromLatin1(name));
     if (!child)
         qFatal("no child %s", name);
     return child;
+}
+
+// Clicks the push button of that name as the user does.
+inline void ClickButton(QWidget& window, const char* name) {
+    QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton);
 }
 
 inline QStringList Entries(QWidget& window) {

@@ -27,14 +27,9 @@ private Q_SLOTS:
         appearance::RegisterFonts();
         alerts::PlaySound = [this](const std::string&) { ++sounds_; };
     }
-    void init() {
-        settings_ = std::make_unique<PrivateSettings>();
-        ResetProcessState();
-    }
+    void init() { settings_ = BeginCase(); }
     void cleanup() {
-        QCOMPARE(CancelModalActions(), 0);
-        QCOMPARE(alerts::lastShown().unansweredCount, 0);
-        Form1 = nullptr;
+        EndCase();
         settings_.reset();
     }
 
@@ -414,7 +409,7 @@ private Q_SLOTS:
         window->ListRefresh();
         ClickEntry(*window, "No Contacts");
         alerts::SetNextAnswer(alerts::mrYes);
-        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+        ClickButton(*window, "Button3");
         QCOMPARE(ipod.cards(), QStringList{other + ".vcf"});
         QCOMPARE(Entries(*window), QStringList{other});
     }
@@ -439,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         alerts::SetNextAnswer(answer);
-        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+        ClickButton(*window, "Button3");
 
         const alerts::LastShown& shown = alerts::lastShown();
         QCOMPARE(shown.alertCount, 1);
@@ -464,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         alerts::SetNextAnswer(alerts::mrYes);
-        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+        ClickButton(*window, "Button3");
         QCOMPARE(Entries(*window), QStringList{"No Contacts"});
         QVERIFY(window->ListIsPlaceholder());
     }
@@ -478,7 +473,7 @@ private Q_SLOTS:
         ClickEntry(*window, "Jane Doe");
         ipod.RemoveContactsFolder();
         alerts::SetNextAnswer(alerts::mrYes);
-        QTest::mouseClick(Find<QPushButton>(*window, "Button3"), Qt::LeftButton);
+        ClickButton(*window, "Button3");
         QCOMPARE(alerts::lastShown().exceptionCount, 1);
         QVERIFY2(
             QString::fromStdString(alerts::lastShown().exceptionMessage).contains(ipod.contacts()),
@@ -544,7 +539,7 @@ private Q_SLOTS:
         QTest::keyClick(combo, Qt::Key_Down); // Silver
         QCOMPARE(appearance::CurrentScheme, std::string("Silver"));
         if (exitButton)
-            QTest::mouseClick(Find<QPushButton>(*window, "Button1"), Qt::LeftButton);
+            ClickButton(*window, "Button1");
         else
             window->windowHandle()->close(); // as a window manager or the task bar asks
         QTRY_VERIFY(!window->isVisible());
