@@ -3,15 +3,13 @@
 // layer. Reported as skipped (exit code 77) where such a mount can't be made.
 #include "platform/filesystem.h"
 #include "store/store.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -20,23 +18,12 @@
 
 namespace {
 
+using testsupport::EntriesOf;
+using testsupport::ReadBytes;
 namespace fs = std::filesystem;
 
 const fs::path kTools = KINFOLIO_TOOLS;
 const fs::path kMountPoint = "/media/IPOD";
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> EntriesOf(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool Shell(const std::string& command) {
     return std::system(command.c_str()) == 0;
