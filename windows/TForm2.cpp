@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "app/alerts.h"
-#include "app/desktop_centre.h"
 #include "app/text.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
@@ -36,7 +35,7 @@ std::string NoteText(const QPlainTextEdit& memo) {
 
 } // namespace
 
-TForm2::TForm2(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm2>()) {
+TForm2::TForm2(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     windows::SetUpModalWindow(*this, Qt::white);
     windows::FitLabelsToText(*this);
@@ -108,18 +107,13 @@ void TForm2::AddContact() {
     done(alerts::mrOk);
 }
 
-void TForm2::showEvent(QShowEvent* event) {
-    app::CentreOnDesktop(*this);
-    QDialog::showEvent(event);
-}
-
 void TForm2::keyPressEvent(QKeyEvent* event) {
-    // Neither button is the default or the cancel one: Enter and Esc press nothing.
-    if (windows::IsEscape(*event) || IsEnter(*event)) {
+    // Neither button is the default or the cancel one: Enter presses nothing, nor does Esc.
+    if (IsEnter(*event)) {
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    windows::ModalWindow::keyPressEvent(event);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {

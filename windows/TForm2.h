@@ -1,14 +1,15 @@
 #pragma once
 // The Add Contact window: eleven entries and the "&Add" button that writes the card.
 
-#include <QDialog>
 #include <memory>
+
+#include "windows/window_frame.h"
 
 namespace Ui {
 class TForm2;
 }
 
-class TForm2 : public QDialog {
+class TForm2 : public windows::ModalWindow {
     Q_OBJECT
 
 public:
@@ -22,7 +23,6 @@ public:
     void Button4Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,6 +1,5 @@
 #include "windows/TForm3.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,7 +7,6 @@
 #include <limits>
 
 #include "app/alerts.h"
-#include "app/desktop_centre.h"
 #include "app/text.h"
 #include "appearance/appearance.h"
 #include "ui_TForm3.h"
@@ -29,7 +27,7 @@ void ShowValue(QLineEdit& edit, const std::string& value) {
 
 } // namespace
 
-TForm3::TForm3(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm3>()) {
+TForm3::TForm3(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
     windows::SetUpModalWindow(*this, windows::ButtonFace());
     windows::FitLabelsToText(*this);
@@ -68,18 +66,4 @@ void TForm3::ShowCard(const store::ContactCard& card) {
 
 void TForm3::Button4Click() {
     alerts::Guard([this] { done(alerts::mrCancel); });
-}
-
-void TForm3::showEvent(QShowEvent* event) {
-    app::CentreOnDesktop(*this);
-    QDialog::showEvent(event);
-}
-
-void TForm3::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Esc leaves the window open.
-    if (windows::IsEscape(*event)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The View Contact window: one card's fields, read-only where they must not invite typing.
 
-#include <QDialog>
 #include <memory>
+
+#include "windows/window_frame.h"
 
 #include "store/store.h"
 
@@ -10,7 +11,7 @@ namespace Ui {
 class TForm3;
 }
 
-class TForm3 : public QDialog {
+class TForm3 : public windows::ModalWindow {
     Q_OBJECT
 
 public:
@@ -21,10 +22,6 @@ public:
     void ShowCard(const store::ContactCard& card);
     // "&Close".
     void Button4Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TForm3> ui;

@@ -1,10 +1,8 @@
 #include "windows/TForm4.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
 
 #include "app/alerts.h"
-#include "app/desktop_centre.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm4.h"
@@ -12,7 +10,7 @@
 
 TForm4* Form4 = nullptr;
 
-TForm4::TForm4(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm4>()) {
+TForm4::TForm4(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_unique<Ui::TForm4>()) {
     ui->setupUi(this);
     windows::SetUpModalWindow(*this, windows::ButtonFace());
     windows::FitLabelsToText(*this);
@@ -25,21 +23,6 @@ TForm4::TForm4(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm4>
 }
 
 TForm4::~TForm4() = default;
-
-void TForm4::showEvent(QShowEvent* event) {
-    app::CentreOnDesktop(*this);
-    QDialog::showEvent(event);
-}
-
-void TForm4::keyPressEvent(QKeyEvent* event) {
-    // Neither button is the cancel one: Esc does nothing. Enter and the space bar reach the
-    // focused button itself.
-    if (windows::IsEscape(*event)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
 
 int PromptNoiPod() {
     Form4 = new TForm4;

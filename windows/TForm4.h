@@ -1,24 +1,22 @@
 #pragma once
 // The No iPod window shown after a failed discovery attempt: "&OK" checks again (6),
-// "&Exit" ends the program (7).
+// "&Exit" ends the program (7). Neither is the cancel button: Esc does nothing, while Enter and
+// the space bar press the focused one.
 
-#include <QDialog>
 #include <memory>
+
+#include "windows/window_frame.h"
 
 namespace Ui {
 class TForm4;
 }
 
-class TForm4 : public QDialog {
+class TForm4 : public windows::ModalWindow {
     Q_OBJECT
 
 public:
     explicit TForm4(QWidget* owner = nullptr);
     ~TForm4() override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TForm4> ui;

@@ -1,12 +1,10 @@
 #include "windows/TForm5.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include "app/alerts.h"
-#include "app/desktop_centre.h"
 #include "platform/desktop.h"
 #include "ui_TForm5.h"
 #include "windows/about_settings.h"
@@ -34,7 +32,7 @@ void SetColour(QLabel& label, const QColor& colour) {
 
 } // namespace
 
-TForm5::TForm5(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TForm5>()) {
+TForm5::TForm5(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_unique<Ui::TForm5>()) {
     ui->setupUi(this);
     windows::SetUpModalWindow(*this, windows::ButtonFace());
 
@@ -83,20 +81,6 @@ void TForm5::Label2Click() {
 
 void TForm5::Label6Click() {
     alerts::Guard([] { ShellOpen("mailto:" + std::string(about::kSupportAddress)); });
-}
-
-void TForm5::showEvent(QShowEvent* event) {
-    app::CentreOnDesktop(*this);
-    QDialog::showEvent(event);
-}
-
-void TForm5::keyPressEvent(QKeyEvent* event) {
-    // No cancel button: Esc leaves the window open.
-    if (windows::IsEscape(*event)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool TForm5::eventFilter(QObject* watched, QEvent* event) {

@@ -1,16 +1,17 @@
 #pragma once
 // The About window: icon, version, maker, web page and support links, trademark notice.
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "windows/window_frame.h"
 
 namespace Ui {
 class TForm5;
 }
 
-class TForm5 : public QDialog {
+class TForm5 : public windows::ModalWindow {
     Q_OBJECT
 
 public:
@@ -28,8 +29,6 @@ public:
     static std::function<void(const std::string&)> ShellOpen;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -7,7 +7,22 @@
 #include <QLabel>
 #include <QPalette>
 
+#include "app/desktop_centre.h"
+
 namespace windows {
+
+void ModalWindow::showEvent(QShowEvent* event) {
+    app::CentreOnDesktop(*this);
+    QDialog::showEvent(event);
+}
+
+void ModalWindow::keyPressEvent(QKeyEvent* event) {
+    if (IsEscape(*event)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void SetUpModalWindow(QDialog& window, const QColor& background) {
     window.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

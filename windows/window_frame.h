@@ -1,14 +1,28 @@
 #pragma once
-// What the program's modal windows share: no frame, a fixed client area and the font size
-// every layout is drawn for. They open centred on the desktop (app/desktop_centre.h).
+// What the program's modal windows share: no frame, a fixed client area, the font size every
+// layout is drawn for, the desktop's centre at every showing and no Esc.
 
 #include <QColor>
+#include <QDialog>
 
-class QDialog;
 class QKeyEvent;
+class QShowEvent;
 class QWidget;
 
 namespace windows {
+
+// The base of the modal windows: centred on the desktop (not on the owner) each time it is
+// shown, and Esc is swallowed, as no window of the program has a cancel key.
+class ModalWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ModalWindow(QWidget* owner = nullptr) : QDialog(owner) {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // Frameless, application-modal, fixed at the layout's size; the background colour fills
 // wherever no picture covers the window. The form's font is set to 11 pixels: every
