@@ -16,10 +16,7 @@
 namespace {
 
 QLabel* Label(TForm5& window, const char* name) {
-    auto* label = window.findChild<QLabel*>(name);
-    if (label == nullptr)
-        qFatal("no label %s", name);
-    return label;
+    return Find<QLabel>(window, name);
 }
 
 QString Setting(std::string_view text) {

@@ -17,10 +17,7 @@
 namespace {
 
 QLineEdit* Entry(TForm2& window, const char* name) {
-    auto* edit = window.findChild<QLineEdit*>(name);
-    if (edit == nullptr)
-        qFatal("no entry %s", name);
-    return edit;
+    return Find<QLineEdit>(window, name);
 }
 
 QPlainTextEdit* Note(TForm2& window) {

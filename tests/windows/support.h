@@ -21,12 +21,16 @@ inline void SetUpWindowTests() {
     appearance::RegisterFonts();
 }
 
-// The window's push button of that name; a test can't go on without it.
+// The window's control of that class and name; a test can't go on without it.
+template <class Control> Control* Find(QWidget& window, const char* name) {
+    auto* control = window.findChild<Control*>(name);
+    if (control == nullptr)
+        qFatal("no %s %s", Control::staticMetaObject.className(), name);
+    return control;
+}
+
 inline QPushButton* Button(QWidget& window, const char* name) {
-    auto* button = window.findChild<QPushButton*>(name);
-    if (button == nullptr)
-        qFatal("no button %s", name);
-    return button;
+    return Find<QPushButton>(window, name);
 }
 
 // A label stands at its designed place and height, at least as wide as designed, and wide
