@@ -7,6 +7,7 @@ namespace {
 
 using testsupport::ContactsFolderTest;
 using testsupport::EntriesOf;
+using testsupport::Named;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
@@ -15,10 +16,8 @@ class Export : public ContactsFolderTest {
 protected:
     void SetUp() override {
         ContactsFolderTest::SetUp();
-        store::ContactCard card;
-        card.FirstName = "Jane";
-        card.LastName = "Doe";
-        card.Note = "one\r\ntwo\r\nthree";
+        const store::ContactCard card =
+            Named("Jane", "Doe", [](store::ContactCard& c) { c.Note = "one\r\ntwo\r\nthree"; });
         store::ListCardNames();
         store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(card));
         bytes = ReadBytes(Card("Jane Doe.vcf"));

@@ -6,15 +6,13 @@
 namespace {
 
 using testsupport::ContactsFolderTest;
+using testsupport::Named;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
 
 // Jane Doe's card as written, with one line swapped for another.
 std::vector<std::string> JaneWith(std::size_t index, std::string line) {
-    store::ContactCard jane;
-    jane.FirstName = "Jane";
-    jane.LastName = "Doe";
-    auto lines = store::BuildCardLines(jane);
+    auto lines = store::BuildCardLines(Named("Jane", "Doe"));
     lines[index] = std::move(line);
     return lines;
 }
@@ -25,16 +23,6 @@ struct ReadCase {
     store::ContactCard expected;
 };
 
-store::ContactCard Card(std::string first, std::string last,
-                        void (*fill)(store::ContactCard&) = nullptr) {
-    store::ContactCard card;
-    card.FirstName = std::move(first);
-    card.LastName = std::move(last);
-    if (fill != nullptr)
-        fill(card);
-    return card;
-}
-
 class Reading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(Reading, GivesTheFields) {
@@ -44,54 +32,54 @@ TEST_P(Reading, GivesTheFields) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reading,
     ::testing::Values(
-        ReadCase{"JaneDoe", JaneWith(0, "begin:vcard"), Card("Jane", "Doe")},
+        ReadCase{"JaneDoe", JaneWith(0, "begin:vcard"), Named("Jane", "Doe")},
         ReadCase{"Address", JaneWith(7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"),
-                 Card("Jane", "Doe",
-                      [](store::ContactCard& c) {
-                          c.Address = "12 Elm Road";
-                          c.City = "Halifax";
-                          c.ProvinceState = "NS";
-                          c.Country = "Canada";
-                      })},
+                 Named("Jane", "Doe",
+                       [](store::ContactCard& c) {
+                           c.Address = "12 Elm Road";
+                           c.City = "Halifax";
+                           c.ProvinceState = "NS";
+                           c.Country = "Canada";
+                       })},
         ReadCase{"OtherOrderAndUpperCasePrefixes",
                  {"END:VCARD", "TEL;HOME:555", "EMAIL;PREF;INTERNET:j@x", "N:Doe;Jane",
                   "ADR;HOME:;;1 Rd;Town;ST;;Land", "URL;HOME:w", "Note:hi", "Tel;Fax:6",
                   "BEGIN:VCARD"},
-                 Card("Jane", "Doe",
-                      [](store::ContactCard& c) {
-                          c.Phone = "555";
-                          c.Email = "j@x";
-                          c.Address = "1 Rd";
-                          c.City = "Town";
-                          c.ProvinceState = "ST";
-                          c.Country = "Land";
-                          c.Website = "w";
-                          c.Note = "hi";
-                          c.Fax = "6";
-                      })},
+                 Named("Jane", "Doe",
+                       [](store::ContactCard& c) {
+                           c.Phone = "555";
+                           c.Email = "j@x";
+                           c.Address = "1 Rd";
+                           c.City = "Town";
+                           c.ProvinceState = "ST";
+                           c.Country = "Land";
+                           c.Website = "w";
+                           c.Note = "hi";
+                           c.Fax = "6";
+                       })},
         ReadCase{"BlanksAndBytesKept", JaneWith(5, "tel;home: 555 \xe9"),
-                 Card("Jane", "Doe", [](store::ContactCard& c) { c.Phone = " 555 \xe9"; })},
+                 Named("Jane", "Doe", [](store::ContactCard& c) { c.Phone = " 555 \xe9"; })},
         ReadCase{"LaterSemicolonsStayInFirstName", JaneWith(2, "n:Doe;Jane;Ann"),
-                 Card("Jane;Ann", "Doe")},
+                 Named("Jane;Ann", "Doe")},
         ReadCase{"SemicolonInsideAnAddressComponent",
                  JaneWith(7, "adr;home:;;Flat 2;12 Elm Road;Halifax;NS;;Canada"),
-                 Card("Jane", "Doe",
-                      [](store::ContactCard& c) {
-                          c.Address = "Flat 2";
-                          c.City = "12 Elm Road";
-                          c.ProvinceState = "Halifax";
-                          c.Country = "S;;Canada";
-                      })},
+                 Named("Jane", "Doe",
+                       [](store::ContactCard& c) {
+                           c.Address = "Flat 2";
+                           c.City = "12 Elm Road";
+                           c.ProvinceState = "Halifax";
+                           c.Country = "S;;Canada";
+                       })},
         ReadCase{"NoteOverSeveralLinesAndAPrefixInIt",
                  {"begin:vcard", "version:3.0", "n:Doe;Jane", "fn:Doe Jane", "note:first line",
                   "tel;home:123", "tel;home:555", "tel;fax:", "adr;home:;;;;;;",
                   "url;home:", "email;pref;internet:", "end:vcard"},
-                 Card("Jane", "Doe",
-                      [](store::ContactCard& c) {
-                          c.Note = "first line";
-                          c.Phone = "123";
-                      })},
-        ReadCase{"FormattedNameIsNeverRead", JaneWith(3, "fn:Someone Else"), Card("Jane", "Doe")},
+                 Named("Jane", "Doe",
+                       [](store::ContactCard& c) {
+                           c.Note = "first line";
+                           c.Phone = "123";
+                       })},
+        ReadCase{"FormattedNameIsNeverRead", JaneWith(3, "fn:Someone Else"), Named("Jane", "Doe")},
         ReadCase{"EmptyAndIndentedLinesAreNeverTaken",
                  [] {
                      auto lines = JaneWith(0, "");
@@ -99,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                      lines.push_back(" tel;home:999");
                      return lines;
                  }(),
-                 Card("Jane", "Doe")},
-        ReadCase{"LineThatIsExactlyThePrefix", JaneWith(2, "n:;"), Card("", "")}),
+                 Named("Jane", "Doe")},
+        ReadCase{"LineThatIsExactlyThePrefix", JaneWith(2, "n:;"), Named("", "")}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct BadCase {

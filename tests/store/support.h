@@ -41,6 +41,17 @@ inline std::vector<std::string> EntriesOf(const fs::path& folder) {
     return names;
 }
 
+// A card with that name and, when fill is given, whatever else it sets.
+inline store::ContactCard Named(std::string first, std::string last,
+                                void (*fill)(store::ContactCard&) = nullptr) {
+    store::ContactCard card;
+    card.FirstName = std::move(first);
+    card.LastName = std::move(last);
+    if (fill != nullptr)
+        fill(card);
+    return card;
+}
+
 // The store's process-wide state as at program start.
 inline void ResetStore() {
     store::ContactsDir.clear();

@@ -8,16 +8,10 @@ namespace {
 
 using testsupport::ContactsFolderTest;
 using testsupport::EntriesOf;
+using testsupport::Named;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
-
-store::ContactCard Named(const std::string& first, const std::string& last) {
-    store::ContactCard card;
-    card.FirstName = first;
-    card.LastName = last;
-    return card;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -43,9 +37,7 @@ struct LineCase {
 };
 
 store::ContactCard With(void (*fill)(store::ContactCard&)) {
-    store::ContactCard card = Named("Jane", "Doe");
-    fill(card);
-    return card;
+    return Named("Jane", "Doe", fill);
 }
 
 class CardLines : public ::testing::TestWithParam<LineCase> {};
