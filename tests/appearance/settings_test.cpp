@@ -151,7 +151,9 @@ TEST_F(Settings, StoredSchemeIsLoadedAndWrittenBack) {
 }
 
 TEST_F(Settings, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBackEmpty) {
-    for (const char* content : {"", "[General]\nOther=1\n"}) {
+    // Qt's settings cache trusts a file whose size and millisecond time are unchanged, and
+    // these files are written within the same millisecond: keep their sizes apart.
+    for (const char* content : {"", "[General]\nOther=one\n"}) {
         SCOPED_TRACE(content);
         WriteBytes(file(), content);
         appearance::CurrentScheme = "Green";
@@ -161,7 +163,7 @@ TEST_F(Settings, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBackEmpty) {
         EXPECT_EQ(QtReads(file()), QVariant(QString()));
         EXPECT_TRUE(QtReads(file()).isValid()); // the value exists, as empty text
     }
-    EXPECT_EQ(QtReads(file(), "Other"), QVariant(QStringLiteral("1"))); // others kept
+    EXPECT_EQ(QtReads(file(), "Other"), QVariant(QStringLiteral("one"))); // others kept
 }
 
 TEST_F(Settings, LastChoiceIsStored) {
