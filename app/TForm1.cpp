@@ -76,15 +76,7 @@ TForm1::TForm1(QWidget* owner, StartupHooks hooks)
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
     setAutoFillBackground(true);
-    // Every layout is drawn for 8-point faces at 96 dots per inch; the controls name their
-    // face and inherit the size.
-    QFont font = this->font();
-    font.setPixelSize(11);
-    // Drawn from the faces' own hand-tuned 11-pixel bitmaps, crisp as the layout was designed;
-    // antialiased outlines of these faces lose their bold weight at this size.
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    setFont(font);
+    appearance::UseLayoutFont(*this);
 
     QPalette listPalette = ui->ListBox1->palette();
     listPalette.setColor(QPalette::Base, kListColour);

@@ -37,4 +37,9 @@ void SaveRegistry();
 // lacks them. Call once after the application object exists and before any window.
 void RegisterFonts();
 
+// Gives a window the font its layout is drawn for: 8 points at 96 dots per inch (11 pixels),
+// drawn from the faces' own hand-tuned bitmaps. Antialiased outlines of these faces lose their
+// bold weight at this size. The controls name their face and inherit the rest.
+void UseLayoutFont(QWidget& window);
+
 } // namespace appearance

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 namespace appearance {
 namespace {
@@ -49,6 +50,14 @@ void RegisterFonts() {
         QFont::insertSubstitution(tahoma, sans);
     if (!HasFamily(msSansSerif))
         QFont::insertSubstitution(msSansSerif, haveTahoma ? tahoma : sans);
+}
+
+void UseLayoutFont(QWidget& window) {
+    QFont font = window.font();
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    window.setFont(font);
 }
 
 } // namespace appearance

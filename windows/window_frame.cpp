@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include "app/desktop_centre.h"
+#include "appearance/appearance.h"
 
 namespace windows {
 
@@ -34,9 +35,7 @@ void SetUpModalWindow(QDialog& window, const QColor& background) {
     window.setPalette(palette);
     window.setAutoFillBackground(true);
 
-    QFont font = window.font();
-    font.setPixelSize(11);
-    window.setFont(font);
+    appearance::UseLayoutFont(window);
 }
 
 void FitLabelsToText(QWidget& window) {

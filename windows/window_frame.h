@@ -25,7 +25,7 @@ protected:
 };
 
 // Frameless, application-modal, fixed at the layout's size; the background colour fills
-// wherever no picture covers the window. The form's font is set to 11 pixels: every
+// wherever no picture covers the window. The form gets the layouts' 11-pixel font: every
 // control of the layouts names its own face and inherits that size.
 void SetUpModalWindow(QDialog& window, const QColor& background);
 
