@@ -200,7 +200,7 @@ stored_scheme() {
 }
 
 # A settings file as Kinfolio keeps it, holding this scheme.
-seed_scheme() {
+preset_scheme() {
     mkdir -p "$(dirname "$SETTINGS")"
     printf '[General]\nScheme=%s\n' "$1" >"$SETTINGS"
 }

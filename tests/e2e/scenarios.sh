@@ -201,7 +201,7 @@ scenario_no_ipod_exit() {
     [ "$(stored_scheme)" = Green ] || fail "a first run ended by &Exit stored '$(stored_scheme)', not Green"
 
     # Enter presses the focused &OK: the window comes back (still no iPod).
-    seed_scheme Pink
+    preset_scheme Pink
     start_app
     EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
     w=$WID
@@ -713,7 +713,7 @@ scenario_screenshots() {
     make_image
     local scheme w
     for scheme in Blue Pink Green Silver; do
-        seed_scheme "$scheme"
+        preset_scheme "$scheme"
         start_app
         EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
         w=$WID

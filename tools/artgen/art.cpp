@@ -50,9 +50,9 @@ QImage canvas(int w, int h) {
     return image;
 }
 
-QImage dither(const QImage& image, unsigned seed) {
+QImage dither(const QImage& image, unsigned noiseKey) {
     QImage out(image.size(), QImage::Format_RGB32);
-    std::mt19937 rng(seed);
+    std::mt19937 rng(noiseKey);
     std::uniform_real_distribution<double> uni(0.0, 1.0);
     for (int y = 0; y < image.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
@@ -150,7 +150,7 @@ void softShadow(QPainter& g, const QPainterPath& path, QPointF offset, int radiu
 }
 
 // Fine grain, as on bead-blasted anodised aluminium, inside `path`.
-void grain(QImage& image, const QPainterPath& path, double amount, unsigned seed) {
+void grain(QImage& image, const QPainterPath& path, double amount, unsigned noiseKey) {
     QImage mask(image.size(), QImage::Format_Grayscale8);
     mask.fill(0);
     {
@@ -158,7 +158,7 @@ void grain(QImage& image, const QPainterPath& path, double amount, unsigned seed
         m.setRenderHint(QPainter::Antialiasing);
         m.fillPath(path, kWhite);
     }
-    std::mt19937 rng(seed);
+    std::mt19937 rng(noiseKey);
     std::normal_distribution<double> pixel(0.0, 1.0);
     for (int y = 0; y < image.height(); ++y) {
         const double row = pixel(rng) * 0.35; // faint horizontal streaks
