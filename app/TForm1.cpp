@@ -41,8 +41,10 @@ public:
     }
 };
 
-// Creates a window owned by no other, runs it modally and destroys it, whatever happens.
-template <class Window, class Prepare> void RunModalWindow(Window*& global, Prepare&& prepare) {
+// Creates a window owned by no other, runs it modally and destroys it, whatever happens; the
+// keyboard then comes back to the main window.
+template <class Window, class Prepare>
+void RunModalWindow(QWidget& mainWindow, Window*& global, Prepare&& prepare) {
     std::unique_ptr<Window> window(new Window(nullptr));
     global = window.get();
     struct Forget {
@@ -50,7 +52,7 @@ template <class Window, class Prepare> void RunModalWindow(Window*& global, Prep
         ~Forget() { global = nullptr; }
     } forget{global};
     prepare(*window);
-    window->exec();
+    alerts::ExecModal(*window, &mainWindow);
 }
 
 } // namespace
@@ -142,13 +144,6 @@ void TForm1::ApplyMainScheme() {
     appearance::ApplyScheme(*this, *ui->Header, "Header");
 }
 
-void TForm1::Reactivate() {
-    if (isVisible()) {
-        raise();
-        activateWindow();
-    }
-}
-
 std::string TForm1::SelectedName() const {
     const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
     if (selected.isEmpty())
@@ -168,8 +163,7 @@ void TForm1::ComboBox1Change() {
 }
 
 void TForm1::Button2Click() {
-    RunModalWindow(Form2, [](TForm2&) {});
-    Reactivate();
+    RunModalWindow(*this, Form2, [](TForm2&) {});
     ListRefresh();
 }
 
@@ -206,7 +200,6 @@ void TForm1::Button3Click() {
     const int answer = alerts::ShowAlert(
         "Are you sure you want to delete the following contact?\n\n" + name,
         alerts::AlertType::Warning, alerts::mbYes | alerts::mbNo, "Kinfolio - Remove Contact");
-    Reactivate();
     if (answer == alerts::mrYes) {
         const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
         if (!selected.isEmpty())
@@ -222,8 +215,7 @@ void TForm1::ListBox1DblClick() {
     const std::string name = SelectedName();
     // Read first: a card that can't be read opens no window and leaves the list as it is.
     const store::ContactCard card = store::ReadCardFile(name + ".vcf");
-    RunModalWindow(Form3, [&card](TForm3& window) { window.ShowCard(card); });
-    Reactivate();
+    RunModalWindow(*this, Form3, [&card](TForm3& window) { window.ShowCard(card); });
     ListRefresh();
 }
 
@@ -241,7 +233,6 @@ void TForm1::Button4Click() {
         ExportSaveDialog dialog(this, FromText(store::DriveCRootPath()), FromText(fileName));
         destination = alerts::RunFileDialog(dialog);
     }
-    Reactivate();
 
     std::exception_ptr copyError;
     if (destination) {
@@ -289,8 +280,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::HeaderClick() {
-    RunModalWindow(Form5, [](TForm5&) {});
-    Reactivate();
+    RunModalWindow(*this, Form5, [](TForm5&) {});
 }
 
 void TForm1::showEvent(QShowEvent* event) {

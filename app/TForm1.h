@@ -61,8 +61,6 @@ protected:
 private:
     void ConnectHandlers();
     void ApplyMainScheme();
-    // Gives the keyboard back to this window once a modal window has closed.
-    void Reactivate();
     // The selected entry's text; stops silently when there is none.
     std::string SelectedName() const;
 

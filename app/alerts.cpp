@@ -67,13 +67,6 @@ QWidget* ActiveOwner() {
 
 // Hands the keyboard back to the window beneath a closed dialog: without a window manager
 // nothing else would.
-void Reactivate(const QPointer<QWidget>& owner) {
-    if (owner && owner->isVisible()) {
-        owner->raise();
-        owner->activateWindow();
-    }
-}
-
 } // namespace
 
 QDialog* CreateMessageDialog(const std::string& text, AlertType type, int buttons) {
@@ -163,16 +156,24 @@ int ShowAlert(const std::string& text, AlertType type, int buttons, const std::s
     }
 
     std::unique_ptr<QDialog> dialog(CreateMessageDialog(text, type, buttons));
-    const QPointer<QWidget> owner = dialog->parentWidget();
     dialog->setWindowTitle(FromText(caption));
     QPalette palette = dialog->palette();
     palette.setColor(QPalette::Window, Qt::white);
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
     PlaySound("SystemExclamation");
-    const int result = dialog->exec();
-    dialog.reset();
-    Reactivate(owner);
+    return ExecModal(*dialog);
+}
+
+int ExecModal(QDialog& dialog, QWidget* handBackTo) {
+    const QPointer<QWidget> owner = handBackTo              ? handBackTo
+                                    : dialog.parentWidget() ? dialog.parentWidget()
+                                                            : ActiveOwner();
+    const int result = dialog.exec();
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
     return result;
 }
 
@@ -186,12 +187,10 @@ void ShowException(const std::exception& error) {
     ++shown.exceptionCount;
     if (unattended)
         return;
-    const QPointer<QWidget> owner = ActiveOwner();
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                    FromText(error.what()), QMessageBox::Ok, owner);
+                    FromText(error.what()), QMessageBox::Ok, ActiveOwner());
     box.setTextFormat(Qt::PlainText);
-    box.exec();
-    Reactivate(owner);
+    ExecModal(box);
 }
 
 void Guard(const std::function<void()>& handler) {
@@ -228,10 +227,7 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
     if (unattended)
         return std::nullopt;
 
-    const QPointer<QWidget> owner = dialog.parentWidget();
-    const int result = dialog.exec();
-    Reactivate(owner);
-    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return ToText(dialog.selectedFiles().first());
 }

@@ -12,6 +12,7 @@
 class QDialog;
 class QFileDialog;
 class QString;
+class QWidget;
 
 namespace alerts {
 
@@ -35,6 +36,10 @@ int ShowAlert(const std::string& text, AlertType type, int buttons, const std::s
 // buttons in the standard order with their standard captions (object names "Yes", "No",
 // "OK"). The caller sets it up, runs it and deletes it.
 QDialog* CreateMessageDialog(const std::string& text, AlertType type, int buttons);
+
+// Runs a window modally and then hands the keyboard back to handBackTo (by default its owner,
+// or the window active when it opened): without a window manager nobody else does.
+int ExecModal(QDialog& dialog, QWidget* handBackTo = nullptr);
 
 // Raised by a handler that stops without a message; never shown.
 struct SilentAbort {};
