@@ -103,13 +103,14 @@ TForm1::TForm1(QWidget* owner, StartupHooks hooks)
     }
     ApplyMainScheme();
     // 4. The iPod, asking until it is there or the user gives up.
+    store::DiscoveryOutcome outcome;
     do {
-        FindiPodDrive();
-        if (store::ExitRequested) {
+        outcome = FindiPodDrive();
+        if (outcome == store::DiscoveryOutcome::ExitChosen) {
             hooks_.exitProcess(1);
             alerts::Abort();
         }
-    } while (!store::IpodFound);
+    } while (outcome != store::DiscoveryOutcome::Found);
     // 5. The contacts.
     ListRefresh();
 }
@@ -270,8 +271,8 @@ void TForm1::SaveRegistry() {
     appearance::SaveRegistry();
 }
 
-void TForm1::FindiPodDrive() {
-    store::FindiPodDrive(hooks_.promptNoiPod);
+store::DiscoveryOutcome TForm1::FindiPodDrive() {
+    return store::FindiPodDrive(hooks_.promptNoiPod);
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {

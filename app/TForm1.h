@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "store/store.h"
+
 namespace Ui {
 class TForm1;
 }
@@ -16,8 +18,8 @@ class TForm1 : public QWidget {
 public:
     // What start-up asks of the outside world; tests replace both.
     struct StartupHooks {
-        // Shows the No iPod window and returns its modal result (7 = Exit).
-        std::function<int()> promptNoiPod;
+        // Shows the No iPod window and returns the user's choice.
+        store::NoIpodPrompt promptNoiPod;
         // Ends the process at once with the exit code; when it returns (in tests), the
         // construction stops with a silent abort.
         std::function<void(int)> exitProcess;
@@ -43,7 +45,7 @@ public:
     void Button5Click();
     void LoadRegistry();
     void SaveRegistry();
-    void FindiPodDrive();
+    store::DiscoveryOutcome FindiPodDrive();
     void FormCloseQuery(bool& canClose);
     void HeaderClick();
 

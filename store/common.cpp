@@ -7,8 +7,6 @@
 namespace store {
 
 std::string ContactsDir;
-bool IpodFound = false;
-bool ExitRequested = false;
 
 namespace internal {
 

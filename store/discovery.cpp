@@ -2,10 +2,10 @@
 
 namespace store {
 
-void FindiPodDrive(const PromptNoiPod& prompt) {
+DiscoveryOutcome FindiPodDrive(const NoIpodPrompt& prompt) {
     platform::FileSystem& fs = platform::fileSystem();
     internal::ForgetContactsDir();
-    IpodFound = false;
+    bool found = false;
 
     // Every letter that can be made the current drive is a candidate; a CD-ROM drive is
     // never entered, so it is one only when it already was the current drive.
@@ -22,28 +22,27 @@ void FindiPodDrive(const PromptNoiPod& prompt) {
 
     // The first drive that holds iPod_Control decides.
     for (const auto& root : candidates) {
-        if (!fs.DirectoryExists(root + "iPod_Control\\")) {
-            IpodFound = false;
+        if (!fs.DirectoryExists(root + "iPod_Control\\"))
             continue;
-        }
-        IpodFound = true;
-        if (fs.DirectoryExists(root + "Contacts\\"))
+        found = fs.DirectoryExists(root + "Contacts\\");
+        if (found)
             ContactsDir = root + "Contacts\\";
-        else
-            IpodFound = false;
         break;
     }
 
     // Without a prompt nobody can ask to check again: that counts as Exit.
-    if (!IpodFound && (!prompt || prompt() == kPromptExit))
-        ExitRequested = true;
+    if (found)
+        return DiscoveryOutcome::Found;
+    if (!prompt || prompt() == NoIpodChoice::Exit)
+        return DiscoveryOutcome::ExitChosen;
+    return DiscoveryOutcome::NotFound;
 }
 
-void DiscoverIpod(const PromptNoiPod& prompt) {
+DiscoveryOutcome DiscoverIpod(const NoIpodPrompt& prompt) {
     for (;;) {
-        FindiPodDrive(prompt);
-        if (ExitRequested || IpodFound)
-            return;
+        const DiscoveryOutcome outcome = FindiPodDrive(prompt);
+        if (outcome != DiscoveryOutcome::NotFound)
+            return outcome;
     }
 }
 

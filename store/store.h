@@ -29,22 +29,29 @@ private:
 
 // The iPod drive's root followed by "Contacts\" (E:\Contacts\); empty until found.
 extern std::string ContactsDir;
-extern bool IpodFound;
-extern bool ExitRequested;
 
-// Modal results of the No iPod window.
-inline constexpr int kPromptCheckAgain = 6; // mrYes
-inline constexpr int kPromptExit = 7;       // mrNo
+// The user's answer in the No iPod window; the values are that window's modal results.
+enum class NoIpodChoice : int {
+    CheckAgain = 6, // mrYes
+    Exit = 7,       // mrNo
+};
 
-// Shows the No iPod window and returns its modal result (7 = Exit, anything else = retry).
-using PromptNoiPod = std::function<int()>;
+// Shows the No iPod window and returns the user's choice; any value but Exit checks again.
+using NoIpodPrompt = std::function<NoIpodChoice()>;
 
-// One discovery attempt; its outcome is in IpodFound, ContactsDir and ExitRequested.
-void FindiPodDrive(const PromptNoiPod& prompt);
+enum class DiscoveryOutcome {
+    Found,      // ContactsDir names the iPod's contacts folder
+    NotFound,   // this attempt found none; the user chose to check again
+    ExitChosen, // the user chose Exit (the caller ends the process with exit code 1)
+};
 
-// Repeats attempts until one succeeds or the user asks to exit (ExitRequested is then
-// true and the caller ends the process with exit code 1).
-void DiscoverIpod(const PromptNoiPod& prompt);
+// One discovery attempt: searches the drives and, when no iPod with a contacts folder is
+// found, asks the prompt once. Without a prompt nobody can ask to check again: that counts
+// as Exit.
+DiscoveryOutcome FindiPodDrive(const NoIpodPrompt& prompt);
+
+// Repeats attempts until one finds the iPod or the user chooses Exit; never NotFound.
+DiscoveryOutcome DiscoverIpod(const NoIpodPrompt& prompt);
 
 // ---- Listing and removal ----------------------------------------------------------------
 

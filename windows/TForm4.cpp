@@ -15,8 +15,8 @@ TForm4::TForm4(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_uniqu
     windows::SetUpModalWindow(*this, windows::ButtonFace());
     windows::FitLabelsToText(*this);
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(store::kPromptCheckAgain); });
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(store::kPromptExit); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { done(static_cast<int>(store::NoIpodChoice::CheckAgain)); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { done(static_cast<int>(store::NoIpodChoice::Exit)); });
 
     appearance::ApplyScheme(*this, *ui->Image1);
     ui->Button1->setFocus();
@@ -24,10 +24,11 @@ TForm4::TForm4(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_uniqu
 
 TForm4::~TForm4() = default;
 
-int PromptNoiPod() {
+store::NoIpodChoice PromptNoiPod() {
     Form4 = new TForm4;
     const int result = Form4->exec();
     delete Form4;
     Form4 = nullptr;
-    return result;
+    // Closed any other way than by Exit (from its title bar: 2), it checks again.
+    return static_cast<store::NoIpodChoice>(result);
 }

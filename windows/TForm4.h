@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "store/store.h"
+
 #include "windows/window_frame.h"
 
 namespace Ui {
@@ -24,6 +26,6 @@ private:
 
 extern TForm4* Form4;
 
-// Creates a No iPod window, runs it modally, destroys it and returns its modal result
-// (6 OK, 7 Exit; any other result counts as OK).
-int PromptNoiPod();
+// Creates a No iPod window, runs it modally, destroys it and returns its modal result as the
+// user's choice (6 OK, 7 Exit; any other result counts as OK).
+store::NoIpodChoice PromptNoiPod();

@@ -73,7 +73,7 @@ int RunKinfolio(const std::string& root) {
     TForm1::StartupHooks hooks{[] {
                                    std::fprintf(stderr, "startup_bench: no iPod found\n");
                                    std::_Exit(2);
-                                   return 7;
+                                   return store::NoIpodChoice::Exit;
                                },
                                [](int code) { std::_Exit(code); }};
     RunMainWindow(hooks);

@@ -57,7 +57,7 @@ struct RecordingHooks {
     int prompts = 0;
     std::vector<int> exitCodes;
     // The No iPod window's answers, in turn; when they run out, Exit.
-    std::vector<int> answers;
+    std::vector<store::NoIpodChoice> answers;
     std::function<void()> onPrompt;
 
     TForm1::StartupHooks hooks() {
@@ -65,7 +65,8 @@ struct RecordingHooks {
                                         if (onPrompt)
                                             onPrompt();
                                         const int i = prompts++;
-                                        return i < int(answers.size()) ? answers[i] : 7;
+                                        return i < int(answers.size()) ? answers[i]
+                                                                      : store::NoIpodChoice::Exit;
                                     },
                                     [this](int code) { exitCodes.push_back(code); }};
     }

@@ -227,7 +227,6 @@ private Q_SLOTS:
         files.fake.AddFile("E:\\Contacts\\Al Bo.vcf", "x");
         PrivateSettings::Store("Pink");
         store::ContactsDir.clear();
-        store::IpodFound = store::ExitRequested = false;
 
         // The iPod comes only after the No iPod window: by then the scheme is loaded and
         // shown, and the list not filled yet.
@@ -235,7 +234,7 @@ private Q_SLOTS:
         bool pinkShownAtPrompt = false;
         int entriesAtPrompt = -1;
         RecordingHooks hooks;
-        hooks.answers = {6};
+        hooks.answers = {store::NoIpodChoice::CheckAgain};
         hooks.onPrompt = [&] {
             schemeAtPrompt = QString::fromStdString(appearance::CurrentScheme);
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -266,7 +265,8 @@ private Q_SLOTS:
     void noIpodWindowRetriesUntilFound() {
         TempIpod ipod(false);
         RecordingHooks hooks;
-        hooks.answers = {6, 6, 6};
+        hooks.answers = {store::NoIpodChoice::CheckAgain, store::NoIpodChoice::CheckAgain,
+                         store::NoIpodChoice::CheckAgain};
         hooks.onPrompt = [&] {
             if (hooks.prompts == 2)
                 ipod.Plug();
@@ -288,7 +288,7 @@ private Q_SLOTS:
             PrivateSettings::Store("Blue");
         TempIpod ipod(false);
         RecordingHooks hooks;
-        hooks.answers = {6, 7};
+        hooks.answers = {store::NoIpodChoice::CheckAgain, store::NoIpodChoice::Exit};
         auto window = StartMainWindow(hooks);
         QVERIFY(!window);
         QCOMPARE(hooks.prompts, 2);

@@ -30,16 +30,12 @@ public:
         if (withIpod)
             Plug();
         store::ContactsDir.clear();
-        store::IpodFound = false;
-        store::ExitRequested = false;
         platform::setFileSystem(this);
     }
     ~TempIpod() override {
         platform::setFileSystem(nullptr);
         QDir::setCurrent(QDir::tempPath());
         store::ContactsDir.clear();
-        store::IpodFound = false;
-        store::ExitRequested = false;
     }
     TempIpod(const TempIpod&) = delete;
     TempIpod& operator=(const TempIpod&) = delete;

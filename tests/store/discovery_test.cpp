@@ -54,14 +54,14 @@ TEST_P(Discovery, OneAttempt) {
     ScopedFakeFileSystem scoped;
     Build(scoped.fake, c);
     int prompts = 0;
-    store::FindiPodDrive([&] {
+    const store::DiscoveryOutcome outcome = store::FindiPodDrive([&] {
         ++prompts;
-        return store::kPromptCheckAgain;
+        return store::NoIpodChoice::CheckAgain;
     });
-    EXPECT_EQ(store::IpodFound, c.found);
+    EXPECT_EQ(outcome == store::DiscoveryOutcome::Found, c.found);
+    EXPECT_NE(outcome, store::DiscoveryOutcome::ExitChosen);
     EXPECT_EQ(store::ContactsDir, c.contactsDir);
     EXPECT_EQ(prompts, c.found ? 0 : 1);
-    EXPECT_FALSE(store::ExitRequested);
     EXPECT_EQ(scoped.fake.CurrentDrive(), c.currentAfter - 'A');
     for (const auto& root : scoped.fake.DriveTypeQueries())
         EXPECT_TRUE(root != "A:\\" && root != "B:\\") << root;
@@ -144,17 +144,17 @@ TEST_F(DiscoveryLoop, RetriesUntilTheIpodIsConnected) {
     ScopedFakeFileSystem scoped;
     scoped.fake.AddDrive('C');
     int prompts = 0;
-    store::DiscoverIpod([&] {
+    const store::DiscoveryOutcome outcome = store::DiscoverIpod([&] {
         if (++prompts == 3) { // connected before the third OK
             scoped.fake.AddDrive('E', kDriveRemovable);
             scoped.fake.AddFolder("E:\\iPod_Control");
             scoped.fake.AddFolder("E:\\Contacts");
         }
-        return prompts == 1 ? 0 : store::kPromptCheckAgain; // any value but Exit retries
+        // Any value but Exit retries (the window closed from its title bar gives 2).
+        return prompts == 1 ? static_cast<store::NoIpodChoice>(2) : store::NoIpodChoice::CheckAgain;
     });
     EXPECT_EQ(prompts, 3);
-    EXPECT_TRUE(store::IpodFound);
-    EXPECT_FALSE(store::ExitRequested);
+    EXPECT_EQ(outcome, store::DiscoveryOutcome::Found);
     EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
 }
 
@@ -162,13 +162,12 @@ TEST_F(DiscoveryLoop, ExitEndsTheLoop) {
     ScopedFakeFileSystem scoped;
     scoped.fake.AddDrive('C');
     int prompts = 0;
-    store::DiscoverIpod([&] {
+    const store::DiscoveryOutcome outcome = store::DiscoverIpod([&] {
         ++prompts;
-        return store::kPromptExit;
+        return store::NoIpodChoice::Exit;
     });
     EXPECT_EQ(prompts, 1);
-    EXPECT_TRUE(store::ExitRequested);
-    EXPECT_FALSE(store::IpodFound);
+    EXPECT_EQ(outcome, store::DiscoveryOutcome::ExitChosen);
     EXPECT_TRUE(store::ContactsDir.empty());
 }
 
@@ -180,8 +179,8 @@ TEST_F(DiscoveryLoop, ListingFollowsDiscoveryOntoTheIpod) {
     scoped.fake.AddFile("E:\\Contacts\\Jane Doe.vcf");
     scoped.fake.AddFile("E:\\Contacts\\System.vcf", "", {false, false, true});
     scoped.fake.AddDrive('F', kDriveRemote);
-    store::DiscoverIpod([] { return store::kPromptExit; });
-    ASSERT_TRUE(store::IpodFound);
+    ASSERT_EQ(store::DiscoverIpod([] { return store::NoIpodChoice::Exit; }),
+              store::DiscoveryOutcome::Found);
     EXPECT_EQ(scoped.fake.CurrentDrive(), 'F' - 'A');
     EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
     EXPECT_EQ(scoped.fake.CurrentDirectory(), "E:\\Contacts\\");

@@ -90,11 +90,11 @@ protected:
 TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
     // Discovery through the system's drive letters; the folder is spelt IPOD_CONTROL.
     ASSERT_TRUE(fs::is_directory(kMountPoint / "IPOD_CONTROL"));
-    store::DiscoverIpod([] {
-        ADD_FAILURE() << "the iPod was not found";
-        return store::kPromptExit;
-    });
-    ASSERT_TRUE(store::IpodFound);
+    ASSERT_EQ(store::DiscoverIpod([] {
+                  ADD_FAILURE() << "the iPod was not found";
+                  return store::NoIpodChoice::Exit;
+              }),
+              store::DiscoveryOutcome::Found);
     ASSERT_EQ(store::ContactsDir.size(), 12u) << store::ContactsDir;
     EXPECT_EQ(store::ContactsDir.substr(1), ":\\Contacts\\");
     auto& system = platform::fileSystem();

@@ -55,8 +55,6 @@ inline store::ContactCard Named(std::string first, std::string last,
 // The store's process-wide state as at program start.
 inline void ResetStore() {
     store::ContactsDir.clear();
-    store::IpodFound = false;
-    store::ExitRequested = false;
     store::internal::ForgetContactsDir();
 }
 

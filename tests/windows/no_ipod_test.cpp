@@ -28,7 +28,7 @@ int PromptAndThen(const std::function<void(TForm4&)>& act) {
         if (Form4 == window && window->isVisible())
             window->done(-1);
     });
-    const int result = PromptNoiPod();
+    const int result = static_cast<int>(PromptNoiPod());
     if (!acted)
         qFatal("the No iPod window never ran its modal loop");
     return result;
@@ -143,7 +143,8 @@ void NoIpodTest::answers() {
     QCOMPARE(got, result);
     QCOMPARE(Form4, nullptr);
     if (result != 0)
-        QVERIFY(result == store::kPromptCheckAgain || result == store::kPromptExit);
+        QVERIFY(result == static_cast<int>(store::NoIpodChoice::CheckAgain) ||
+                result == static_cast<int>(store::NoIpodChoice::Exit));
 }
 
 void NoIpodTest::escapeDoesNothingAndTabMoves() {
