@@ -10,7 +10,7 @@
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "modal.h"
-#include "platform/testing/fake_filesystem.h"
+#include "tests/support/fake_filesystem.h"
 #include "store/store.h"
 #include "temp_ipod.h"
 

@@ -1,5 +1,5 @@
 // Discovery on the in-memory file system.
-#include "platform/testing/fake_filesystem.h"
+#include "tests/support/fake_filesystem.h"
 #include "support.h"
 
 #include <functional>

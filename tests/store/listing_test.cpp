@@ -1,5 +1,5 @@
 // Listing and removal in real folders.
-#include "platform/testing/fake_filesystem.h"
+#include "tests/support/fake_filesystem.h"
 #include "support.h"
 
 #include <sys/stat.h>

@@ -180,9 +180,10 @@ TEST_F(ReadingFiles, MalformedCardNamesTheFile) {
 
 // Cards by other programs: each one reads as a card or gives an error that names it.
 TEST_F(ReadingFiles, CardsOfOtherWriters) {
-    const fs::path fixtures = KINFOLIO_FIXTURES;
+    const fs::path fixtures = KINFOLIO_OTHER_WRITERS;
     if (!fs::is_directory(fixtures))
-        GTEST_SKIP() << "no fixtures at " << fixtures;
+        GTEST_SKIP() << "the cards of other writers are not beside the checkout: no folder "
+                     << fixtures;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         if (entry.path().extension() != ".vcf")

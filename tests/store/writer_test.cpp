@@ -1,5 +1,5 @@
 // The card format and writing, in real folders and, for injected failures, in memory.
-#include "platform/testing/fake_filesystem.h"
+#include "tests/support/fake_filesystem.h"
 #include "support.h"
 
 #include <sys/stat.h>

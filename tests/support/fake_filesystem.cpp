@@ -1,4 +1,4 @@
-#include "platform/testing/fake_filesystem.h"
+#include "tests/support/fake_filesystem.h"
 
 #include <algorithm>
 #include <cctype>
