@@ -16,15 +16,14 @@
 
 namespace platform {
 
-// Drive-type code of a CD-ROM drive; every other code is treated alike.
-inline constexpr int kDriveCdrom = 5;
-
-// The other drive-type codes (GetDriveTypeA's), as the system's own layer reports them.
+// Drive-type codes, GetDriveTypeA's; the POSIX layer gives its mounted volumes the same.
+// Discovery sets a CD-ROM drive apart; every other code is treated alike.
 inline constexpr int kDriveUnknown = 0;
 inline constexpr int kDriveNoRootDir = 1;
 inline constexpr int kDriveRemovable = 2;
 inline constexpr int kDriveFixed = 3;
 inline constexpr int kDriveRemote = 4;
+inline constexpr int kDriveCdrom = 5;
 inline constexpr int kDriveRamDisk = 6;
 
 // An open file. Every operation reports failure through its error code (the system's error,
