@@ -1,5 +1,6 @@
 // The system's own file system layer, in a real temporary folder.
 #include "platform/filesystem.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,24 +63,12 @@ TEST(Names, CollationIgnoresCaseAndIsConsistent) {
 
 class PosixFileSystem : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kinfolio-platform-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        ASSERT_TRUE(fileSystem().SetCurrentDir(dir.string()));
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(fileSystem().SetCurrentDir(dir.string())); }
     void Write(const std::string& name, const std::string& bytes = "x") {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
-    fs::path dir, previous;
+    testsupport::TemporaryFolder folder{"kinfolio-platform"};
+    const fs::path dir = folder.path();
 };
 
 TEST_F(PosixFileSystem, FindFilesTakesFilesOnly) {

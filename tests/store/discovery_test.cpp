@@ -1,6 +1,6 @@
 // Discovery on the in-memory file system.
-#include "tests/support/fake_filesystem.h"
 #include "support.h"
+#include "tests/support/fake_filesystem.h"
 
 #include <functional>
 
@@ -43,11 +43,7 @@ void Build(FakeFileSystem& fs, const DiscoveryCase& c) {
     fs.ForceCurrentDrive(c.startDrive);
 }
 
-class Discovery : public ::testing::TestWithParam<DiscoveryCase> {
-protected:
-    void SetUp() override { testsupport::ResetStore(); }
-    void TearDown() override { testsupport::ResetStore(); }
-};
+using Discovery = testsupport::StoreTestWithParam<DiscoveryCase>;
 
 TEST_P(Discovery, OneAttempt) {
     const DiscoveryCase& c = GetParam();
@@ -134,11 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"NoDrivesAtAll", {}, 'C', false, "", 'C'}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-class DiscoveryLoop : public ::testing::Test {
-protected:
-    void SetUp() override { testsupport::ResetStore(); }
-    void TearDown() override { testsupport::ResetStore(); }
-};
+using DiscoveryLoop = testsupport::StoreTest;
 
 TEST_F(DiscoveryLoop, RetriesUntilTheIpodIsConnected) {
     ScopedFakeFileSystem scoped;

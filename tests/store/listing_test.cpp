@@ -1,6 +1,6 @@
 // Listing and removal in real folders.
-#include "tests/support/fake_filesystem.h"
 #include "support.h"
+#include "tests/support/fake_filesystem.h"
 
 #include <sys/stat.h>
 
@@ -108,9 +108,10 @@ TEST_F(Listing, NoContactsFolderYetIsAnError) {
     EXPECT_THROW(store::ListCardNames(), store::StoreError);
 }
 
+using ListingFake = testsupport::StoreTest;
+
 // System files are left out; the real folders here have no such attribute.
-TEST(ListingFake, SystemCardsAreLeftOut) {
-    testsupport::ResetStore();
+TEST_F(ListingFake, SystemCardsAreLeftOut) {
     platform::testing::ScopedFakeFileSystem scoped;
     scoped.fake.AddDrive('E', platform::kDriveRemovable);
     scoped.fake.AddFile("E:\\Contacts\\Jane Doe.vcf");
@@ -122,13 +123,11 @@ TEST(ListingFake, SystemCardsAreLeftOut) {
               (std::vector<std::string>{"Hidden One", "Jane Doe", "Read Only"}));
     store::DeleteCardFile("Read Only");
     EXPECT_TRUE(scoped.fake.HasFile("E:\\Contacts\\Read Only.vcf"));
-    testsupport::ResetStore();
 }
 
 // A new file system (a new device, or the next test's fake) starts with no current
 // directory known to the store.
-TEST(ListingFake, ANewFileSystemIsEnteredAfresh) {
-    testsupport::ResetStore();
+TEST_F(ListingFake, ANewFileSystemIsEnteredAfresh) {
     store::ContactsDir = "E:\\Contacts\\";
     for (const char* content : {"first", "second"}) {
         platform::testing::ScopedFakeFileSystem scoped;
@@ -145,7 +144,6 @@ TEST(ListingFake, ANewFileSystemIsEnteredAfresh) {
         EXPECT_EQ(scoped.fake.Content("E:\\Contacts\\Jane Doe.vcf"), std::string(content) + "\r\n");
         EXPECT_EQ(scoped.fake.Entries("C:\\"), std::vector<std::string>{});
     }
-    testsupport::ResetStore();
 }
 
 } // namespace

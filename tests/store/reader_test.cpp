@@ -5,6 +5,7 @@
 
 namespace {
 
+using testsupport::CardText;
 using testsupport::ContactsFolderTest;
 using testsupport::Named;
 using testsupport::WriteBytes;
@@ -71,9 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                            c.Country = "S;;Canada";
                        })},
         ReadCase{"NoteOverSeveralLinesAndAPrefixInIt",
-                 {"begin:vcard", "version:3.0", "n:Doe;Jane", "fn:Doe Jane", "note:first line",
-                  "tel;home:123", "tel;home:555", "tel;fax:", "adr;home:;;;;;;",
-                  "url;home:", "email;pref;internet:", "end:vcard"},
+                 [] {
+                     // As written for a note "first line\r\ntel;home:123" and phone 555.
+                     auto lines =
+                         store::BuildCardLines(Named("Jane", "Doe", [](store::ContactCard& c) {
+                             c.Note = "first line";
+                             c.Phone = "555";
+                         }));
+                     lines.insert(lines.begin() + 5, "tel;home:123");
+                     return lines;
+                 }(),
                  Named("Jane", "Doe",
                        [](store::ContactCard& c) {
                            c.Note = "first line";
@@ -136,14 +144,10 @@ using ReadingFiles = ContactsFolderTest;
 
 TEST_F(ReadingFiles, LineEndsOfEveryKind) {
     store::ListCardNames();
-    const std::string body[] = {
-        "begin:vcard", "version:3.0",          "n:Doe;Jane", "fn:Doe Jane",
-        "note:",       "tel;home:1",           "tel;fax:",   "adr;home:;;;;;;",
-        "url;home:",   "email;pref;internet:", "end:vcard"};
+    const auto body =
+        store::BuildCardLines(Named("Jane", "Doe", [](store::ContactCard& c) { c.Phone = "1"; }));
     for (const char* end : {"\r\n", "\n", "\r", "\r\r\n"}) {
-        std::string text;
-        for (const auto& line : body)
-            text += line + end;
+        std::string text = CardText(body, end);
         WriteBytes(Card("Jane Doe.vcf"), text);
         EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Phone, "1");
         text.resize(text.size() - std::strlen(end)); // last line without a line end
