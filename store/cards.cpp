@@ -130,10 +130,7 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
 
 ContactCard ReadCardFile(const std::string& fileName) {
     platform::FileSystem& fs = platform::fileSystem();
-    if (!platform::IsPlainFileName(fileName))
-        internal::ThrowFileError("Cannot open file", fs.NativePath(fileName),
-                                 "It is not a file of the contacts folder.");
-    internal::EnterContactsDir();
+    internal::EnterContactsDirToOpen(fileName);
     std::string text;
     std::error_code ec;
     if (!fs.ReadWholeFile(fileName, text, ec))

@@ -32,6 +32,13 @@ void EnterContactsDir() {
     RememberContactsDir();
 }
 
+void EnterContactsDirToOpen(const std::string& fileName) {
+    if (!platform::IsPlainFileName(fileName))
+        ThrowFileError("Cannot open file", platform::fileSystem().NativePath(fileName),
+                       "It is not a file of the contacts folder.");
+    EnterContactsDir();
+}
+
 void ForgetContactsDir() {
     enteredThrough = nullptr;
     enteredDir.clear();

@@ -9,10 +9,7 @@ struct CardExport::Impl {
 
 CardExport::CardExport(const std::string& cardFileName) : impl_(std::make_unique<Impl>()) {
     platform::FileSystem& fs = platform::fileSystem();
-    if (!platform::IsPlainFileName(cardFileName))
-        internal::ThrowFileError("Cannot open file", fs.NativePath(cardFileName),
-                                 "It is not a file of the contacts folder.");
-    internal::EnterContactsDir();
+    internal::EnterContactsDirToOpen(cardFileName);
     std::error_code ec;
     impl_->card = fs.OpenFile(cardFileName, platform::OpenMode::Read, ec);
     if (!impl_->card)

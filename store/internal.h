@@ -16,6 +16,9 @@ void EnterContactsDir();
 // ListCardNames, FindiPodDrive and EnterDriveCRoot change the current directory.
 void ForgetContactsDir();
 void RememberContactsDir();
+// For opening a card: refuses (StoreError naming it) a name that is not a bare file name of
+// the contacts folder, then enters the folder as EnterContactsDir does.
+void EnterContactsDirToOpen(const std::string& fileName);
 
 // "<what> "<path>". <detail>", the form of every file error of the program.
 std::string FileMessage(const std::string& what, const std::string& nativePath,

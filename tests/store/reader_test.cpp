@@ -7,6 +7,7 @@ namespace {
 
 using testsupport::CardText;
 using testsupport::ContactsFolderTest;
+using testsupport::FillAddress;
 using testsupport::Named;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
@@ -35,13 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"JaneDoe", JaneWith(0, "begin:vcard"), Named("Jane", "Doe")},
         ReadCase{"Address", JaneWith(7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"),
-                 Named("Jane", "Doe",
-                       [](store::ContactCard& c) {
-                           c.Address = "12 Elm Road";
-                           c.City = "Halifax";
-                           c.ProvinceState = "NS";
-                           c.Country = "Canada";
-                       })},
+                 Named("Jane", "Doe", FillAddress)},
         ReadCase{"OtherOrderAndUpperCasePrefixes",
                  {"END:VCARD", "TEL;HOME:555", "EMAIL;PREF;INTERNET:j@x", "N:Doe;Jane",
                   "ADR;HOME:;;1 Rd;Town;ST;;Land", "URL;HOME:w", "Note:hi", "Tel;Fax:6",

@@ -50,6 +50,14 @@ inline store::ContactCard Named(std::string first, std::string last,
     return card;
 }
 
+// A whole postal address: street, city, province and country.
+inline void FillAddress(store::ContactCard& card) {
+    card.Address = "12 Elm Road";
+    card.City = "Halifax";
+    card.ProvinceState = "NS";
+    card.Country = "Canada";
+}
+
 // The store's process-wide state as at program start.
 inline void ResetStore() {
     store::ContactsDir.clear();

@@ -9,6 +9,7 @@ namespace {
 using testsupport::CardText;
 using testsupport::ContactsFolderTest;
 using testsupport::EntriesOf;
+using testsupport::FillAddress;
 using testsupport::Named;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
@@ -45,13 +46,7 @@ TEST_P(CardLines, LineIsAsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CardLines,
     ::testing::Values(
-        LineCase{"FullAddress", With([](store::ContactCard& c) {
-                     c.Address = "12 Elm Road";
-                     c.City = "Halifax";
-                     c.ProvinceState = "NS";
-                     c.Country = "Canada";
-                 }),
-                 7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"},
+        LineCase{"FullAddress", With(FillAddress), 7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"},
         LineCase{"CountryAlone", With([](store::ContactCard& c) { c.Country = "Canada"; }), 7,
                  "adr;home:;;;;;;Canada"},
         LineCase{"SemicolonInNameAddsAComponent", Named("Jane", "Do;e"), 2, "n:Do;e;Jane"},
