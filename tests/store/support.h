@@ -1,5 +1,7 @@
 #pragma once
-// Real temporary folders and small file helpers for the store's tests.
+// The store tests' helpers: cards and their bytes, file helpers, and the fixtures that put
+// the store back as at program start (StoreTest) and give it a real contacts folder
+// (ContactsFolderTest).
 
 #include "platform/filesystem.h"
 #include "store/internal.h"
