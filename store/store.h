@@ -98,6 +98,9 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
 ContactCard ReadCardFile(const std::string& fileName);
 // The fields of a card given its lines in file order; throws StoreError for malformed ones.
 ContactCard ParseCardLines(std::vector<std::string> lines);
+// The fields of a card given the whole file's bytes, as ReadCardFile reads them (lines
+// end in CR LF, LF or CR); throws StoreError for malformed ones.
+ContactCard ParseCardText(const std::string& text);
 
 // ---- Export -----------------------------------------------------------------------------
 
