@@ -171,6 +171,37 @@ TEST_F(DiscoveryLoop, ExitEndsTheLoop) {
     EXPECT_TRUE(store::ContactsDir.empty());
 }
 
+// A Contacts that leads to another volume (a symbolic link off the iPod) counts as missing:
+// the prompt comes, nothing is found, and a complete iPod on a later letter isn't used.
+TEST_F(DiscoveryLoop, ContactsOnAnotherVolumeIsMissing) {
+    ScopedFakeFileSystem scoped;
+    scoped.fake.AddDrive('C');
+    for (char letter : {'E', 'G'}) {
+        scoped.fake.AddDrive(letter, kDriveRemovable);
+        scoped.fake.AddFolder(std::string(1, letter) + ":\\iPod_Control");
+        scoped.fake.AddFile(std::string(1, letter) + ":\\Contacts\\Jane Doe.vcf");
+    }
+    scoped.fake.PlaceOnOtherVolume("E:\\Contacts");
+    int prompts = 0;
+    EXPECT_EQ(store::FindiPodDrive([&] {
+                  ++prompts;
+                  return store::NoIpodChoice::Exit;
+              }),
+              store::DiscoveryOutcome::ExitChosen);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(store::ContactsDir.empty());
+
+    // What lies inside the contacts folder doesn't matter: only the folder itself does.
+    ScopedFakeFileSystem inside;
+    inside.fake.AddDrive('C');
+    inside.fake.AddDrive('E', kDriveRemovable);
+    inside.fake.AddFolder("E:\\iPod_Control");
+    inside.fake.AddFolder("E:\\Contacts\\Elsewhere");
+    inside.fake.PlaceOnOtherVolume("E:\\Contacts\\Elsewhere");
+    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::Found);
+    EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
+}
+
 TEST_F(DiscoveryLoop, ListingFollowsDiscoveryOntoTheIpod) {
     ScopedFakeFileSystem scoped;
     scoped.fake.AddDrive('C');
