@@ -184,6 +184,8 @@ TEST_F(PosixFileSystem, KindsOfWhatAPathNames) {
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(fileSystem().KindOf(path), kind) << path;
+    // The folder's clean-up makes what it holds writable, through links too.
+    fs::remove(dir / "to-null");
 }
 
 TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {

@@ -6,6 +6,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,11 +214,21 @@ TEST_F(Export, DevicesPipesSocketsAndFoldersAreRefused) {
         {(outside / "to-null.vcf").string(), fs::file_type::character},
         {(outside / "to-pipe.vcf").string(), fs::file_type::fifo},
     };
-    // The device itself only where replacing it would be possible at all.
-    if (::geteuid() == 0)
+    // A device of the test's own (a twin of /dev/null) comes first: the system's device is
+    // tried only once that one has been refused, so a fault can't replace /dev/null.
+    std::vector<std::string> entries = {"folder.vcf", "pipe.vcf", "socket.vcf", "to-null.vcf",
+                                        "to-pipe.vcf"};
+    if (::geteuid() == 0 &&
+        ::mknod((outside / "device.vcf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        targets.insert(targets.begin(),
+                       {(outside / "device.vcf").string(), fs::file_type::character});
         targets.push_back({"/dev/null", fs::file_type::character});
+        entries.insert(entries.begin(), "device.vcf");
+    }
 
     for (const auto& [path, type] : targets) {
+        if (path == "/dev/null" && HasFailure())
+            break;
         store::CardExport exporter("Jane Doe.vcf");
         try {
             exporter.CopyTo(path);
@@ -231,8 +242,9 @@ TEST_F(Export, DevicesPipesSocketsAndFoldersAreRefused) {
     }
     ::close(listener);
     EXPECT_TRUE(fs::is_empty(outside / "folder.vcf"));
-    EXPECT_EQ(EntriesOf(outside), (std::vector<std::string>{"folder.vcf", "pipe.vcf", "socket.vcf",
-                                                            "to-null.vcf", "to-pipe.vcf"}));
+    EXPECT_EQ(EntriesOf(outside), entries);
+    // The folder's clean-up makes what it holds writable, through links too.
+    fs::remove(outside / "to-null.vcf");
 }
 
 TEST_F(Export, CardWriterRefusesAPipeOrFolderInTheCardsPlace) {
