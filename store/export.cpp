@@ -42,6 +42,8 @@ void CardExport::CopyTo(const std::string& destination) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string native = fs.NativePath(destination);
     std::error_code ec;
+    // Looked at first: a device is never even opened.
+    const platform::PathKind kind = internal::RequireFileOrNothing(destination);
 
     // Replacing the card with a copy of itself would leave it empty wherever the copy
     // fails: refuse it, by whatever path the card was chosen.
@@ -66,7 +68,7 @@ void CardExport::CopyTo(const std::string& destination) {
     // An existing file is written into, so that it keeps its mode and owner, a link to it
     // stays a link, and a file the user may write in a folder they can't add to can still
     // be replaced. A new one is only ever seen whole.
-    if (internal::RequireFileOrNothing(destination) == platform::PathKind::File)
+    if (kind == platform::PathKind::File)
         WriteInto(destination, bytes);
     else
         internal::ReplaceWithText(destination, bytes.data(), bytes.size());

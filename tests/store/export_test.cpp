@@ -1,4 +1,5 @@
 // Export: byte-for-byte copies, and never onto the card itself.
+#include "platform/testing/fake_filesystem.h"
 #include "support.h"
 
 #include <cerrno>
@@ -262,6 +263,42 @@ TEST_F(Export, CardWriterRefusesAPipeOrFolderInTheCardsPlace) {
     EXPECT_TRUE(fs::is_directory(Card("Folder Card.vcf")));
     EXPECT_EQ(EntriesOf(contacts),
               (std::vector<std::string>{"Folder Card.vcf", "Jane Doe.vcf", "Pipe Card.vcf"}));
+}
+
+// A destination that fills up or goes away midway: the error names it and says so; a new
+// destination is then not left behind at all.
+TEST(ExportFailures, MidwayFailureNamesTheDestination) {
+    testsupport::ResetStore();
+    platform::testing::ScopedFakeFileSystem scoped;
+    auto& fake = scoped.fake;
+    fake.AddDrive('C');
+    fake.AddDrive('E', platform::kDriveRemovable);
+    const std::string card(300, 'c');
+    fake.AddFile("E:\\Contacts\\Jane Doe.vcf", card);
+    fake.AddFile("C:\\Exports\\old.vcf", std::string(500, 'o'));
+    store::ContactsDir = "E:\\Contacts\\";
+
+    for (const char* target : {"C:\\Exports\\old.vcf", "C:\\Exports\\new.vcf"}) {
+        SCOPED_TRACE(target);
+        store::CardExport exporter("Jane Doe.vcf");
+        fake.FailWritesAfter(100);
+        try {
+            exporter.CopyTo(target);
+            ADD_FAILURE() << "no error";
+        } catch (const store::StoreError& error) {
+            EXPECT_EQ(error.path(), target);
+            EXPECT_EQ(std::string(error.what()).rfind("Cannot write file \"" + std::string(target) +
+                                                          "\". ",
+                                                      0),
+                      0u)
+                << error.what();
+        }
+        fake.FailWritesAfter(std::nullopt);
+    }
+    EXPECT_EQ(fake.Content("C:\\Exports\\old.vcf"), std::string(100, 'c'));
+    EXPECT_EQ(fake.Entries("C:\\Exports\\"), std::vector<std::string>{"old.vcf"});
+    EXPECT_EQ(fake.Content("E:\\Contacts\\Jane Doe.vcf"), card);
+    testsupport::ResetStore();
 }
 
 TEST_F(Export, MissingCardFailsBeforeTheDialog) {
