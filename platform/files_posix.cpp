@@ -377,6 +377,71 @@ public:
         return slash == std::string::npos ? name : system.substr(0, slash + 1) + name;
     }
 
+    // ---- Writing in place, and volumes -------------------------------------------------
+    PathKind KindOf(const std::string& path) override {
+        std::string system;
+        struct stat st {};
+        if (!ToSystem(path, system) || ::stat(system.c_str(), &st) != 0)
+            return PathKind::Missing;
+        if (S_ISREG(st.st_mode))
+            return PathKind::File;
+        return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+    }
+
+    std::unique_ptr<File> OpenExistingForWriting(const std::string& path,
+                                                 std::error_code& ec) override {
+        ec.clear();
+        std::string system;
+        if (!ToSystem(path, system)) {
+            ec = std::make_error_code(std::errc::no_such_device);
+            return nullptr;
+        }
+        // Looked at before opening: opening a device or a pipe can have effects of its own.
+        struct stat st {};
+        if (::stat(system.c_str(), &st) != 0) {
+            ec = LastError();
+            return nullptr;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                          : std::errc::operation_not_supported);
+            return nullptr;
+        }
+        if (IsReadOnly(st)) {
+            ec = std::make_error_code(std::errc::permission_denied);
+            return nullptr;
+        }
+        // Without O_CREAT nothing new appears; O_NONBLOCK and the check after opening
+        // cover a pipe put in the file's place meanwhile.
+        int fd;
+        do
+            fd = ::open(system.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            ec = LastError();
+            return nullptr;
+        }
+        if (!CheckRegular(fd, ec))
+            return nullptr;
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        auto file = std::make_unique<PosixFile>(fd);
+        if (char* resolved = ::realpath(system.c_str(), nullptr)) {
+            file->SetPath(resolved);
+            std::free(resolved);
+        }
+        return file;
+    }
+
+    bool OnSameVolume(const std::string& a, const std::string& b) override {
+        std::string first, second;
+        struct stat x {};
+        struct stat y {};
+        return ToSystem(a, first) && ToSystem(b, second) && ::stat(first.c_str(), &x) == 0 &&
+               ::stat(second.c_str(), &y) == 0 && x.st_dev == y.st_dev;
+    }
+
 private:
     // The path of the system; a drive with no volume mounted is an error in ec.
     bool ToSystem(const std::string& path, std::string& system, std::error_code& ec) {

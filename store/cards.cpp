@@ -136,10 +136,14 @@ ContactCard ReadCardFile(const std::string& fileName) {
     if (!fs.ReadWholeFile(fileName, text, ec))
         internal::ThrowFileError("Cannot open file", fs.NativePath(fileName), ec);
     try {
-        return ParseCardLines(SplitLines(text));
+        return ParseCardText(text);
     } catch (const StoreError& error) {
         internal::ThrowFileError("Cannot read file", fs.NativePath(fileName), error.what());
     }
+}
+
+ContactCard ParseCardText(const std::string& text) {
+    return ParseCardLines(SplitLines(text));
 }
 
 ContactCard ParseCardLines(std::vector<std::string> lines) {

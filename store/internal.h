@@ -31,8 +31,13 @@ std::string FileMessage(const std::string& what, const std::string& nativePath,
 // A name for a temporary file that matches no "*.vcf" pattern.
 std::string TemporaryName();
 
+// What is at a path about to be written: a file or nothing. A folder, device, pipe or
+// socket there is refused with a StoreError naming it.
+platform::PathKind RequireFileOrNothing(const std::string& target);
+
 // Writes text to a new file beside target and puts it in target's place in one step. On
-// failure nothing is left behind and target is as it was; throws StoreError naming target.
+// failure nothing is left behind and target is as it was; throws StoreError naming target,
+// also when target is something other than a file.
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size);
 
 } // namespace store::internal
