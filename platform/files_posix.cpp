@@ -381,7 +381,7 @@ public:
     PathKind KindOf(const std::string& path) override {
         std::string system;
         struct stat st {};
-        if (!ToSystem(path, system) || ::stat(system.c_str(), &st) != 0)
+        if (!drives_.ToSystem(path, system) || ::stat(system.c_str(), &st) != 0)
             return PathKind::Missing;
         if (S_ISREG(st.st_mode))
             return PathKind::File;
@@ -392,7 +392,7 @@ public:
                                                  std::error_code& ec) override {
         ec.clear();
         std::string system;
-        if (!ToSystem(path, system)) {
+        if (!drives_.ToSystem(path, system)) {
             ec = std::make_error_code(std::errc::no_such_device);
             return nullptr;
         }
@@ -438,7 +438,7 @@ public:
         std::string first, second;
         struct stat x {};
         struct stat y {};
-        return ToSystem(a, first) && ToSystem(b, second) && ::stat(first.c_str(), &x) == 0 &&
+        return drives_.ToSystem(a, first) && drives_.ToSystem(b, second) && ::stat(first.c_str(), &x) == 0 &&
                ::stat(second.c_str(), &y) == 0 && x.st_dev == y.st_dev;
     }
 
