@@ -121,24 +121,16 @@ bool HasWritersLines(std::string_view text) {
         }
     };
     // Lines start at the text's start and after every CR and LF.
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    auto next = [end](const char* from, char c) {
-        const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        return at != nullptr ? static_cast<const char*>(at) : end;
-    };
-    check(begin, end);
-    const char* lf = next(begin, '\n');
-    const char* cr = next(begin, '\r');
-    while (found != kAll) {
-        const char* at = lf < cr ? lf : cr;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    for (;;) {
+        check(at, end);
+        if (found == kAll)
+            break;
+        at = FindLineBreak(at, end);
         if (at == end)
             break;
-        check(at + 1, end);
-        if (at == lf)
-            lf = next(at + 1, '\n');
-        else
-            cr = next(at + 1, '\r');
+        ++at;
     }
     return found == kAll;
 }
@@ -158,11 +150,11 @@ ContactCard ReadOtherWritersCard(std::string_view text) {
     if (text.empty())
         throw StoreError("It is not a contact card that Kinfolio can read: it is empty.",
                          std::string());
-    std::vector<VCard> cards = ParseVCards(text, CardEncoding(), 1);
-    if (cards.empty())
+    std::optional<ContactCard> card = ReadContactCard(text, CardEncoding());
+    if (!card)
         throw StoreError("It is not a contact card that Kinfolio can read: it holds no vCard.",
                          std::string());
-    return MapToContactCard(cards.front());
+    return std::move(*card);
 }
 
 } // namespace internal

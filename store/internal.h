@@ -33,6 +33,9 @@ std::string TemporaryName();
 // failure nothing is left behind and target is as it was; throws StoreError naming target.
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size);
 
+// The first CR or LF at or after p, or end.
+const char* FindLineBreak(const char* p, const char* end);
+
 // True when every one of the seven lines that carry this program's fields begins a line of
 // the text (letter case aside): the lines that ParseCardLines looks up.
 bool HasWritersLines(std::string_view text);

@@ -1,14 +1,54 @@
 #include "store/vcard.h"
 
 #include "platform/text_encoding.h"
+#include "store/internal.h"
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace store {
+
+namespace internal {
+
+// The first CR or LF at or after p, or end. Sixteen or eight bytes at a time: the lines of
+// wrapped pictures are many and make up most of a card.
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (mask != 0)
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#else
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        std::uint64_t cr = word ^ (kOnes * '\r'), lf = word ^ (kOnes * '\n');
+        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs)
+            break;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+} // namespace internal
 
 namespace {
 
@@ -246,15 +286,15 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset, const TextS
 std::string Unescaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            char next = text[++i];
-            out += (next == 'n' || next == 'N') ? '\n' : next;
-        } else {
-            out += c;
-        }
+    std::size_t start = 0;
+    for (std::size_t at = text.find('\\'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('\\', start)) {
+        out.append(text, start, at - start);
+        char next = text[at + 1];
+        out += (next == 'n' || next == 'N') ? '\n' : next;
+        start = at + 2;
     }
+    out.append(text, start, std::string_view::npos);
     return out;
 }
 
@@ -288,71 +328,86 @@ std::string CaretDecoded(std::string_view text) {
 
 // ---- Lines --------------------------------------------------------------------------------
 
+using internal::FindLineBreak;
+
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
     bool AtEnd() const { return pos_ >= text_.size(); }
 
-    // The next physical line, without its line end.
+    // The next physical line, without its line end (CR LF, LF, CR or CR CR LF).
     std::string_view NextPhysical() {
         const char* begin = text_.data() + pos_;
         const char* end = text_.data() + text_.size();
-        const char* newline = static_cast<const char*>(std::memchr(begin, '\n', end - begin));
-        if (newline == nullptr)
-            newline = end;
-        const char* cr = static_cast<const char*>(std::memchr(begin, '\r', newline - begin));
-        std::string_view line;
-        if (cr == nullptr) {
-            line = std::string_view(begin, newline - begin);
-            pos_ = static_cast<std::size_t>(newline - text_.data()) + (newline < end ? 1 : 0);
-        } else {
-            line = std::string_view(begin, cr - begin);
-            const char* next = cr;
+        const char* lineEnd = FindLineBreak(begin, end);
+        const char* next = lineEnd;
+        if (next < end && *next == '\r') {
             while (next < end && *next == '\r')
                 ++next;
             if (next < end && *next == '\n')
                 ++next;
-            pos_ = static_cast<std::size_t>(next - text_.data());
+        } else if (next < end) {
+            ++next;
         }
-        return line;
+        pos_ = static_cast<std::size_t>(next - text_.data());
+        return std::string_view(begin, static_cast<std::size_t>(lineEnd - begin));
     }
 
-    // The next line with its continuation lines joined; a view into the text when there
+    // True when the next line continues the one read last (it begins with a blank).
+    bool ContinuesHere() const {
+        return pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t');
+    }
+
+    // Appends the continuation lines that follow to joined, each without its blank.
+    void JoinContinuations(std::string& joined) {
+        while (ContinuesHere()) {
+            ++pos_;
+            joined.append(NextPhysical());
+        }
+    }
+
+    void SkipContinuations() {
+        while (ContinuesHere()) {
+            ++pos_;
+            NextPhysical();
+        }
+    }
+
+    // The next line with its continuation lines joined: a view into the text when there
     // were none, else into scratch.
     std::string_view NextLogical(std::string& scratch) {
         std::string_view first = NextPhysical();
         if (!ContinuesHere())
             return first;
         scratch.assign(first);
-        while (ContinuesHere()) {
-            ++pos_; // the one blank that folding put in
-            scratch.append(NextPhysical());
-        }
+        JoinContinuations(scratch);
         return scratch;
     }
 
 private:
-    bool ContinuesHere() const {
-        return pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t');
-    }
-
     std::string_view text_;
     std::size_t pos_ = 0;
 };
 
+using ParamView = std::pair<std::string_view, std::string_view>;
+
+// A content line cut into views of itself; params' names as written (bare ones named
+// TYPE or ENCODING), their values with quotes.
 struct Header {
     std::string_view group, name, value;
-    std::vector<std::pair<std::string, std::string>> params;
+    std::vector<ParamView> params;
 };
 
 // Splits "group.NAME;PARAM=VALUE:value"; false when the line has no ":" outside quotes.
 bool SplitHeader(std::string_view line, Header& header) {
+    header.group = {};
+    header.params.clear();
     std::size_t i = 0;
     const std::size_t n = line.size();
     std::size_t nameStart = 0;
     while (i < n && line[i] != ';' && line[i] != ':') {
-        if (line[i] == '.' && header.group.empty()) {
+        if (line[i] == '.' && nameStart == 0) {
             header.group = Trimmed(line.substr(0, i));
             nameStart = i + 1;
         }
@@ -375,26 +430,34 @@ bool SplitHeader(std::string_view line, Header& header) {
         }
         if (i >= n)
             return false;
-        std::string_view param = line.substr(start, i - start);
-        std::string name, value;
         if (equals == std::string_view::npos) {
-            value = std::string(Trimmed(param));
-            if (value.empty())
-                continue;
-            name = IsEncodingName(value) ? "ENCODING" : "TYPE";
+            std::string_view bare = Trimmed(line.substr(start, i - start));
+            if (!bare.empty())
+                header.params.emplace_back(IsEncodingName(bare) ? "ENCODING" : "TYPE", bare);
         } else {
-            name = Upper(Trimmed(line.substr(start, equals - start)));
-            std::string_view raw = Trimmed(line.substr(equals + 1, i - equals - 1));
-            // Quotes only delimit: TYPE="work,voice" is TYPE=work,voice.
-            value.reserve(raw.size());
-            for (char c : raw)
-                if (c != '"')
-                    value += c;
+            header.params.emplace_back(Trimmed(line.substr(start, equals - start)),
+                                       Trimmed(line.substr(equals + 1, i - equals - 1)));
         }
-        header.params.emplace_back(std::move(name), std::move(value));
     }
     header.value = line.substr(i + 1);
     return true;
+}
+
+std::string_view ParamOf(const std::vector<ParamView>& params, std::string_view name) {
+    for (const auto& param : params)
+        if (EqualsIgnoringCase(param.first, name))
+            return param.second;
+    return {};
+}
+
+// Quotes only delimit: TYPE="work,voice" is TYPE=work,voice.
+std::string Unquoted(std::string_view value) {
+    std::string result;
+    result.reserve(value.size());
+    for (char c : value)
+        if (c != '"')
+            result += c;
+    return result;
 }
 
 std::string_view ParamOf(const std::vector<std::pair<std::string, std::string>>& params,
@@ -457,18 +520,14 @@ std::string OneLine(std::string_view text) {
 std::string WithCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
+    std::size_t start = 0;
+    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", start)) {
+        out.append(text, start, at - start);
+        out += "\r\n";
+        start = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
     }
+    out.append(text, start, std::string_view::npos);
     return out;
 }
 
@@ -542,27 +601,32 @@ bool VCardProperty::HasType(std::string_view type) const {
 
 std::vector<std::string> VCardProperty::Components() const {
     std::vector<std::string> components(1);
-    const std::string& text = escapedValue;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            char next = text[i + 1];
-            if (backslashEscapes) {
-                components.back() += (next == 'n' || next == 'N') ? '\n' : next;
-                ++i;
-                continue;
-            }
-            if (next == ';') { // 2.1 escapes only the separator
-                components.back() += ';';
-                ++i;
-                continue;
-            }
-        }
-        if (c == ';')
+    std::string_view text = escapedValue;
+    std::size_t start = 0;
+    for (std::size_t at = text.find_first_of(";\\"); at != std::string_view::npos;
+         at = text.find_first_of(";\\", start)) {
+        components.back().append(text, start, at - start);
+        start = at + 1;
+        if (text[at] == ';') {
             components.emplace_back();
-        else
-            components.back() += c;
+            continue;
+        }
+        if (at + 1 >= text.size()) {
+            components.back() += '\\';
+            continue;
+        }
+        const char next = text[at + 1];
+        if (backslashEscapes) {
+            components.back() += (next == 'n' || next == 'N') ? '\n' : next;
+            start = at + 2;
+        } else if (next == ';') { // 2.1 escapes only the separator
+            components.back() += ';';
+            start = at + 2;
+        } else {
+            components.back() += '\\';
+        }
     }
+    components.back().append(text, start, std::string_view::npos);
     return components;
 }
 
@@ -587,8 +651,10 @@ const VCardProperty* VCard::Find(std::string_view propertyName) const {
 
 // ---- Reading ------------------------------------------------------------------------------
 
-std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallbackEncoding,
-                               std::size_t maxCards) {
+namespace {
+
+std::vector<VCard> Parse(std::string_view bytes, const std::string& fallbackEncoding,
+                         std::size_t maxCards, const std::vector<std::string_view>& wanted) {
     std::vector<VCard> cards;
     if (maxCards == 0)
         return cards;
@@ -598,7 +664,8 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
         source.forcedUtf8 = true;
-    } else if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+    } else if (bytes.size() >= 2 &&
+               (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
         converted = Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE');
         bytes = converted;
         source.forcedUtf8 = true;
@@ -608,8 +675,18 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
         source.forcedUtf8 = true;
     }
 
+    auto isWanted = [&wanted](std::string_view name) {
+        if (wanted.empty())
+            return true;
+        for (std::string_view one : wanted)
+            if (EqualsIgnoringCase(name, one))
+                return true;
+        return false;
+    };
+
     LineReader reader(bytes);
     std::string scratch, joined;
+    Header header;
     std::size_t position = 0;
     int depth = 0; // cards open; above 1 inside a nested card
     VCard* card = nullptr;
@@ -621,11 +698,21 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
     };
 
     while (!reader.AtEnd()) {
-        std::string_view line = reader.NextLogical(scratch);
-        if (line.empty())
-            continue;
-        Header header;
-        if (!SplitHeader(line, header))
+        std::string_view line = reader.NextPhysical();
+        if (reader.ContinuesHere()) {
+            // Folded: a property nobody wants (a picture, mostly) is passed over unjoined.
+            if (SplitHeader(line, header) && !EqualsIgnoringCase(header.name, "BEGIN") &&
+                !EqualsIgnoringCase(header.name, "END") &&
+                !EqualsIgnoringCase(header.name, "VERSION") && !isWanted(header.name) &&
+                TransferOf(ParamOf(header.params, "ENCODING")) != Transfer::QuotedPrintable) {
+                reader.SkipContinuations();
+                continue;
+            }
+            scratch.assign(line);
+            reader.JoinContinuations(scratch);
+            line = scratch;
+        }
+        if (line.empty() || !SplitHeader(line, header))
             continue;
         if (EqualsIgnoringCase(header.name, "BEGIN") &&
             EqualsIgnoringCase(Trimmed(header.value), "VCARD")) {
@@ -645,17 +732,10 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
             }
             continue;
         }
-        if (depth != 1)
-            continue;
 
-        std::string name = Upper(header.name);
-        if (name == "VERSION") {
-            card->version = std::string(Trimmed(header.value));
-            continue;
-        }
         std::string_view value = header.value;
-        if (TransferOf(ParamOf(header.params, "ENCODING")) == Transfer::QuotedPrintable &&
-            !value.empty() && value.back() == '=') {
+        if (!value.empty() && value.back() == '=' &&
+            TransferOf(ParamOf(header.params, "ENCODING")) == Transfer::QuotedPrintable) {
             // Soft line breaks: the value goes on on the next lines.
             joined.assign(value);
             while (!joined.empty() && joined.back() == '=' && !reader.AtEnd()) {
@@ -664,16 +744,43 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
             }
             value = joined;
         }
+        if (depth != 1)
+            continue;
+        if (EqualsIgnoringCase(header.name, "VERSION")) {
+            card->version = std::string(Trimmed(value));
+            continue;
+        }
+        if (!isWanted(header.name))
+            continue;
         VCardProperty property;
         property.group = std::string(header.group);
-        property.name = std::move(name);
-        property.params = std::move(header.params);
+        property.name = Upper(header.name);
+        property.params.reserve(header.params.size());
+        for (const auto& [name, paramValue] : header.params)
+            property.params.emplace_back(Upper(name), Unquoted(paramValue));
         property.rawValue = std::string(value);
         card->properties.push_back(std::move(property));
     }
     if (card != nullptr)
         finish();
     return cards;
+}
+
+} // namespace
+
+std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallbackEncoding,
+                               std::size_t maxCards) {
+    return Parse(bytes, fallbackEncoding, maxCards, {});
+}
+
+std::optional<ContactCard> ReadContactCard(std::string_view bytes,
+                                           const std::string& fallbackEncoding) {
+    static const std::vector<std::string_view> kMapped = {"N",     "FN",  "ORG", "TEL",
+                                                          "EMAIL", "ADR", "URL", "NOTE"};
+    std::vector<VCard> cards = Parse(bytes, fallbackEncoding, 1, kMapped);
+    if (cards.empty())
+        return std::nullopt;
+    return MapToContactCard(cards.front());
 }
 
 // ---- Mapping ------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "store/store.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,5 +89,10 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
 // - Website from the first URL; Note from the first NOTE, its line breaks as CR LF.
 // The one-line fields can't hold line breaks: the lines of their text are joined by ", ".
 ContactCard MapToContactCard(const VCard& card);
+
+// MapToContactCard of the file's first card, or nothing when it holds none. Faster than
+// ParseVCards: properties that the fields don't come from are passed over unread.
+std::optional<ContactCard> ReadContactCard(std::string_view bytes,
+                                           const std::string& fallbackEncoding);
 
 } // namespace store
