@@ -104,8 +104,19 @@ bool HasWritersLines(std::string_view text) {
     constexpr unsigned kAll = (1u << 7) - 1;
     unsigned found = 0;
     auto check = [&](const char* line, const char* end) {
+        if (line == end)
+            return;
+        // Every prefix begins with a different letter but "n:" and "note:", "tel;home:" and
+        // "tel;fax:": most lines are turned away by their first byte.
+        char first = *line;
+        if (first >= 'A' && first <= 'Z')
+            first = static_cast<char>(first + ('a' - 'A'));
+        if (first != 'n' && first != 't' && first != 'a' && first != 'u' && first != 'e')
+            return;
         for (unsigned i = 0; i < 7; ++i) {
             const char* prefix = kPrefixes[i];
+            if (*prefix != first || (found & (1u << i)) != 0)
+                continue;
             const char* p = line;
             while (*prefix != '\0' && p < end) {
                 char c = *p;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -468,42 +469,69 @@ std::string_view ParamOf(const std::vector<std::pair<std::string, std::string>>&
     return {};
 }
 
-void Decode(VCardProperty& property, const VCard& card, const TextSource& source) {
-    property.backslashEscapes = card.version != "2.1" && card.version != "1.0";
-    if (card.version == "4.0")
-        for (auto& param : property.params)
-            if (param.second.find('^') != std::string::npos)
-                param.second = CaretDecoded(param.second);
+bool HasBackslashEscapes(std::string_view version) {
+    return version != "2.1" && version != "1.0";
+}
 
-    const Transfer transfer = TransferOf(ParamOf(property.params, "ENCODING"));
-    if (transfer == Transfer::Base64 && IsBinaryProperty(property.name))
-        return; // DecodedBinary gives the bytes when someone wants them
+// A parameter value as the model holds it: without quotes, ^-escapes undone in 4.0.
+std::string ParamValue(std::string_view raw, std::string_view version) {
+    std::string value = Unquoted(raw);
+    if (version == "4.0" && value.find('^') != std::string::npos)
+        value = CaretDecoded(value);
+    return value;
+}
+
+// A value's text in UTF-8 with its escapes still in; empty for the binary properties in
+// BASE64, whose bytes nobody reads as text.
+std::string EscapedText(std::string_view raw, std::string_view name, std::string_view encoding,
+                        std::string_view charset, const TextSource& source) {
+    const Transfer transfer = TransferOf(encoding);
+    if (transfer == Transfer::Base64 && IsBinaryProperty(name))
+        return std::string();
     std::string decoded;
-    std::string_view bytes = property.rawValue;
     if (transfer == Transfer::QuotedPrintable) {
-        decoded = DecodeQuotedPrintable(bytes);
-        bytes = decoded;
+        decoded = DecodeQuotedPrintable(raw);
+        raw = decoded;
     } else if (transfer == Transfer::Base64) {
-        decoded = DecodeBase64(bytes);
-        bytes = decoded;
+        decoded = DecodeBase64(raw);
+        raw = decoded;
     }
-    property.escapedValue = ToUtf8(bytes, ParamOf(property.params, "CHARSET"), source);
-    if (property.backslashEscapes && property.escapedValue.find('\\') != std::string::npos)
-        property.value = Unescaped(property.escapedValue);
-    else
-        property.value = property.escapedValue;
+    return ToUtf8(raw, charset, source);
+}
+
+std::string TextOf(std::string escaped, bool backslashEscapes) {
+    if (backslashEscapes && escaped.find('\\') != std::string::npos)
+        return Unescaped(escaped);
+    return escaped;
 }
 
 // ---- Mapping ------------------------------------------------------------------------------
 
+// The offset of the first of two bytes at or after from, or npos: find_first_of looks each
+// byte up in its set, which costs more than the search itself.
+std::size_t FindEither(std::string_view text, char a, char b, std::size_t from = 0) {
+    for (std::size_t i = from; i < text.size(); ++i)
+        if (text[i] == a || text[i] == b)
+            return i;
+    return std::string_view::npos;
+}
+
+std::size_t FindLineBreakIn(std::string_view text, std::size_t from = 0) {
+    if (from >= text.size())
+        return std::string_view::npos;
+    const char* end = text.data() + text.size();
+    const char* at = internal::FindLineBreak(text.data() + from, end);
+    return at == end ? std::string_view::npos : static_cast<std::size_t>(at - text.data());
+}
+
 // The lines of a value joined by ", ", empty lines dropped: for the one-line fields.
 std::string OneLine(std::string_view text) {
-    if (text.find_first_of("\r\n") == std::string_view::npos)
+    if (FindLineBreakIn(text) == std::string_view::npos)
         return std::string(text);
     std::string out;
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
+        std::size_t end = FindLineBreakIn(text, start);
         if (end == std::string_view::npos)
             end = text.size();
         if (end > start) {
@@ -521,8 +549,8 @@ std::string WithCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     std::size_t start = 0;
-    for (std::size_t at = text.find_first_of("\r\n"); at != std::string_view::npos;
-         at = text.find_first_of("\r\n", start)) {
+    for (std::size_t at = FindLineBreakIn(text); at != std::string_view::npos;
+         at = FindLineBreakIn(text, start)) {
         out.append(text, start, at - start);
         out += "\r\n";
         start = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
@@ -531,80 +559,13 @@ std::string WithCrLf(std::string_view text) {
     return out;
 }
 
-// Lower is more preferred: PREF=n, TYPE=pref as 1, neither last.
-int PreferenceRank(const VCardProperty& property) {
-    std::string pref = property.Param("PREF");
-    if (!pref.empty()) {
-        int rank = std::atoi(pref.c_str());
-        if (rank > 0)
-            return rank;
-    }
-    return property.HasType("PREF") ? 1 : INT_MAX;
-}
-
-std::vector<const VCardProperty*> All(const VCard& card, std::string_view name) {
-    std::vector<const VCardProperty*> found;
-    for (const auto& property : card.properties)
-        if (property.name == name)
-            found.push_back(&property);
-    return found;
-}
-
-const VCardProperty* MostPreferred(const std::vector<const VCardProperty*>& properties) {
-    const VCardProperty* best = nullptr;
-    int bestRank = INT_MAX;
-    for (const auto* property : properties) {
-        int rank = PreferenceRank(*property);
-        if (rank < bestRank) {
-            best = property;
-            bestRank = rank;
-        }
-    }
-    return best;
-}
-
-std::string Component(const std::vector<std::string>& components, std::size_t index) {
-    return index < components.size() ? components[index] : std::string();
-}
-
-std::string PhoneNumber(const VCardProperty& tel) {
-    std::string_view number = tel.value;
-    if (StartsWithIgnoringCase(number, "tel:"))
-        number.remove_prefix(4);
-    return OneLine(number);
-}
-
-} // namespace
-
-// ---- VCardProperty and VCard --------------------------------------------------------------
-
-std::string VCardProperty::Param(std::string_view paramName) const {
-    return std::string(ParamOf(params, paramName));
-}
-
-bool VCardProperty::HasType(std::string_view type) const {
-    for (const auto& param : params) {
-        if (param.first != "TYPE")
-            continue;
-        std::string_view values = param.second;
-        while (!values.empty()) {
-            std::size_t comma = values.find(',');
-            if (EqualsIgnoringCase(Trimmed(values.substr(0, comma)), type))
-                return true;
-            if (comma == std::string_view::npos)
-                break;
-            values.remove_prefix(comma + 1);
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> VCardProperty::Components() const {
+// The components of a structured value at unescaped ";", each with its escapes undone
+// (2.1 escapes only the ";").
+std::vector<std::string> SplitComponents(std::string_view text, bool backslashEscapes) {
     std::vector<std::string> components(1);
-    std::string_view text = escapedValue;
     std::size_t start = 0;
-    for (std::size_t at = text.find_first_of(";\\"); at != std::string_view::npos;
-         at = text.find_first_of(";\\", start)) {
+    for (std::size_t at = FindEither(text, ';', '\\'); at != std::string_view::npos;
+         at = FindEither(text, ';', '\\', start)) {
         components.back().append(text, start, at - start);
         start = at + 1;
         if (text[at] == ';') {
@@ -619,7 +580,7 @@ std::vector<std::string> VCardProperty::Components() const {
         if (backslashEscapes) {
             components.back() += (next == 'n' || next == 'N') ? '\n' : next;
             start = at + 2;
-        } else if (next == ';') { // 2.1 escapes only the separator
+        } else if (next == ';') {
             components.back() += ';';
             start = at + 2;
         } else {
@@ -628,6 +589,385 @@ std::vector<std::string> VCardProperty::Components() const {
     }
     components.back().append(text, start, std::string_view::npos);
     return components;
+}
+
+// True when a comma-separated TYPE value names the type (quotes and letter case aside).
+bool TypeListHas(std::string_view values, std::string_view type) {
+    while (!values.empty()) {
+        std::size_t comma = values.find(',');
+        std::string_view one = Trimmed(values.substr(0, comma));
+        while (!one.empty() && one.front() == '"')
+            one.remove_prefix(1);
+        while (!one.empty() && one.back() == '"')
+            one.remove_suffix(1);
+        if (EqualsIgnoringCase(one, type))
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        values.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// Lower is more preferred: PREF=n, TYPE=pref as 1, neither last.
+int PreferenceRank(std::string_view pref, bool typedPref) {
+    int rank = 0;
+    for (char c : pref) {
+        if (c == '"' || c == ' ')
+            continue;
+        if (c < '0' || c > '9' || rank > 1000) {
+            rank = 0;
+            break;
+        }
+        rank = rank * 10 + (c - '0');
+    }
+    if (rank > 0)
+        return rank;
+    return typedPref ? 1 : INT_MAX;
+}
+
+// ---- Reading without copying --------------------------------------------------------------
+
+// A property as views of the file's text; its parameters are a run of the reader's list.
+struct RawProperty {
+    std::string_view group, name, value;
+    std::size_t firstParam = 0, paramCount = 0;
+};
+
+struct RawCard {
+    std::string_view version;
+    std::vector<RawProperty> properties;
+    std::size_t position = 0;
+};
+
+class RawReader {
+public:
+    RawReader(std::string_view bytes, const std::string& fallbackEncoding)
+        : source_{false, &fallbackEncoding} {
+        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+            bytes.remove_prefix(3);
+            source_.forcedUtf8 = true;
+        } else if (bytes.size() >= 2 &&
+                   (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+            converted_ = Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+            bytes = converted_;
+            source_.forcedUtf8 = true;
+        } else if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0')) {
+            // UTF-16 without a mark: "B" of "BEGIN" beside a zero byte.
+            converted_ = Utf16ToUtf8(bytes, bytes[0] == '\0');
+            bytes = converted_;
+            source_.forcedUtf8 = true;
+        }
+        text_ = bytes;
+    }
+    RawReader(const RawReader&) = delete;
+    RawReader& operator=(const RawReader&) = delete;
+
+    // The cards, at most maxCards; only properties named in wanted (all when empty).
+    std::vector<RawCard> Read(std::size_t maxCards, const std::vector<std::string_view>& wanted);
+
+    const ParamView* ParamsOf(const RawProperty& property) const {
+        return params_.data() + property.firstParam;
+    }
+    std::string_view Param(const RawProperty& property, std::string_view name) const {
+        const ParamView* params = ParamsOf(property);
+        for (std::size_t i = 0; i < property.paramCount; ++i)
+            if (EqualsIgnoringCase(params[i].first, name))
+                return params[i].second;
+        return {};
+    }
+    const TextSource& Source() const { return source_; }
+
+private:
+    // Keeps text whose views outlive the line being read.
+    std::string_view Keep(std::string&& text) {
+        kept_.push_back(std::move(text));
+        return kept_.back();
+    }
+
+    std::string converted_;
+    std::string_view text_;
+    TextSource source_;
+    std::vector<ParamView> params_;
+    std::deque<std::string> kept_;
+};
+
+std::vector<RawCard> RawReader::Read(std::size_t maxCards,
+                                     const std::vector<std::string_view>& wanted) {
+    std::vector<RawCard> cards;
+    if (maxCards == 0)
+        return cards;
+    auto isWanted = [&wanted](std::string_view name) {
+        if (wanted.empty())
+            return true;
+        for (std::string_view one : wanted)
+            if (EqualsIgnoringCase(name, one))
+                return true;
+        return false;
+    };
+
+    LineReader reader(text_);
+    std::string scratch;
+    Header header;
+    std::size_t position = 0;
+    int depth = 0; // cards open; above 1 inside a nested card
+    RawCard* card = nullptr;
+
+    while (!reader.AtEnd()) {
+        std::string_view line = reader.NextPhysical();
+        if (reader.ContinuesHere()) {
+            // Folded: a property nobody wants (a picture, mostly) is passed over unjoined.
+            if (SplitHeader(line, header) && !EqualsIgnoringCase(header.name, "BEGIN") &&
+                !EqualsIgnoringCase(header.name, "END") &&
+                !EqualsIgnoringCase(header.name, "VERSION") && !isWanted(header.name) &&
+                TransferOf(ParamOf(header.params, "ENCODING")) != Transfer::QuotedPrintable) {
+                reader.SkipContinuations();
+                continue;
+            }
+            scratch.assign(line);
+            reader.JoinContinuations(scratch);
+            line = Keep(std::move(scratch));
+            scratch = std::string();
+        }
+        if (line.empty() || !SplitHeader(line, header))
+            continue;
+        if (EqualsIgnoringCase(header.name, "BEGIN") &&
+            EqualsIgnoringCase(Trimmed(header.value), "VCARD")) {
+            if (++depth == 1) {
+                cards.emplace_back();
+                card = &cards.back();
+                card->position = ++position;
+            }
+            continue;
+        }
+        if (EqualsIgnoringCase(header.name, "END") &&
+            EqualsIgnoringCase(Trimmed(header.value), "VCARD")) {
+            if (depth > 0 && --depth == 0) {
+                card = nullptr;
+                if (cards.size() >= maxCards)
+                    return cards;
+            }
+            continue;
+        }
+
+        std::string_view value = header.value;
+        if (!value.empty() && value.back() == '=' &&
+            TransferOf(ParamOf(header.params, "ENCODING")) == Transfer::QuotedPrintable) {
+            // Soft line breaks: the value goes on on the next lines.
+            std::string joined(value);
+            while (!joined.empty() && joined.back() == '=' && !reader.AtEnd()) {
+                joined.pop_back();
+                joined.append(reader.NextLogical(scratch));
+            }
+            value = Keep(std::move(joined));
+        }
+        if (depth != 1)
+            continue;
+        if (EqualsIgnoringCase(header.name, "VERSION")) {
+            card->version = Trimmed(value);
+            continue;
+        }
+        if (!isWanted(header.name))
+            continue;
+        RawProperty property;
+        property.group = header.group;
+        property.name = header.name;
+        property.value = value;
+        property.firstParam = params_.size();
+        property.paramCount = header.params.size();
+        params_.insert(params_.end(), header.params.begin(), header.params.end());
+        card->properties.push_back(property);
+    }
+    return cards;
+}
+
+// ---- Mapping ------------------------------------------------------------------------------
+
+// What the mapping asks of a property, over the model's properties.
+class ModelProperty {
+public:
+    explicit ModelProperty(const VCardProperty& property) : property_(&property) {}
+    bool Is(std::string_view upperName) const { return property_->name == upperName; }
+    bool HasType(std::string_view type) const { return property_->HasType(type); }
+    int Rank() const {
+        return PreferenceRank(property_->Param("PREF"), property_->HasType("PREF"));
+    }
+    std::string Text() const { return property_->value; }
+    std::vector<std::string> Parts() const { return property_->Components(); }
+
+private:
+    const VCardProperty* property_;
+};
+
+// The same over the views of a RawReader: only what the mapping takes is decoded.
+class ViewedProperty {
+public:
+    ViewedProperty(const RawProperty& property, const RawReader& reader, std::string_view version)
+        : property_(&property), reader_(&reader), version_(version) {}
+    bool Is(std::string_view upperName) const {
+        return EqualsIgnoringCase(property_->name, upperName);
+    }
+    bool HasType(std::string_view type) const {
+        const ParamView* params = reader_->ParamsOf(*property_);
+        for (std::size_t i = 0; i < property_->paramCount; ++i)
+            if (EqualsIgnoringCase(params[i].first, "TYPE") && TypeListHas(params[i].second, type))
+                return true;
+        return false;
+    }
+    int Rank() const { return PreferenceRank(reader_->Param(*property_, "PREF"), HasType("PREF")); }
+    std::string Text() const { return TextOf(Escaped(), HasBackslashEscapes(version_)); }
+    std::vector<std::string> Parts() const {
+        return SplitComponents(Escaped(), HasBackslashEscapes(version_));
+    }
+
+private:
+    std::string Escaped() const {
+        return EscapedText(property_->value, Upper(property_->name),
+                           reader_->Param(*property_, "ENCODING"),
+                           Unquoted(reader_->Param(*property_, "CHARSET")), reader_->Source());
+    }
+
+    const RawProperty* property_;
+    const RawReader* reader_;
+    std::string_view version_;
+};
+
+std::string Component(const std::vector<std::string>& components, std::size_t index) {
+    return index < components.size() ? components[index] : std::string();
+}
+
+template <class Property>
+std::string PhoneNumber(const Property& tel) {
+    std::string number = tel.Text();
+    std::string_view view = number;
+    if (StartsWithIgnoringCase(view, "tel:"))
+        view.remove_prefix(4);
+    return OneLine(view);
+}
+
+template <class Property>
+const Property* First(const std::vector<Property>& properties, std::string_view name) {
+    for (const auto& property : properties)
+        if (property.Is(name))
+            return &property;
+    return nullptr;
+}
+
+// The most preferred of the properties of that name, else the first; nullptr when none.
+template <class Property>
+const Property* Preferred(const std::vector<Property>& properties, std::string_view name) {
+    const Property* best = nullptr;
+    int bestRank = INT_MAX;
+    for (const auto& property : properties) {
+        if (!property.Is(name))
+            continue;
+        int rank = property.Rank();
+        if (best == nullptr || rank < bestRank) {
+            best = &property;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+template <class Property>
+ContactCard Map(const std::vector<Property>& properties) {
+    ContactCard result;
+
+    std::vector<std::string> name;
+    if (const Property* n = First(properties, "N"))
+        name = n->Parts();
+    if (!Component(name, 0).empty() || !Component(name, 1).empty()) {
+        result.LastName = OneLine(Component(name, 0));
+        result.FirstName = OneLine(Component(name, 1));
+    } else if (const Property* fn = First(properties, "FN"); fn != nullptr && !fn->Text().empty()) {
+        result.FirstName = OneLine(fn->Text());
+    } else if (const Property* org = First(properties, "ORG")) {
+        for (const auto& component : org->Parts())
+            if (!component.empty()) {
+                result.FirstName = OneLine(component);
+                break;
+            }
+    }
+
+    const Property* phone = nullptr;
+    const Property* homePhone = nullptr;
+    const Property* fax = nullptr;
+    for (const auto& tel : properties) {
+        if (!tel.Is("TEL"))
+            continue;
+        if (tel.HasType("FAX")) {
+            if (fax == nullptr)
+                fax = &tel;
+            continue;
+        }
+        if (phone == nullptr)
+            phone = &tel;
+        if (homePhone == nullptr && tel.HasType("HOME"))
+            homePhone = &tel;
+    }
+    if (homePhone != nullptr)
+        phone = homePhone;
+    if (phone != nullptr)
+        result.Phone = PhoneNumber(*phone);
+    if (fax != nullptr)
+        result.Fax = PhoneNumber(*fax);
+
+    if (const Property* email = Preferred(properties, "EMAIL"))
+        result.Email = OneLine(email->Text());
+
+    const Property* address = nullptr;
+    for (const auto& adr : properties)
+        if (adr.Is("ADR") && adr.HasType("HOME")) {
+            address = &adr;
+            break;
+        }
+    if (address == nullptr)
+        address = Preferred(properties, "ADR");
+    if (address != nullptr) {
+        const auto parts = address->Parts();
+        std::string street;
+        for (std::size_t i = 0; i < 3; ++i) {
+            std::string part = OneLine(Component(parts, i));
+            if (part.empty())
+                continue;
+            if (!street.empty())
+                street += ", ";
+            street += part;
+        }
+        result.Address = std::move(street);
+        result.City = OneLine(Component(parts, 3));
+        std::string postalCode = OneLine(Component(parts, 5));
+        if (!postalCode.empty())
+            result.City += result.City.empty() ? postalCode : " " + postalCode;
+        result.ProvinceState = OneLine(Component(parts, 4));
+        result.Country = OneLine(Component(parts, 6));
+    }
+
+    if (const Property* url = First(properties, "URL"))
+        result.Website = OneLine(url->Text());
+    if (const Property* note = First(properties, "NOTE"))
+        result.Note = WithCrLf(note->Text());
+    return result;
+}
+
+} // namespace
+
+// ---- VCardProperty and VCard --------------------------------------------------------------
+
+std::string VCardProperty::Param(std::string_view paramName) const {
+    return std::string(ParamOf(params, paramName));
+}
+
+bool VCardProperty::HasType(std::string_view type) const {
+    for (const auto& param : params)
+        if (param.first == "TYPE" && TypeListHas(param.second, type))
+            return true;
+    return false;
+}
+
+std::vector<std::string> VCardProperty::Components() const {
+    return SplitComponents(escapedValue, backslashEscapes);
 }
 
 std::string VCardProperty::DecodedBinary() const {
@@ -649,225 +989,58 @@ const VCardProperty* VCard::Find(std::string_view propertyName) const {
     return nullptr;
 }
 
-// ---- Reading ------------------------------------------------------------------------------
-
-namespace {
-
-std::vector<VCard> Parse(std::string_view bytes, const std::string& fallbackEncoding,
-                         std::size_t maxCards, const std::vector<std::string_view>& wanted) {
-    std::vector<VCard> cards;
-    if (maxCards == 0)
-        return cards;
-
-    TextSource source{false, &fallbackEncoding};
-    std::string converted;
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-        source.forcedUtf8 = true;
-    } else if (bytes.size() >= 2 &&
-               (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
-        converted = Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE');
-        bytes = converted;
-        source.forcedUtf8 = true;
-    } else if (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0')) {
-        converted = Utf16ToUtf8(bytes, bytes[0] == '\0');
-        bytes = converted;
-        source.forcedUtf8 = true;
-    }
-
-    auto isWanted = [&wanted](std::string_view name) {
-        if (wanted.empty())
-            return true;
-        for (std::string_view one : wanted)
-            if (EqualsIgnoringCase(name, one))
-                return true;
-        return false;
-    };
-
-    LineReader reader(bytes);
-    std::string scratch, joined;
-    Header header;
-    std::size_t position = 0;
-    int depth = 0; // cards open; above 1 inside a nested card
-    VCard* card = nullptr;
-
-    auto finish = [&] {
-        for (auto& property : card->properties)
-            Decode(property, *card, source);
-        card = nullptr;
-    };
-
-    while (!reader.AtEnd()) {
-        std::string_view line = reader.NextPhysical();
-        if (reader.ContinuesHere()) {
-            // Folded: a property nobody wants (a picture, mostly) is passed over unjoined.
-            if (SplitHeader(line, header) && !EqualsIgnoringCase(header.name, "BEGIN") &&
-                !EqualsIgnoringCase(header.name, "END") &&
-                !EqualsIgnoringCase(header.name, "VERSION") && !isWanted(header.name) &&
-                TransferOf(ParamOf(header.params, "ENCODING")) != Transfer::QuotedPrintable) {
-                reader.SkipContinuations();
-                continue;
-            }
-            scratch.assign(line);
-            reader.JoinContinuations(scratch);
-            line = scratch;
-        }
-        if (line.empty() || !SplitHeader(line, header))
-            continue;
-        if (EqualsIgnoringCase(header.name, "BEGIN") &&
-            EqualsIgnoringCase(Trimmed(header.value), "VCARD")) {
-            if (++depth == 1) {
-                cards.emplace_back();
-                card = &cards.back();
-                card->position = ++position;
-            }
-            continue;
-        }
-        if (EqualsIgnoringCase(header.name, "END") &&
-            EqualsIgnoringCase(Trimmed(header.value), "VCARD")) {
-            if (depth > 0 && --depth == 0) {
-                finish();
-                if (cards.size() >= maxCards)
-                    return cards;
-            }
-            continue;
-        }
-
-        std::string_view value = header.value;
-        if (!value.empty() && value.back() == '=' &&
-            TransferOf(ParamOf(header.params, "ENCODING")) == Transfer::QuotedPrintable) {
-            // Soft line breaks: the value goes on on the next lines.
-            joined.assign(value);
-            while (!joined.empty() && joined.back() == '=' && !reader.AtEnd()) {
-                joined.pop_back();
-                joined.append(reader.NextLogical(scratch));
-            }
-            value = joined;
-        }
-        if (depth != 1)
-            continue;
-        if (EqualsIgnoringCase(header.name, "VERSION")) {
-            card->version = std::string(Trimmed(value));
-            continue;
-        }
-        if (!isWanted(header.name))
-            continue;
-        VCardProperty property;
-        property.group = std::string(header.group);
-        property.name = Upper(header.name);
-        property.params.reserve(header.params.size());
-        for (const auto& [name, paramValue] : header.params)
-            property.params.emplace_back(Upper(name), Unquoted(paramValue));
-        property.rawValue = std::string(value);
-        card->properties.push_back(std::move(property));
-    }
-    if (card != nullptr)
-        finish();
-    return cards;
-}
-
-} // namespace
+// ---- Reading and mapping ------------------------------------------------------------------
 
 std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallbackEncoding,
                                std::size_t maxCards) {
-    return Parse(bytes, fallbackEncoding, maxCards, {});
+    RawReader reader(bytes, fallbackEncoding);
+    std::vector<VCard> cards;
+    for (const RawCard& raw : reader.Read(maxCards, {})) {
+        VCard& card = cards.emplace_back();
+        card.version = std::string(raw.version);
+        card.position = raw.position;
+        const bool escapes = HasBackslashEscapes(raw.version);
+        card.properties.reserve(raw.properties.size());
+        for (const RawProperty& rawProperty : raw.properties) {
+            VCardProperty& property = card.properties.emplace_back();
+            property.group = std::string(rawProperty.group);
+            property.name = Upper(rawProperty.name);
+            const ParamView* params = reader.ParamsOf(rawProperty);
+            for (std::size_t i = 0; i < rawProperty.paramCount; ++i)
+                property.params.emplace_back(Upper(params[i].first),
+                                             ParamValue(params[i].second, raw.version));
+            property.rawValue = std::string(rawProperty.value);
+            property.backslashEscapes = escapes;
+            property.escapedValue =
+                EscapedText(rawProperty.value, property.name, property.Param("ENCODING"),
+                            property.Param("CHARSET"), reader.Source());
+            property.value = TextOf(property.escapedValue, escapes);
+        }
+    }
+    return cards;
+}
+
+ContactCard MapToContactCard(const VCard& card) {
+    std::vector<ModelProperty> properties;
+    properties.reserve(card.properties.size());
+    for (const auto& property : card.properties)
+        properties.emplace_back(property);
+    return Map(properties);
 }
 
 std::optional<ContactCard> ReadContactCard(std::string_view bytes,
                                            const std::string& fallbackEncoding) {
     static const std::vector<std::string_view> kMapped = {"N",     "FN",  "ORG", "TEL",
                                                           "EMAIL", "ADR", "URL", "NOTE"};
-    std::vector<VCard> cards = Parse(bytes, fallbackEncoding, 1, kMapped);
+    RawReader reader(bytes, fallbackEncoding);
+    std::vector<RawCard> cards = reader.Read(1, kMapped);
     if (cards.empty())
         return std::nullopt;
-    return MapToContactCard(cards.front());
-}
-
-// ---- Mapping ------------------------------------------------------------------------------
-
-ContactCard MapToContactCard(const VCard& card) {
-    ContactCard result;
-
-    const VCardProperty* n = card.Find("N");
-    std::vector<std::string> name;
-    if (n != nullptr)
-        name = n->Components();
-    if (!Component(name, 0).empty() || !Component(name, 1).empty()) {
-        result.LastName = OneLine(Component(name, 0));
-        result.FirstName = OneLine(Component(name, 1));
-    } else if (const VCardProperty* fn = card.Find("FN"); fn != nullptr && !fn->value.empty()) {
-        result.FirstName = OneLine(fn->value);
-    } else if (const VCardProperty* org = card.Find("ORG"); org != nullptr) {
-        for (const auto& component : org->Components())
-            if (!component.empty()) {
-                result.FirstName = OneLine(component);
-                break;
-            }
-    }
-
-    const VCardProperty* phone = nullptr;
-    const VCardProperty* homePhone = nullptr;
-    const VCardProperty* fax = nullptr;
-    for (const auto* tel : All(card, "TEL")) {
-        if (tel->HasType("FAX")) {
-            if (fax == nullptr)
-                fax = tel;
-            continue;
-        }
-        if (phone == nullptr)
-            phone = tel;
-        if (homePhone == nullptr && tel->HasType("HOME"))
-            homePhone = tel;
-    }
-    if (homePhone != nullptr)
-        phone = homePhone;
-    if (phone != nullptr)
-        result.Phone = PhoneNumber(*phone);
-    if (fax != nullptr)
-        result.Fax = PhoneNumber(*fax);
-
-    const auto emails = All(card, "EMAIL");
-    if (const VCardProperty* email = MostPreferred(emails); email != nullptr)
-        result.Email = OneLine(email->value);
-    else if (!emails.empty())
-        result.Email = OneLine(emails.front()->value);
-
-    const auto addresses = All(card, "ADR");
-    const VCardProperty* address = nullptr;
-    for (const auto* adr : addresses)
-        if (adr->HasType("HOME")) {
-            address = adr;
-            break;
-        }
-    if (address == nullptr)
-        address = MostPreferred(addresses);
-    if (address == nullptr && !addresses.empty())
-        address = addresses.front();
-    if (address != nullptr) {
-        const auto parts = address->Components();
-        std::string street;
-        for (std::size_t i = 0; i < 3; ++i) {
-            std::string part = OneLine(Component(parts, i));
-            if (part.empty())
-                continue;
-            if (!street.empty())
-                street += ", ";
-            street += part;
-        }
-        result.Address = std::move(street);
-        result.City = OneLine(Component(parts, 3));
-        std::string postalCode = OneLine(Component(parts, 5));
-        if (!postalCode.empty())
-            result.City += result.City.empty() ? postalCode : " " + postalCode;
-        result.ProvinceState = OneLine(Component(parts, 4));
-        result.Country = OneLine(Component(parts, 6));
-    }
-
-    if (const VCardProperty* url = card.Find("URL"); url != nullptr)
-        result.Website = OneLine(url->value);
-    if (const VCardProperty* note = card.Find("NOTE"); note != nullptr)
-        result.Note = WithCrLf(note->value);
-    return result;
+    std::vector<ViewedProperty> properties;
+    properties.reserve(cards.front().properties.size());
+    for (const auto& property : cards.front().properties)
+        properties.emplace_back(property, reader, cards.front().version);
+    return Map(properties);
 }
 
 } // namespace store
