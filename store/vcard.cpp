@@ -505,7 +505,7 @@ std::string TextOf(std::string escaped, bool backslashEscapes) {
     return escaped;
 }
 
-// ---- Mapping ------------------------------------------------------------------------------
+// ---- Values -------------------------------------------------------------------------------
 
 // The offset of the first of two bytes at or after from, or npos: find_first_of looks each
 // byte up in its set, which costs more than the search itself.

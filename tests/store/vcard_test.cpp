@@ -186,6 +186,10 @@ TEST_P(Fixture, ViewsWithItsFields) {
     EXPECT_EQ(card.Email, expected.Email);
     EXPECT_EQ(card.Website, expected.Website);
     EXPECT_EQ(card.Note, expected.Note);
+    // The model that import builds on maps the card the same way.
+    const auto cards = store::ParseVCards(testsupport::ReadBytes(kFixtures / file), "windows-1251");
+    ASSERT_FALSE(cards.empty());
+    EXPECT_EQ(store::MapToContactCard(cards.front()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Fixture, ::testing::ValuesIn(Fixtures()),
@@ -237,6 +241,9 @@ class Rule : public OtherWriters, public ::testing::WithParamInterface<RuleCase>
 
 TEST_P(Rule, GivesTheFields) {
     EXPECT_EQ(Read(GetParam().bytes), GetParam().expected);
+    const auto cards = store::ParseVCards(GetParam().bytes, "windows-1251");
+    ASSERT_FALSE(cards.empty());
+    EXPECT_EQ(store::MapToContactCard(cards.front()), GetParam().expected);
 }
 
 store::ContactCard Names(std::string first, std::string last) {
