@@ -114,10 +114,9 @@ std::string CardEncoding();
 void SetCardEncoding(const std::string& encoding);
 
 // BuildCardLines with every field in the card encoding: what the writing path hands to
-// WriteCardFile. Throws
-// StoreError, before anything is written, when a field holds a character the encoding
-// can't hold: The iPod can't show "Ł" in the Last Name field with the card encoding
-// windows-1252.
+// WriteCardFile. Throws StoreError, before anything is written, when a field holds a
+// character the encoding can't hold: The iPod can't show "Ł" in the Last Name field with
+// the card encoding windows-1252.
 std::vector<std::string> EncodeCardLines(const ContactCard& card);
 
 // ---- Export -----------------------------------------------------------------------------
