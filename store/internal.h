@@ -5,6 +5,7 @@
 #include "store/store.h"
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace store::internal {
@@ -39,5 +40,18 @@ platform::PathKind RequireFileOrNothing(const std::string& target);
 // failure nothing is left behind and target is as it was; throws StoreError naming target,
 // also when target is something other than a file.
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size);
+
+// The first CR or LF at or after p, or end.
+const char* FindLineBreak(const char* p, const char* end);
+
+// True when every one of the seven lines that carry this program's fields begins a line of
+// the text (letter case aside): the lines that ParseCardLines looks up.
+bool HasWritersLines(std::string_view text);
+// The fields of a card read from text, as UTF-8: kept when the text is valid UTF-8,
+// else decoded from the card encoding.
+ContactCard DecodedFields(ContactCard card, std::string_view text);
+// The first vCard of the text mapped onto the fields; throws StoreError (without a file
+// name) when the text holds none.
+ContactCard ReadOtherWritersCard(std::string_view text);
 
 } // namespace store::internal

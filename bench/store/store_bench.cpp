@@ -1,8 +1,11 @@
 // Lists 10,000 and 100,000 cards with ListCardNames and reads 10,000 cards with
 // ReadCardFile, and does the same work the plainest way in the same run: readdir and a
-// sort with the same comparison; a whole-file read. Prints each figure and the ratio.
+// sort with the same comparison; a whole-file read. Then reads 10,000 cards of other
+// writers (the real cards of other programs, repeated) against whole-file reads of them.
+// Prints each figure and the ratio.
 //
-//   store_bench [folder]   (cards are made in a fresh folder under it, /tmp by default)
+//   store_bench [folder] [other writers' cards]
+//   (cards are made in a fresh folder under folder, /tmp by default)
 #include "platform/filesystem.h"
 #include "store/store.h"
 
@@ -103,6 +106,28 @@ std::size_t PlainRead(const std::string& fileName) {
     return got;
 }
 
+// Copies the .vcf files of from into folder, repeated until there are count of them.
+std::vector<std::string> CopyCards(const fs::path& from, const fs::path& folder, int count) {
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(from))
+        if (entry.path().extension() == ".vcf")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    std::vector<std::string> files;
+    if (sources.empty())
+        return files;
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        const fs::path& source = sources[static_cast<std::size_t>(i) % sources.size()];
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%05d ", i);
+        std::string name = prefix + source.filename().string();
+        fs::copy_file(source, folder / name);
+        files.push_back(name);
+    }
+    return files;
+}
+
 void Report(const char* what, double store, double plain) {
     std::printf("%-34s store %9.2f ms   baseline %9.2f ms   ratio %.2f\n", what, store, plain,
                 store / plain);
@@ -112,6 +137,7 @@ void Report(const char* what, double store, double plain) {
 
 int main(int argc, char** argv) {
     fs::path base = argc > 1 ? argv[1] : "/tmp";
+    const fs::path otherWriters = argc > 2 ? argv[2] : KINFOLIO_OTHER_WRITERS;
     std::string pattern = (base / "kinfolio-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -158,6 +184,37 @@ int main(int argc, char** argv) {
                 });
             Report("read 10000 cards", reading, plainRead);
             if (cards == 0 || bytes == 0)
+                status = 1;
+        }
+    }
+    {
+        const fs::path folder = work / "other-writers";
+        const std::vector<std::string> files =
+            fs::is_directory(otherWriters) ? CopyCards(otherWriters, folder, 10000)
+                                           : std::vector<std::string>();
+        if (files.empty()) {
+            std::printf("read 10000 cards of other writers: no cards at %s\n",
+                        otherWriters.c_str());
+        } else {
+            store::ContactsDir = folder.string() + "/";
+            store::ListCardNames();
+            std::size_t bytes = 0, fields = 0;
+            for (const auto& file : files) // warm the files' cache
+                bytes += PlainRead(file);
+            auto [reading, plainRead] = Time(
+                11,
+                [&] {
+                    for (const auto& file : files) {
+                        store::ContactCard card = store::ReadCardFile(file);
+                        fields += card.FirstName.size() + card.Email.size();
+                    }
+                },
+                [&] {
+                    for (const auto& file : files)
+                        bytes += PlainRead(file);
+                });
+            Report("read 10000 cards of other writers", reading, plainRead);
+            if (fields == 0 || bytes == 0)
                 status = 1;
         }
     }

@@ -99,11 +99,13 @@ TEST_F(Listing, ListedCardsAreReadExportedAndRemovedByTheirExactNames) {
     };
     const std::string files[] = {"Up Per.VCF", "Bad\xFF Name.vcf", "Same.vcf", "Same.VCF"};
     std::map<std::string, store::ContactCard> written;
+    int number = 0;
     for (const auto& file : files) {
+        // Told apart by number: the names' own bytes aren't all text.
         store::ContactCard card;
-        card.FirstName = "First of " + file;
+        card.FirstName = "First of card " + std::to_string(++number);
         card.LastName = "Last";
-        card.Note = "from " + file;
+        card.Note = "from card " + std::to_string(number);
         WriteBytes(Card(file), cardText(card));
         written[file] = card;
     }
