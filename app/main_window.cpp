@@ -39,8 +39,7 @@ public:
 
 // Creates a window owned by no other, runs it modally and destroys it, whatever happens; the
 // keyboard then comes back to the main window.
-template <class Window, class Prepare>
-void RunModalWindow(QWidget& mainWindow, Prepare&& prepare) {
+template <class Window, class Prepare> void RunModalWindow(QWidget& mainWindow, Prepare&& prepare) {
     Window window(nullptr);
     prepare(window);
     windowkit::RunModal(window, &mainWindow);
@@ -179,8 +178,8 @@ void MainWindow::listDoubleClicked() {
     const std::string name = SelectedName();
     // Read first: a card that can't be read opens no window and leaves the list as it is.
     const store::ContactCard card = store::ReadCardFile(name + ".vcf");
-    RunModalWindow<ViewContactWindow>(*this,
-                                      [&card](ViewContactWindow& window) { window.ShowCard(card); });
+    RunModalWindow<ViewContactWindow>(
+        *this, [&card](ViewContactWindow& window) { window.ShowCard(card); });
     ListRefresh();
 }
 

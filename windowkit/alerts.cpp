@@ -64,8 +64,8 @@ private:
 
 QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButtons buttons) {
     const bool yesNo = buttons == AlertButtons::YesNo;
-    auto* dialog = new MessageDialog(windowkit::ActiveOwner(),
-                                     yesNo ? AlertAnswer::No : AlertAnswer::Ok);
+    auto* dialog =
+        new MessageDialog(windowkit::ActiveOwner(), yesNo ? AlertAnswer::No : AlertAnswer::Ok);
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     dialog->setModal(true);
@@ -95,7 +95,8 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButto
     const Choice no{QDialogButtonBox::No, AlertAnswer::No, "No"};
     const Choice ok{QDialogButtonBox::Ok, AlertAnswer::Ok, "OK"};
     // The first button is the default: Yes, or OK where it stands alone.
-    const std::vector<Choice> choices = yesNo ? std::vector<Choice>{yes, no} : std::vector<Choice>{ok};
+    const std::vector<Choice> choices =
+        yesNo ? std::vector<Choice>{yes, no} : std::vector<Choice>{ok};
     QPushButton* defaultButton = nullptr;
     for (const Choice& choice : choices) {
         QPushButton* button = box->addButton(choice.button);

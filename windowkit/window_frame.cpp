@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "windowkit/desktop_centre.h"
 #include "appearance/appearance.h"
+#include "windowkit/desktop_centre.h"
 
 namespace windowkit {
 

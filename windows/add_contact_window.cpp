@@ -86,10 +86,10 @@ void AddContactWindow::AddContact() {
     const std::string fileName = store::CardFileName(card);
 
     if (store::CardFileExists(fileName)) {
-        const alerts::AlertAnswer answer = alerts::ShowAlert(
-            "Do you want to overwrite the following contact?\n\n" + card.FirstName + " " +
-                card.LastName,
-            alerts::AlertType::Warning, alerts::AlertButtons::YesNo, kCaption);
+        const alerts::AlertAnswer answer =
+            alerts::ShowAlert("Do you want to overwrite the following contact?\n\n" +
+                                  card.FirstName + " " + card.LastName,
+                              alerts::AlertType::Warning, alerts::AlertButtons::YesNo, kCaption);
         if (answer == alerts::AlertAnswer::No) {
             ui->Edit1->setFocus();
             return;

@@ -64,13 +64,13 @@ struct RecordingHooks {
 
     StartupHooks hooks() {
         return StartupHooks{[this] {
-                                        if (onPrompt)
-                                            onPrompt();
-                                        const int i = prompts++;
-                                        return i < int(answers.size()) ? answers[i]
-                                                                      : store::NoIpodChoice::Exit;
-                                    },
-                                    [this](int code) { exitCodes.push_back(code); }};
+                                if (onPrompt)
+                                    onPrompt();
+                                const int i = prompts++;
+                                return i < int(answers.size()) ? answers[i]
+                                                               : store::NoIpodChoice::Exit;
+                            },
+                            [this](int code) { exitCodes.push_back(code); }};
     }
 };
 

@@ -320,7 +320,8 @@ private Q_SLOTS:
             RecordingHooks hooks;
             bool closed = false;
             QTimer::singleShot(0, [&] {
-                QTRY_VERIFY(WindowOfClass<MainWindow>() && WindowOfClass<MainWindow>()->isVisible());
+                QTRY_VERIFY(WindowOfClass<MainWindow>() &&
+                            WindowOfClass<MainWindow>()->isVisible());
                 closed = WindowOfClass<MainWindow>()->close();
             });
             QCOMPARE(RunMainWindow(hooks.hooks()), 0);

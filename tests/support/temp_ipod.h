@@ -76,8 +76,8 @@ public:
     }
     // Every entry of the contacts folder, files and folders, sorted by name.
     QStringList entries() const {
-        return QDir(contacts()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                          QDir::Name);
+        return QDir(contacts())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
 
     // The bytes of a file of the contacts folder; empty when it can't be read.

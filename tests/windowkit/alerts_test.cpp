@@ -110,8 +110,8 @@ private Q_SLOTS:
         QString defaultButton, focused;
         bool hasIcon = false, white = false, centred = false, modal = false, hasButtonIcon = false;
         const AlertAnswer result = Answer(
-            text, AlertType::Warning, AlertButtons::YesNo, "Kinfolio - Remove Contact", Qt::Key_Escape,
-            [&](QDialog* dialog) {
+            text, AlertType::Warning, AlertButtons::YesNo, "Kinfolio - Remove Contact",
+            Qt::Key_Escape, [&](QDialog* dialog) {
                 caption = dialog->windowTitle();
                 modal = dialog->isModal();
                 message = Find<QLabel>(*dialog, "Message")->text();

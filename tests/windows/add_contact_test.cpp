@@ -97,7 +97,9 @@ private Q_SLOTS:
     void ctrlEnterBreaksTheNoteLine();
     void cancelEscAndClose();
     void schemePicture_data() { AddSchemeRows(); }
-    void schemePicture() { VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280}); }
+    void schemePicture() {
+        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280});
+    }
 };
 
 void AddContactTest::layout() {

@@ -67,7 +67,9 @@ private Q_SLOTS:
     void answers();
     void escapeDoesNothingAndTabMoves();
     void schemePicture_data() { AddSchemeRows(); }
-    void schemePicture() { VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211}); }
+    void schemePicture() {
+        VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211});
+    }
     void buttonFaceWhereNoPicture();
 };
 

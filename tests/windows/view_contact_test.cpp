@@ -75,7 +75,9 @@ private Q_SLOTS:
     void readCardShowsTheNotesFirstLine();
     void nothingTypedSurvives();
     void schemePicture_data() { AddSchemeRows(); }
-    void schemePicture() { VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280}); }
+    void schemePicture() {
+        VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280});
+    }
     void closeAndKeys();
 };
 
