@@ -19,22 +19,18 @@
 namespace {
 
 // A card with every field and a note over three lines, with text outside ASCII.
-store::ContactCard FullCard() {
-    store::ContactCard card;
-    card.FirstName = "Jane";
-    card.LastName = "Doe";
-    card.Note = "First line\r\nsecond line\r\nthird \xc3\xa9 line";
-    card.Phone = "555-0100";
-    card.Fax = "555-0101";
-    card.Address = "1 Main St";
-    card.City = "Springfield";
-    card.ProvinceState = "IL";
-    card.Country = "USA";
-    card.Website = "www.example.com";
-    card.Email = "jane@example.com";
-    return card;
-}
-const QByteArray kFullCard = CardBytes(FullCard());
+const QByteArray kFullCard =
+    CardBytes({.FirstName = "Jane",
+               .LastName = "Doe",
+               .Address = "1 Main St",
+               .City = "Springfield",
+               .ProvinceState = "IL",
+               .Country = "USA",
+               .Phone = "555-0100",
+               .Fax = "555-0101",
+               .Email = "jane@example.com",
+               .Website = "www.example.com",
+               .Note = "First line\r\nsecond line\r\nthird \xc3\xa9 line"});
 
 // Types the target into the real save dialog that opens next and presses Return; the message
 // box that raises goes to answer, then the dialog, if still wanted, to afterReturn.

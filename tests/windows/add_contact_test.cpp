@@ -278,18 +278,17 @@ void AddContactTest::newContactWritesTheCard() {
     FillAll(full, QStringLiteral("John"), QStringLiteral("Roe"));
     QTest::mouseClick(Button(full, "Button3"), Qt::LeftButton);
     QVERIFY(!full.isVisible());
-    store::ContactCard expected;
-    expected.FirstName = "John";
-    expected.LastName = "Roe";
-    expected.Address = "value of Edit5";
-    expected.City = "value of Edit8";
-    expected.ProvinceState = "value of Edit9";
-    expected.Country = "value of Edit10";
-    expected.Phone = "value of Edit3";
-    expected.Fax = "value of Edit4";
-    expected.Email = "value of Edit2";
-    expected.Website = "value of Edit6";
-    expected.Note = "a note";
+    const store::ContactCard expected{.FirstName = "John",
+                                      .LastName = "Roe",
+                                      .Address = "value of Edit5",
+                                      .City = "value of Edit8",
+                                      .ProvinceState = "value of Edit9",
+                                      .Country = "value of Edit10",
+                                      .Phone = "value of Edit3",
+                                      .Fax = "value of Edit4",
+                                      .Email = "value of Edit2",
+                                      .Website = "value of Edit6",
+                                      .Note = "a note"};
     QCOMPARE(ipod.read(QStringLiteral("John Roe.vcf")), CardBytes(expected));
 }
 

@@ -16,21 +16,17 @@
 
 namespace {
 
-store::ContactCard FullCard() {
-    store::ContactCard card;
-    card.FirstName = "Jane";
-    card.LastName = "Doe";
-    card.Address = "12 Elm Road";
-    card.City = "Halifax";
-    card.ProvinceState = "NS";
-    card.Country = "Canada";
-    card.Phone = "555-0100";
-    card.Fax = "555-0199";
-    card.Email = "jane@example.org";
-    card.Website = "www.example.org/jane";
-    card.Note = "Met at the fair";
-    return card;
-}
+const store::ContactCard kFullCard{.FirstName = "Jane",
+                                   .LastName = "Doe",
+                                   .Address = "12 Elm Road",
+                                   .City = "Halifax",
+                                   .ProvinceState = "NS",
+                                   .Country = "Canada",
+                                   .Phone = "555-0100",
+                                   .Fax = "555-0199",
+                                   .Email = "jane@example.org",
+                                   .Website = "www.example.org/jane",
+                                   .Note = "Met at the fair"};
 
 // Control, the field it shows, read-only.
 struct Field {
@@ -135,7 +131,7 @@ void ViewContactTest::layout() {
 }
 
 void ViewContactTest::everyFieldInItsControl() {
-    const store::ContactCard card = FullCard();
+    const store::ContactCard card = kFullCard;
     ViewContactWindow window;
     window.ShowCard(card);
     for (const Field& field : kFields)
@@ -152,7 +148,7 @@ void ViewContactTest::readCardShowsTheNotesFirstLine() {
     // The card as the store writes and reads it back, 8-bit text included.
     TempIpod ipod;
     ipod.Discover();
-    store::ContactCard card = FullCard();
+    store::ContactCard card = kFullCard;
     card.FirstName = QStringLiteral("Zo\u00EB").toLocal8Bit().toStdString();
     card.Note = "first line\r\nsecond line";
     store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
@@ -166,7 +162,7 @@ void ViewContactTest::readCardShowsTheNotesFirstLine() {
 }
 
 void ViewContactTest::nothingTypedSurvives() {
-    const store::ContactCard card = FullCard();
+    const store::ContactCard card = kFullCard;
     {
         ViewContactWindow window;
         window.show();
