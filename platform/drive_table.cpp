@@ -41,12 +41,12 @@ int TypeCode(const std::string& type, const std::string& mountPoint) {
         "nfs",  "nfs4",       "cifs",           "smb3",      "smbfs",       "9p",    "afs",
         "ceph", "fuse.sshfs", "fuse.glusterfs", "glusterfs", "fuse.rclone", "davfs", "fuse.s3fs"};
     if (cdrom.count(type))
-        return 5;
+        return kDriveCdrom;
     if (remote.count(type))
-        return 4;
+        return kDriveRemote;
     if (IsRemovableLocation(mountPoint))
-        return 2;
-    return 3;
+        return kDriveRemovable;
+    return kDriveFixed;
 }
 
 } // namespace
@@ -71,7 +71,7 @@ std::vector<Mount> ParseMountInfo(const std::string& text) {
         if (!separated || before.size() < 5 || !(fields >> type))
             continue;
         fields >> source;
-        mounts.push_back(Mount{Unescape(before[4]), Unescape(type), Unescape(source)});
+        mounts.push_back(Mount{Unescape(before[4]), Unescape(type), Unescape(source), before[2]});
     }
     return mounts;
 }
@@ -101,6 +101,12 @@ bool IsRemovableLocation(const std::string& mountPoint) {
     return false;
 }
 
+bool IgnoresLetterCase(const Mount& mount) {
+    static const std::set<std::string> insensitive = {
+        "vfat", "msdos", "exfat", "fuse.exfat", "fuse.fusefat", "hfsplus", "fuse.hfsfuse"};
+    return insensitive.count(mount.type) != 0;
+}
+
 void DriveTable::Update(const std::vector<Mount>& mounts) {
     // The top mount of each folder (a later mount on the same folder hides an earlier one).
     std::vector<Mount> volumes;
@@ -123,8 +129,8 @@ void DriveTable::Update(const std::vector<Mount>& mounts) {
         if (drive)
             drive->mounted = false;
 
-    Drive c{"/", root != nullptr ? root->type : std::string(), true, 3};
-    drives_[2] = c;
+    drives_[kRootDrive] =
+        Drive{"/", root != nullptr ? root->type : std::string(), true, kDriveFixed};
 
     std::stable_sort(volumes.begin(), volumes.end(), [](const Mount& a, const Mount& b) {
         bool ra = IsRemovableLocation(a.mountPoint), rb = IsRemovableLocation(b.mountPoint);
@@ -134,14 +140,14 @@ void DriveTable::Update(const std::vector<Mount>& mounts) {
     });
     for (const auto& mount : volumes) {
         Drive now{mount.mountPoint, mount.type, true, TypeCode(mount.type, mount.mountPoint)};
-        auto known = std::find_if(drives_.begin() + 3, drives_.end(), [&](const auto& d) {
-            return d && d->mountPoint == mount.mountPoint;
-        });
+        auto known =
+            std::find_if(drives_.begin() + kRootDrive + 1, drives_.end(),
+                         [&](const auto& d) { return d && d->mountPoint == mount.mountPoint; });
         if (known != drives_.end()) {
             **known = now;
             continue;
         }
-        auto free = std::find_if(drives_.begin() + 3, drives_.end(),
+        auto free = std::find_if(drives_.begin() + kRootDrive + 1, drives_.end(),
                                  [](const auto& d) { return !d.has_value(); });
         if (free != drives_.end())
             *free = now;
@@ -149,7 +155,7 @@ void DriveTable::Update(const std::vector<Mount>& mounts) {
 }
 
 const DriveTable::Drive* DriveTable::Find(int drive) const {
-    if (drive < 0 || drive >= 26 || !drives_[static_cast<std::size_t>(drive)])
+    if (drive < 0 || drive >= kDriveCount || !drives_[static_cast<std::size_t>(drive)])
         return nullptr;
     return &*drives_[static_cast<std::size_t>(drive)];
 }
@@ -157,7 +163,7 @@ const DriveTable::Drive* DriveTable::Find(int drive) const {
 int DriveTable::DriveOf(const std::string& path) const {
     int best = -1;
     std::size_t bestLength = 0;
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < kDriveCount; ++i) {
         const Drive* drive = Find(i);
         if (drive == nullptr || !drive->mounted || !IsUnder(path, drive->mountPoint))
             continue;

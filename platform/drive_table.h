@@ -5,6 +5,8 @@
 // of the table, so that a volume mounted later never moves another one's letter; a volume
 // that goes away keeps its letter, unmounted, and gets it back when it returns.
 
+#include "platform/filesystem.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@ struct Mount {
     std::string mountPoint;
     std::string type;   // "ext4", "vfat", "fuse.fusefat"
     std::string source; // "/dev/sdb1", "fusefat"
+    std::string device; // the volume's device number as "major:minor" ("8:17")
 };
 
 // The mounts of a /proc/<pid>/mountinfo text, in its order; octal escapes undone.
@@ -27,13 +30,20 @@ bool IsStorageVolume(const Mount& mount);
 // True when the folder lies under /media, /run/media, /mnt or /Volumes.
 bool IsRemovableLocation(const std::string& mountPoint);
 
+// True for file systems that take names without regard to letter case (FAT and the like).
+bool IgnoresLetterCase(const Mount& mount);
+
 class DriveTable {
 public:
+    // C:, the root file system; the other volumes take the letters after it.
+    static constexpr int kRootDrive = 2;
+    static constexpr int kDriveCount = 26;
+
     struct Drive {
         std::string mountPoint;
         std::string type;
         bool mounted = false;
-        int driveType = 0; // GetDriveTypeA code
+        int driveType = kDriveUnknown;
     };
 
     // Takes the system's mounts as they are now.
@@ -46,7 +56,7 @@ public:
     int DriveOf(const std::string& path) const;
 
 private:
-    std::array<std::optional<Drive>, 26> drives_;
+    std::array<std::optional<Drive>, kDriveCount> drives_;
 };
 
 } // namespace platform

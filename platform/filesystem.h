@@ -16,15 +16,14 @@
 
 namespace platform {
 
-// Drive-type code of a CD-ROM drive; every other code is treated alike.
-inline constexpr int kDriveCdrom = 5;
-
-// The other drive-type codes (GetDriveTypeA's), as the system's own layer reports them.
+// Drive-type codes, GetDriveTypeA's; the POSIX layer gives its mounted volumes the same.
+// Discovery sets a CD-ROM drive apart; every other code is treated alike.
 inline constexpr int kDriveUnknown = 0;
 inline constexpr int kDriveNoRootDir = 1;
 inline constexpr int kDriveRemovable = 2;
 inline constexpr int kDriveFixed = 3;
 inline constexpr int kDriveRemote = 4;
+inline constexpr int kDriveCdrom = 5;
 inline constexpr int kDriveRamDisk = 6;
 
 // An open file. Every operation reports failure through its error code (the system's error,
@@ -49,6 +48,14 @@ public:
     virtual bool Close(std::error_code& ec) = 0;
     // True when both are open on the one file, whatever paths were used to open them.
     virtual bool SameFileAs(const File& other) const = 0;
+};
+
+// What a path names, symbolic links followed.
+enum class PathKind {
+    Missing, // nothing, or nothing that can be looked at (the path's folders can't be read)
+    File,    // a regular file
+    Folder,
+    Other,   // a device, pipe, socket: anything that is neither
 };
 
 enum class OpenMode {
@@ -99,6 +106,20 @@ public:
                              std::error_code& ec) = 0;
     // The path of a file named name in the folder that holds path.
     virtual std::string SiblingPath(const std::string& path, const std::string& name) = 0;
+
+    // ---- Writing in place, and volumes ---------------------------------------------------
+    // What the path names now, symbolic links followed.
+    virtual PathKind KindOf(const std::string& path) = 0;
+    // Opens an existing regular file (symbolic links followed to it) for writing at its
+    // start, its content, mode and owner as they are (the caller Resizes it); never
+    // creates one and never blocks. nullptr and ec: no_such_file_or_directory when
+    // nothing is there, is_a_directory for a folder, operation_not_supported for a device,
+    // pipe or socket (nothing is opened then), permission_denied for a read-only file.
+    virtual std::unique_ptr<File> OpenExistingForWriting(const std::string& path,
+                                                         std::error_code& ec) = 0;
+    // True when both paths, symbolic links followed, lie on one volume (one device); false
+    // when either is missing or can't be looked at.
+    virtual bool OnSameVolume(const std::string& a, const std::string& b) = 0;
 };
 
 // The process's implementation (the one of this system unless a test replaced it).

@@ -130,19 +130,20 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
 
 ContactCard ReadCardFile(const std::string& fileName) {
     platform::FileSystem& fs = platform::fileSystem();
-    if (!platform::IsPlainFileName(fileName))
-        internal::ThrowFileError("Cannot open file", fs.NativePath(fileName),
-                                 "It is not a file of the contacts folder.");
-    internal::EnterContactsDir();
+    internal::EnterContactsDirToOpen(fileName);
     std::string text;
     std::error_code ec;
     if (!fs.ReadWholeFile(fileName, text, ec))
         internal::ThrowFileError("Cannot open file", fs.NativePath(fileName), ec);
     try {
-        return ParseCardLines(SplitLines(text));
+        return ParseCardText(text);
     } catch (const StoreError& error) {
         internal::ThrowFileError("Cannot read file", fs.NativePath(fileName), error.what());
     }
+}
+
+ContactCard ParseCardText(const std::string& text) {
+    return ParseCardLines(SplitLines(text));
 }
 
 ContactCard ParseCardLines(std::vector<std::string> lines) {

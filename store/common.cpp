@@ -32,6 +32,13 @@ void EnterContactsDir() {
     RememberContactsDir();
 }
 
+void EnterContactsDirToOpen(const std::string& fileName) {
+    if (!platform::IsPlainFileName(fileName))
+        ThrowFileError("Cannot open file", platform::fileSystem().NativePath(fileName),
+                       "It is not a file of the contacts folder.");
+    EnterContactsDir();
+}
+
 void ForgetContactsDir() {
     enteredThrough = nullptr;
     enteredDir.clear();
@@ -65,8 +72,21 @@ std::string TemporaryName() {
     return name;
 }
 
+platform::PathKind RequireFileOrNothing(const std::string& target) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const platform::PathKind kind = fs.KindOf(target);
+    // Renaming over a device would replace the device; writing into one is no card either.
+    if (kind == platform::PathKind::Folder)
+        ThrowFileError("Cannot create file", fs.NativePath(target), "It is a folder.");
+    if (kind == platform::PathKind::Other)
+        ThrowFileError("Cannot create file", fs.NativePath(target),
+                       "It is a device, pipe or socket, not a file.");
+    return kind;
+}
+
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size) {
     platform::FileSystem& fs = platform::fileSystem();
+    RequireFileOrNothing(target);
     std::error_code ec;
     std::string temporary;
     std::unique_ptr<platform::File> file;

@@ -24,7 +24,10 @@ DiscoveryOutcome FindiPodDrive(const NoIpodPrompt& prompt) {
     for (const auto& root : candidates) {
         if (!fs.DirectoryExists(root + "iPod_Control\\"))
             continue;
-        found = fs.DirectoryExists(root + "Contacts\\");
+        // A Contacts that leads off the iPod's volume (a symbolic link) is no contacts
+        // folder of this iPod: cards written there would never reach it.
+        found = fs.DirectoryExists(root + "Contacts\\") &&
+                fs.OnSameVolume(root, root + "Contacts\\");
         if (found)
             ContactsDir = root + "Contacts\\";
         break;

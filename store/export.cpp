@@ -9,10 +9,7 @@ struct CardExport::Impl {
 
 CardExport::CardExport(const std::string& cardFileName) : impl_(std::make_unique<Impl>()) {
     platform::FileSystem& fs = platform::fileSystem();
-    if (!platform::IsPlainFileName(cardFileName))
-        internal::ThrowFileError("Cannot open file", fs.NativePath(cardFileName),
-                                 "It is not a file of the contacts folder.");
-    internal::EnterContactsDir();
+    internal::EnterContactsDirToOpen(cardFileName);
     std::error_code ec;
     impl_->card = fs.OpenFile(cardFileName, platform::OpenMode::Read, ec);
     if (!impl_->card)
@@ -22,10 +19,28 @@ CardExport::CardExport(const std::string& cardFileName) : impl_(std::make_unique
 
 CardExport::~CardExport() = default;
 
+namespace {
+
+void WriteInto(const std::string& destination, const std::string& bytes) {
+    platform::FileSystem& fs = platform::fileSystem();
+    std::error_code ec;
+    auto file = fs.OpenExistingForWriting(destination, ec);
+    if (!file)
+        internal::ThrowFileError("Cannot open file", fs.NativePath(destination), ec);
+    if (!file->Resize(0, ec) || !file->Write(bytes.data(), bytes.size(), ec) ||
+        !file->Flush(ec) || !file->Close(ec))
+        internal::ThrowFileError("Cannot write file", fs.NativePath(destination),
+                                 ec.message() + ". It may now hold only part of the card.");
+}
+
+} // namespace
+
 void CardExport::CopyTo(const std::string& destination) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string native = fs.NativePath(destination);
     std::error_code ec;
+    // Looked at first: a device is never even opened.
+    const platform::PathKind kind = internal::RequireFileOrNothing(destination);
 
     // Replacing the card with a copy of itself would leave it empty wherever the copy
     // fails: refuse it, by whatever path the card was chosen.
@@ -47,7 +62,13 @@ void CardExport::CopyTo(const std::string& destination) {
             break;
         bytes.append(buffer, got);
     }
-    internal::ReplaceWithText(destination, bytes.data(), bytes.size());
+    // An existing file is written into, so that it keeps its mode and owner, a link to it
+    // stays a link, and a file the user may write in a folder they can't add to can still
+    // be replaced. A new one is only ever seen whole.
+    if (kind == platform::PathKind::File)
+        WriteInto(destination, bytes);
+    else
+        internal::ReplaceWithText(destination, bytes.data(), bytes.size());
 }
 
 } // namespace store

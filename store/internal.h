@@ -16,6 +16,9 @@ void EnterContactsDir();
 // ListCardNames, FindiPodDrive and EnterDriveCRoot change the current directory.
 void ForgetContactsDir();
 void RememberContactsDir();
+// For opening a card: refuses (StoreError naming it) a name that is not a bare file name of
+// the contacts folder, then enters the folder as EnterContactsDir does.
+void EnterContactsDirToOpen(const std::string& fileName);
 
 // "<what> "<path>". <detail>", the form of every file error of the program.
 std::string FileMessage(const std::string& what, const std::string& nativePath,
@@ -28,8 +31,13 @@ std::string FileMessage(const std::string& what, const std::string& nativePath,
 // A name for a temporary file that matches no "*.vcf" pattern.
 std::string TemporaryName();
 
+// What is at a path about to be written: a file or nothing. A folder, device, pipe or
+// socket there is refused with a StoreError naming it.
+platform::PathKind RequireFileOrNothing(const std::string& target);
+
 // Writes text to a new file beside target and puts it in target's place in one step. On
-// failure nothing is left behind and target is as it was; throws StoreError naming target.
+// failure nothing is left behind and target is as it was; throws StoreError naming target,
+// also when target is something other than a file.
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size);
 
 } // namespace store::internal

@@ -64,6 +64,27 @@ std::vector<std::string> ListCardNames();
 // deletes a file of another folder.
 void DeleteCardFile(const std::string& name);
 
+// One card file of the contacts folder as listed.
+struct ListedCard {
+    // What the list shows: the file name without its extension, each byte that is not
+    // valid UTF-8 shown as U+FFFD.
+    std::string name;
+    // The exact bytes of the listed file's name, for ReadCardFile, CardExport and
+    // DeleteCardFile: the file itself whatever its letter case and bytes.
+    std::string fileName;
+
+    bool operator==(const ListedCard&) const = default;
+};
+
+// The card files of the contacts folder, in the order of ListCardNames, which it makes the
+// current directory; throws as ListCardNames does.
+std::vector<ListedCard> ListCards();
+
+// Deletes the listed card's file from the contacts folder; false when it could not be
+// deleted (gone already, read-only, or the contacts folder can't be entered). Never
+// deletes a file of another folder.
+bool DeleteCardFile(const ListedCard& card);
+
 // ---- Cards ------------------------------------------------------------------------------
 
 struct ContactCard {
@@ -98,6 +119,9 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
 ContactCard ReadCardFile(const std::string& fileName);
 // The fields of a card given its lines in file order; throws StoreError for malformed ones.
 ContactCard ParseCardLines(std::vector<std::string> lines);
+// The fields of a card given the whole file's bytes, as ReadCardFile reads them (lines
+// end in CR LF, LF or CR); throws StoreError for malformed ones.
+ContactCard ParseCardText(const std::string& text);
 
 // ---- Export -----------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@ kinfolio_packages=(
   fonts-wine fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick xauth
   fuse fusefat dosfstools mtools util-linux
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 kinfolio_install_packages() {

@@ -9,8 +9,8 @@
 
 #include "app/startup.h"
 #include "app_fixture.h"
-#include "platform/testing/fake_filesystem.h"
 #include "store/store.h"
+#include "tests/support/fake_filesystem.h"
 #include "tests/support/temp_ipod.h"
 
 using platform::testing::ScopedFakeFileSystem;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using platform::DriveTable;
+using platform::kDriveCdrom;
+using platform::kDriveFixed;
+using platform::kDriveRemote;
+using platform::kDriveRemovable;
 using platform::ParseMountInfo;
 
 const char* const kMountInfo =
@@ -36,15 +42,15 @@ TEST(DriveTable, LettersFollowTheMountTable) {
         int type;
     };
     const Expected expected[] = {
-        {'C', "/", 3},
-        {'D', "/media/IPOD", 2},
-        {'E', "/media/cdrom", 5},
-        {'F', "/media/user/My Disk", 2},
-        {'G', "/mnt/dvd", 5},
-        {'H', "/run/media/user/STICK", 2},
-        {'I', "/boot/efi", 3},
-        {'J', "/home", 3},
-        {'K', "/srv/share", 4},
+        {'C', "/", kDriveFixed},
+        {'D', "/media/IPOD", kDriveRemovable},
+        {'E', "/media/cdrom", kDriveCdrom},
+        {'F', "/media/user/My Disk", kDriveRemovable},
+        {'G', "/mnt/dvd", kDriveCdrom},
+        {'H', "/run/media/user/STICK", kDriveRemovable},
+        {'I', "/boot/efi", kDriveFixed},
+        {'J', "/home", kDriveFixed},
+        {'K', "/srv/share", kDriveRemote},
     };
     for (const auto& e : expected) {
         const DriveTable::Drive* drive = table.Find(e.letter - 'A');
@@ -83,6 +89,31 @@ TEST(DriveTable, MalformedLinesAreSkipped) {
     ASSERT_EQ(mounts.size(), 1u);
     EXPECT_EQ(mounts[0].mountPoint, "/");
     EXPECT_EQ(mounts[0].type, "ext4");
+}
+
+// The device number ties a mount to a file's st_dev; the type tells how names compare.
+TEST(DriveTable, MountsTellTheirDeviceAndWhetherLetterCaseCounts) {
+    const auto mounts = ParseMountInfo(kMountInfo);
+    struct Expected {
+        const char* mountPoint;
+        const char* device;
+        bool ignoresCase;
+    };
+    const Expected expected[] = {
+        {"/", "254:0", false},
+        {"/boot/efi", "8:1", true},
+        {"/media/user/My Disk", "0:60", true},
+        {"/media/IPOD", "0:61", true},
+        {"/media/cdrom", "11:0", false},
+        {"/srv/share", "0:62", false},
+    };
+    for (const auto& e : expected) {
+        auto mount = std::find_if(mounts.begin(), mounts.end(),
+                                  [&](const auto& m) { return m.mountPoint == e.mountPoint; });
+        ASSERT_NE(mount, mounts.end()) << e.mountPoint;
+        EXPECT_EQ(mount->device, e.device) << e.mountPoint;
+        EXPECT_EQ(platform::IgnoresLetterCase(*mount), e.ignoresCase) << e.mountPoint;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/testing/fake_filesystem.h"
+#include "tests/support/fake_filesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +76,42 @@ TEST(FakeFileSystem, WritesFailWhereTold) {
     ASSERT_TRUE(fs.ReplaceFile("E:\\C\\x.tmp", "E:\\C\\y.vcf", ec));
     EXPECT_EQ(fs.Content("E:\\C\\y.vcf"), "hel");
     EXPECT_FALSE(fs.HasFile("E:\\C\\x.tmp"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FakeFileSystem, KindsWritingInPlaceAndVolumes) {
+    platform::testing::FakeFileSystem fake;
+    fake.AddDrive('C');
+    fake.AddDrive('E', platform::kDriveRemovable);
+    fake.AddFile("E:\\Contacts\\Jane Doe.vcf", "old content");
+    fake.AddFile("E:\\Locked.vcf", "x", {true, false, false});
+    EXPECT_EQ(fake.KindOf("E:\\contacts\\jane doe.VCF"), platform::PathKind::File);
+    EXPECT_EQ(fake.KindOf("E:\\Contacts"), platform::PathKind::Folder);
+    EXPECT_EQ(fake.KindOf("E:\\Nothing"), platform::PathKind::Missing);
+
+    std::error_code ec;
+    auto file = fake.OpenExistingForWriting("E:\\Contacts\\Jane Doe.vcf", ec);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Write("NEW", 3, ec));
+    EXPECT_EQ(fake.Content("E:\\Contacts\\Jane Doe.vcf"), "NEW content");
+    EXPECT_FALSE(fake.OpenExistingForWriting("E:\\New.vcf", ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fake.HasFile("E:\\New.vcf"));
+    EXPECT_FALSE(fake.OpenExistingForWriting("E:\\Contacts", ec));
+    EXPECT_EQ(ec, std::errc::is_a_directory);
+    EXPECT_FALSE(fake.OpenExistingForWriting("E:\\Locked.vcf", ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+
+    EXPECT_TRUE(fake.OnSameVolume("E:\\", "E:\\Contacts\\"));
+    EXPECT_FALSE(fake.OnSameVolume("E:\\", "C:\\"));
+    EXPECT_FALSE(fake.OnSameVolume("E:\\", "E:\\Missing\\"));
+    fake.PlaceOnOtherVolume("E:\\Contacts");
+    EXPECT_FALSE(fake.OnSameVolume("E:\\", "E:\\Contacts\\"));
+    EXPECT_TRUE(fake.OnSameVolume("E:\\Contacts", "E:\\Contacts\\Jane Doe.vcf"));
+    EXPECT_TRUE(fake.OnSameVolume("E:\\", "E:\\Locked.vcf"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The system's own file system layer, in a real temporary folder.
 #include "platform/filesystem.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,24 +63,12 @@ TEST(Names, CollationIgnoresCaseAndIsConsistent) {
 
 class PosixFileSystem : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kinfolio-platform-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previous = fs::current_path();
-        ASSERT_TRUE(fileSystem().SetCurrentDir(dir.string()));
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(fileSystem().SetCurrentDir(dir.string())); }
     void Write(const std::string& name, const std::string& bytes = "x") {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
-    fs::path dir, previous;
+    testsupport::TemporaryFolder folder{"kinfolio-platform"};
+    const fs::path dir = folder.path();
 };
 
 TEST_F(PosixFileSystem, FindFilesTakesFilesOnly) {
@@ -159,6 +148,95 @@ TEST_F(PosixFileSystem, DrivePathsMapOntoTheMountTable) {
     EXPECT_EQ(sys.CurrentDrive(), 2);
     EXPECT_EQ(sys.SiblingPath("/a/b/c.vcf", "t.tmp"), "/a/b/t.tmp");
     EXPECT_EQ(sys.SiblingPath("c.vcf", "t.tmp"), "t.tmp");
+}
+
+} // namespace
+
+namespace {
+
+using platform::PathKind;
+
+TEST_F(PosixFileSystem, KindsOfWhatAPathNames) {
+    Write("card.vcf");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("card.vcf", dir / "to-card");
+    fs::create_symlink("folder", dir / "to-folder");
+    fs::create_symlink("/dev/null", dir / "to-null");
+    fs::create_symlink("nothing", dir / "dangling");
+    const std::pair<std::string, PathKind> cases[] = {
+        {"card.vcf", PathKind::File},     {"folder", PathKind::Folder},
+        {"pipe", PathKind::Other},        {"/dev/null", PathKind::Other},
+        {"to-card", PathKind::File},      {"to-folder", PathKind::Folder},
+        {"to-null", PathKind::Other},     {"dangling", PathKind::Missing},
+        {"missing", PathKind::Missing},   {"card.vcf/below", PathKind::Missing},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(fileSystem().KindOf(path), kind) << path;
+    // The folder's clean-up makes what it holds writable, through links too.
+    fs::remove(dir / "to-null");
+}
+
+TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
+    Write("card.vcf", "old content");
+    ::chmod((dir / "card.vcf").c_str(), 0604);
+    fs::create_symlink("card.vcf", dir / "link.vcf");
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "card.vcf").c_str(), &before), 0);
+    std::error_code ec;
+    auto file = fileSystem().OpenExistingForWriting("link.vcf", ec);
+    ASSERT_TRUE(file) << ec.message();
+    // Nothing is emptied before the caller says so.
+    EXPECT_EQ(file->Size(ec), 11u);
+    ASSERT_TRUE(file->Write("NEW", 3, ec));
+    ASSERT_TRUE(file->Close(ec));
+    std::ifstream in(dir / "card.vcf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "NEW content");
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "card.vcf").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vcf"));
+
+    Write("locked.vcf");
+    ::chmod((dir / "locked.vcf").c_str(), 0444);
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0); // no reader: opening must not wait
+    const std::pair<std::string, std::errc> refused[] = {
+        {"missing.vcf", std::errc::no_such_file_or_directory},
+        {"folder", std::errc::is_a_directory},
+        {"pipe", std::errc::operation_not_supported},
+        {"/dev/null", std::errc::operation_not_supported},
+        {"locked.vcf", std::errc::permission_denied},
+    };
+    for (const auto& [path, error] : refused) {
+        EXPECT_FALSE(fileSystem().OpenExistingForWriting(path, ec)) << path;
+        EXPECT_EQ(ec, error) << path;
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing.vcf"));
+}
+
+// /dev/shm is a memory file system of its own wherever it is mounted apart from /tmp.
+TEST_F(PosixFileSystem, OnSameVolumeComparesTheDevicesLinksFollowed) {
+    struct stat shm {};
+    struct stat here {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(dir.c_str(), &here) != 0 ||
+        shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no folder on another volume than " << dir << " (/dev/shm)";
+    char pattern[] = "/dev/shm/kinfolio-volume-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path other = pattern;
+    fs::create_directory(dir / "Contacts");
+    fs::create_directory(dir / "Real");
+    fs::create_symlink(other, dir / "Linked");
+    fs::create_symlink(dir / "Real", dir / "Local");
+    auto& sys = fileSystem();
+    EXPECT_TRUE(sys.OnSameVolume(dir.string(), (dir / "Contacts").string()));
+    EXPECT_TRUE(sys.OnSameVolume(dir.string(), (dir / "Local").string()));
+    EXPECT_FALSE(sys.OnSameVolume(dir.string(), (dir / "Linked").string()));
+    EXPECT_FALSE(sys.OnSameVolume(dir.string(), (dir / "Missing").string()));
+    EXPECT_TRUE(sys.OnSameVolume(other.string(), (dir / "Linked").string()));
+    fs::remove_all(other);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Discovery on the in-memory file system.
-#include "platform/testing/fake_filesystem.h"
 #include "support.h"
+#include "tests/support/fake_filesystem.h"
+#include "tests/support/mapped_drive.h"
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -43,11 +46,7 @@ void Build(FakeFileSystem& fs, const DiscoveryCase& c) {
     fs.ForceCurrentDrive(c.startDrive);
 }
 
-class Discovery : public ::testing::TestWithParam<DiscoveryCase> {
-protected:
-    void SetUp() override { testsupport::ResetStore(); }
-    void TearDown() override { testsupport::ResetStore(); }
-};
+using Discovery = testsupport::StoreTestWithParam<DiscoveryCase>;
 
 TEST_P(Discovery, OneAttempt) {
     const DiscoveryCase& c = GetParam();
@@ -134,11 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"NoDrivesAtAll", {}, 'C', false, "", 'C'}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-class DiscoveryLoop : public ::testing::Test {
-protected:
-    void SetUp() override { testsupport::ResetStore(); }
-    void TearDown() override { testsupport::ResetStore(); }
-};
+using DiscoveryLoop = testsupport::StoreTest;
 
 TEST_F(DiscoveryLoop, RetriesUntilTheIpodIsConnected) {
     ScopedFakeFileSystem scoped;
@@ -171,6 +166,37 @@ TEST_F(DiscoveryLoop, ExitEndsTheLoop) {
     EXPECT_TRUE(store::ContactsDir.empty());
 }
 
+// A Contacts that leads to another volume (a symbolic link off the iPod) counts as missing:
+// the prompt comes, nothing is found, and a complete iPod on a later letter isn't used.
+TEST_F(DiscoveryLoop, ContactsOnAnotherVolumeIsMissing) {
+    ScopedFakeFileSystem scoped;
+    scoped.fake.AddDrive('C');
+    for (char letter : {'E', 'G'}) {
+        scoped.fake.AddDrive(letter, kDriveRemovable);
+        scoped.fake.AddFolder(std::string(1, letter) + ":\\iPod_Control");
+        scoped.fake.AddFile(std::string(1, letter) + ":\\Contacts\\Jane Doe.vcf");
+    }
+    scoped.fake.PlaceOnOtherVolume("E:\\Contacts");
+    int prompts = 0;
+    EXPECT_EQ(store::FindiPodDrive([&] {
+                  ++prompts;
+                  return store::NoIpodChoice::Exit;
+              }),
+              store::DiscoveryOutcome::ExitChosen);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(store::ContactsDir.empty());
+
+    // What lies inside the contacts folder doesn't matter: only the folder itself does.
+    ScopedFakeFileSystem inside;
+    inside.fake.AddDrive('C');
+    inside.fake.AddDrive('E', kDriveRemovable);
+    inside.fake.AddFolder("E:\\iPod_Control");
+    inside.fake.AddFolder("E:\\Contacts\\Elsewhere");
+    inside.fake.PlaceOnOtherVolume("E:\\Contacts\\Elsewhere");
+    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::Found);
+    EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
+}
+
 TEST_F(DiscoveryLoop, ListingFollowsDiscoveryOntoTheIpod) {
     ScopedFakeFileSystem scoped;
     scoped.fake.AddDrive('C');
@@ -184,6 +210,41 @@ TEST_F(DiscoveryLoop, ListingFollowsDiscoveryOntoTheIpod) {
     EXPECT_EQ(scoped.fake.CurrentDrive(), 'F' - 'A');
     EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
     EXPECT_EQ(scoped.fake.CurrentDirectory(), "E:\\Contacts\\");
+}
+
+// The same on the system's own file system: the iPod's drive is a folder of the memory
+// file system /dev/shm, whose Contacts is a symbolic link to a folder under /tmp, on
+// another device.
+TEST_F(DiscoveryLoop, ContactsLinkedOffTheVolumeOnARealFileSystem) {
+    namespace files = std::filesystem;
+    char ipodPattern[] = "/dev/shm/kinfolio-ipod-XXXXXX";
+    char elsewherePattern[] = "/tmp/kinfolio-elsewhere-XXXXXX";
+    struct stat shm {};
+    struct stat tmp {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "/dev/shm and /tmp are not two volumes here";
+    ASSERT_NE(::mkdtemp(ipodPattern), nullptr);
+    ASSERT_NE(::mkdtemp(elsewherePattern), nullptr);
+    const files::path ipod = ipodPattern, elsewhere = elsewherePattern;
+    files::create_directory(ipod / "iPod_Control");
+    files::create_directory(ipod / "Cards");
+    files::create_symlink(elsewhere, ipod / "Contacts");
+    const files::path previous = files::current_path();
+
+    MappedDrive drive(ipod.string());
+    platform::setFileSystem(&drive);
+    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::ExitChosen);
+    EXPECT_TRUE(store::ContactsDir.empty());
+    // A link that stays on the iPod's volume is its contacts folder.
+    files::remove(ipod / "Contacts");
+    files::create_symlink(ipod / "Cards", ipod / "Contacts");
+    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::Found);
+    EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
+    platform::setFileSystem(nullptr);
+
+    files::current_path(previous);
+    files::remove_all(ipod);
+    files::remove_all(elsewhere);
 }
 
 } // namespace

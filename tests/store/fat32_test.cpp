@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -18,6 +20,7 @@
 
 namespace {
 
+using testsupport::CardText;
 using testsupport::EntriesOf;
 using testsupport::ReadBytes;
 namespace fs = std::filesystem;
@@ -36,12 +39,13 @@ std::string Quoted(const fs::path& path) {
 class Fat32Volume : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/kinfolio-fat32-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            skip = "no temporary folder";
+        try {
+            folder.emplace("kinfolio-fat32");
+        } catch (const std::system_error& error) {
+            skip = "no temporary folder: " + std::string(error.what());
             return;
         }
-        work = pattern;
+        work = folder->path();
         image = work / "ipod.img";
         if (::geteuid() != 0)
             skip = "mounting needs the superuser";
@@ -73,8 +77,7 @@ protected:
             Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint));
         mounted = false;
         ::umount2("/media", MNT_DETACH);
-        std::error_code ec;
-        fs::remove_all(work, ec);
+        folder.reset();
     }
 
     void SetUp() override {
@@ -84,6 +87,7 @@ protected:
 
     static inline std::string skip;
     static inline bool mounted = false;
+    static inline std::optional<testsupport::TemporaryFolder> folder;
     static inline fs::path work, image;
 };
 
@@ -128,11 +132,8 @@ TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
                                                "Marie Curie", "Zed Brown"}));
     EXPECT_EQ(store::ReadCardFile("Marie Curie.vcf"), card);
     EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").LastName, "Doe");
-    std::string written;
-    for (const auto& line : store::BuildCardLines(card))
-        written += line + "\r\n";
     const std::string bytes = ReadBytes(cardPath);
-    EXPECT_EQ(bytes, written);
+    EXPECT_EQ(bytes, CardText(store::BuildCardLines(card)));
 
     // Export out of the volume, then onto the card itself.
     {
@@ -170,13 +171,14 @@ TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
                                         "Zed Brown.vcf"}));
 
     // What was written is on the image once it is unmounted.
-    store::WriteCardFile("Kept Card.vcf", {"begin:vcard", "end:vcard"});
+    const auto kept = store::BuildCardLines(testsupport::Named("Kept", "Card"));
+    store::WriteCardFile("Kept Card.vcf", kept);
     ASSERT_EQ(::chdir("/"), 0);
     ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint)));
     mounted = false;
     ASSERT_TRUE(Shell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(image) +
                       " '::/Contacts/Kept Card.vcf' > " + Quoted(work / "kept.vcf")));
-    EXPECT_EQ(ReadBytes(work / "kept.vcf"), "begin:vcard\r\nend:vcard\r\n");
+    EXPECT_EQ(ReadBytes(work / "kept.vcf"), CardText(kept));
 }
 
 } // namespace

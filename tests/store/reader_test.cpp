@@ -5,7 +5,9 @@
 
 namespace {
 
+using testsupport::CardText;
 using testsupport::ContactsFolderTest;
+using testsupport::FillAddress;
 using testsupport::Named;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
@@ -34,13 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadCase{"JaneDoe", JaneWith(0, "begin:vcard"), Named("Jane", "Doe")},
         ReadCase{"Address", JaneWith(7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"),
-                 Named("Jane", "Doe",
-                       [](store::ContactCard& c) {
-                           c.Address = "12 Elm Road";
-                           c.City = "Halifax";
-                           c.ProvinceState = "NS";
-                           c.Country = "Canada";
-                       })},
+                 Named("Jane", "Doe", FillAddress)},
         ReadCase{"OtherOrderAndUpperCasePrefixes",
                  {"END:VCARD", "TEL;HOME:555", "EMAIL;PREF;INTERNET:j@x", "N:Doe;Jane",
                   "ADR;HOME:;;1 Rd;Town;ST;;Land", "URL;HOME:w", "Note:hi", "Tel;Fax:6",
@@ -71,9 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
                            c.Country = "S;;Canada";
                        })},
         ReadCase{"NoteOverSeveralLinesAndAPrefixInIt",
-                 {"begin:vcard", "version:3.0", "n:Doe;Jane", "fn:Doe Jane", "note:first line",
-                  "tel;home:123", "tel;home:555", "tel;fax:", "adr;home:;;;;;;",
-                  "url;home:", "email;pref;internet:", "end:vcard"},
+                 [] {
+                     // As written for a note "first line\r\ntel;home:123" and phone 555.
+                     auto lines =
+                         store::BuildCardLines(Named("Jane", "Doe", [](store::ContactCard& c) {
+                             c.Note = "first line";
+                             c.Phone = "555";
+                         }));
+                     lines.insert(lines.begin() + 5, "tel;home:123");
+                     return lines;
+                 }(),
                  Named("Jane", "Doe",
                        [](store::ContactCard& c) {
                            c.Note = "first line";
@@ -136,14 +139,10 @@ using ReadingFiles = ContactsFolderTest;
 
 TEST_F(ReadingFiles, LineEndsOfEveryKind) {
     store::ListCardNames();
-    const std::string body[] = {
-        "begin:vcard", "version:3.0",          "n:Doe;Jane", "fn:Doe Jane",
-        "note:",       "tel;home:1",           "tel;fax:",   "adr;home:;;;;;;",
-        "url;home:",   "email;pref;internet:", "end:vcard"};
+    const auto body =
+        store::BuildCardLines(Named("Jane", "Doe", [](store::ContactCard& c) { c.Phone = "1"; }));
     for (const char* end : {"\r\n", "\n", "\r", "\r\r\n"}) {
-        std::string text;
-        for (const auto& line : body)
-            text += line + end;
+        std::string text = CardText(body, end);
         WriteBytes(Card("Jane Doe.vcf"), text);
         EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Phone, "1");
         text.resize(text.size() - std::strlen(end)); // last line without a line end
@@ -180,9 +179,10 @@ TEST_F(ReadingFiles, MalformedCardNamesTheFile) {
 
 // Cards by other programs: each one reads as a card or gives an error that names it.
 TEST_F(ReadingFiles, CardsOfOtherWriters) {
-    const fs::path fixtures = KINFOLIO_FIXTURES;
+    const fs::path fixtures = KINFOLIO_OTHER_WRITERS;
     if (!fs::is_directory(fixtures))
-        GTEST_SKIP() << "no fixtures at " << fixtures;
+        GTEST_SKIP() << "the cards of other writers are not beside the checkout: no folder "
+                     << fixtures;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
         if (entry.path().extension() != ".vcf")

@@ -1,22 +1,22 @@
 #pragma once
-// Real temporary folders and small file helpers for the store's tests.
+// The store tests' helpers: cards and their bytes, file helpers, and the fixtures that put
+// the store back as at program start (StoreTest) and give it a real contacts folder
+// (ContactsFolderTest).
 
 #include "platform/filesystem.h"
 #include "store/internal.h"
 #include "store/store.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -52,37 +52,60 @@ inline store::ContactCard Named(std::string first, std::string last,
     return card;
 }
 
+// A whole postal address: street, city, province and country.
+inline void FillAddress(store::ContactCard& card) {
+    card.Address = "12 Elm Road";
+    card.City = "Halifax";
+    card.ProvinceState = "NS";
+    card.Country = "Canada";
+}
+
 // The store's process-wide state as at program start.
 inline void ResetStore() {
     store::ContactsDir.clear();
     store::internal::ForgetContactsDir();
 }
 
+// The bytes of a card file: each line followed by CR LF, as WriteCardFile puts them.
+inline std::string CardText(const std::vector<std::string>& lines, const char* lineEnd = "\r\n") {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + lineEnd;
+    return text;
+}
+
+// The store as at program start before and after each test.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetStore(); }
+    void TearDown() override { ResetStore(); }
+};
+
+template <class Param>
+class StoreTestWithParam : public StoreTest, public ::testing::WithParamInterface<Param> {};
+
 // A fresh folder under the system's temporary folder, made the contacts folder; removed
 // with everything in it afterwards, and the current directory put back.
-class ContactsFolderTest : public ::testing::Test {
+class ContactsFolderTest : public StoreTest {
 protected:
     void SetUp() override {
-        ResetStore();
-        char pattern[] = "/tmp/kinfolio-store-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
+        StoreTest::SetUp();
+        folder_.emplace("kinfolio-store");
+        root = folder_->path();
         contacts = root / "Contacts";
         fs::create_directory(contacts);
-        previous = fs::current_path();
         store::ContactsDir = contacts.string() + "/";
     }
     void TearDown() override {
-        fs::current_path(previous);
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(root, ec))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
-        ResetStore();
+        folder_.reset();
+        StoreTest::TearDown();
     }
     fs::path Card(const std::string& name) const { return contacts / name; }
 
-    fs::path root, contacts, previous;
+    fs::path root, contacts;
+
+private:
+    std::optional<TemporaryFolder> folder_;
 };
 
 } // namespace testsupport

@@ -1,31 +1,26 @@
 // The card format and writing, in real folders and, for injected failures, in memory.
-#include "platform/testing/fake_filesystem.h"
 #include "support.h"
+#include "tests/support/fake_filesystem.h"
 
 #include <sys/stat.h>
 
 namespace {
 
+using testsupport::CardText;
 using testsupport::ContactsFolderTest;
 using testsupport::EntriesOf;
+using testsupport::FillAddress;
 using testsupport::Named;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 TEST(CardFormat, JaneDoeIsTheExact140Bytes) {
     const std::string expected = "begin:vcard\r\nversion:3.0\r\nn:Doe;Jane\r\nfn:Doe Jane\r\n"
                                  "note:\r\ntel;home:\r\ntel;fax:\r\nadr;home:;;;;;;\r\n"
                                  "url;home:\r\nemail;pref;internet:\r\nend:vcard\r\n";
     ASSERT_EQ(expected.size(), 140u);
-    EXPECT_EQ(Joined(store::BuildCardLines(Named("Jane", "Doe"))), expected);
+    EXPECT_EQ(CardText(store::BuildCardLines(Named("Jane", "Doe"))), expected);
     EXPECT_EQ(store::CardFileName(Named("Jane", "Doe")), "Jane Doe.vcf");
 }
 
@@ -51,13 +46,7 @@ TEST_P(CardLines, LineIsAsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CardLines,
     ::testing::Values(
-        LineCase{"FullAddress", With([](store::ContactCard& c) {
-                     c.Address = "12 Elm Road";
-                     c.City = "Halifax";
-                     c.ProvinceState = "NS";
-                     c.Country = "Canada";
-                 }),
-                 7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"},
+        LineCase{"FullAddress", With(FillAddress), 7, "adr;home:;;12 Elm Road;Halifax;NS;;Canada"},
         LineCase{"CountryAlone", With([](store::ContactCard& c) { c.Country = "Canada"; }), 7,
                  "adr;home:;;;;;;Canada"},
         LineCase{"SemicolonInNameAddsAComponent", Named("Jane", "Do;e"), 2, "n:Do;e;Jane"},
@@ -177,17 +166,13 @@ struct InjectedFailure {
     void (*inject)(platform::testing::FakeFileSystem&);
 };
 
-class AtomicReplace : public ::testing::TestWithParam<InjectedFailure> {
-protected:
-    void SetUp() override { testsupport::ResetStore(); }
-    void TearDown() override { testsupport::ResetStore(); }
-};
+using AtomicReplace = testsupport::StoreTestWithParam<InjectedFailure>;
 
 TEST_P(AtomicReplace, OldCardIntactAndNothingLeft) {
     platform::testing::ScopedFakeFileSystem scoped;
     auto& fake = scoped.fake;
     fake.AddDrive('E', platform::kDriveRemovable);
-    const std::string old = Joined(store::BuildCardLines(Named("Jane", "Doe")));
+    const std::string old = CardText(store::BuildCardLines(Named("Jane", "Doe")));
     fake.AddFile("E:\\Contacts\\Jane Doe.vcf", old);
     store::ContactsDir = "E:\\Contacts\\";
     store::ListCardNames();

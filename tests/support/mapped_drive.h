@@ -58,6 +58,14 @@ public:
     std::string SiblingPath(const std::string& path, const std::string& name) override {
         return real_.SiblingPath(Map(path), name);
     }
+    platform::PathKind KindOf(const std::string& path) override { return real_.KindOf(Map(path)); }
+    std::unique_ptr<platform::File> OpenExistingForWriting(const std::string& path,
+                                                           std::error_code& ec) override {
+        return real_.OpenExistingForWriting(Map(path), ec);
+    }
+    bool OnSameVolume(const std::string& a, const std::string& b) override {
+        return real_.OnSameVolume(Map(a), Map(b));
+    }
 
 private:
     static char Letter(const std::string& path) {

@@ -1,49 +1,58 @@
-// The file system of POSIX systems: drive letters from the mount table, files through
-// file descriptors, names collated with the user's locale.
-#include "platform/drive_table.h"
+// Files and folders of POSIX systems through file descriptors; drive paths are mapped onto
+// the mounted volumes by drives_posix.cpp.
+#include "platform/drives_posix.h"
 #include "platform/filesystem.h"
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
-#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
-#include <cwctype>
-#include <fstream>
-#include <langinfo.h>
-#include <locale.h>
-#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#ifdef __linux__
-#include <linux/msdos_fs.h>
-#include <sys/ioctl.h>
-#include <sys/vfs.h>
-#endif
 
 namespace platform {
 
 namespace {
 
+using posix::IsDrivePath;
+
 std::error_code LastError() {
     return std::error_code(errno, std::generic_category());
 }
 
-bool IsDrivePath(const std::string& path) {
-    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
-
 bool IsReadOnly(const struct stat& st) {
     return (st.st_mode & 0222) == 0;
+}
+
+// open(2), tried again when a signal interrupts it.
+int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Files only: a folder, device or pipe is refused (and fd closed).
+bool CheckRegular(int fd, std::error_code& ec, struct stat* out = nullptr) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        ec = LastError();
+    else if (S_ISDIR(st.st_mode))
+        ec = std::make_error_code(std::errc::is_a_directory);
+    else if (!S_ISREG(st.st_mode))
+        ec = std::make_error_code(std::errc::operation_not_supported);
+    else {
+        if (out != nullptr)
+            *out = st;
+        return true;
+    }
+    ::close(fd);
+    return false;
 }
 
 class PosixFile : public File {
@@ -149,7 +158,7 @@ public:
             return true;
         // A volume that ignores letter case may give one file a node per spelling of its
         // name (fusefat does): there the full paths tell, letter case aside.
-        return !path_.empty() && !posix->path_.empty() && IgnoresCase(a.st_dev) &&
+        return !path_.empty() && !posix->path_.empty() && posix::IgnoresCase(a.st_dev) &&
                LowerAscii(path_) == LowerAscii(posix->path_);
     }
 
@@ -164,72 +173,26 @@ private:
         return text;
     }
 
-    static bool IgnoresCase(dev_t device);
-
     int fd_;
     std::string path_;
 };
 
-// True when the mounted volume of the device ignores letter case in names (FAT and the like).
-bool PosixFile::IgnoresCase(dev_t device) {
-    std::ifstream file("/proc/self/mountinfo");
-    std::string line;
-    const std::string id = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    while (std::getline(file, line)) {
-        std::istringstream fields(line);
-        std::string mountId, parentId, majorMinor, field;
-        fields >> mountId >> parentId >> majorMinor;
-        if (majorMinor != id)
-            continue;
-        while (fields >> field && field != "-") {
-        }
-        std::string type;
-        fields >> type;
-        for (const char* insensitive :
-             {"vfat", "msdos", "exfat", "fuse.exfat", "fuse.fusefat", "hfsplus", "fuse.hfsfuse"})
-            if (type == insensitive)
-                return true;
-        return false;
-    }
-    return false;
-}
-
 class PosixFileSystem : public FileSystem {
 public:
-    int DriveType(const std::string& root) override {
-        Refresh();
-        if (!IsDrivePath(root))
-            return kDriveNoRootDir;
-        const DriveTable::Drive* drive = table_.Find(DriveNumber(root));
-        if (drive == nullptr || !drive->mounted)
-            return kDriveNoRootDir;
-        return drive->driveType;
-    }
+    int DriveType(const std::string& root) override { return drives_.DriveType(root); }
 
-    void SetCurrentDrive(int number) override {
-        Refresh();
-        const DriveTable::Drive* drive = table_.Find(number);
-        if (drive != nullptr && drive->mounted)
-            (void)::chdir(drive->mountPoint.c_str());
-    }
+    void SetCurrentDrive(int number) override { drives_.SetCurrentDrive(number); }
 
-    int CurrentDrive() override {
-        Refresh();
-        int drive = table_.DriveOf(CurrentFolder());
-        return drive < 0 ? 2 : drive;
-    }
+    int CurrentDrive() override { return drives_.CurrentDrive(); }
 
     bool DirectoryExists(const std::string& path) override {
-        std::string system;
-        if (!ToSystem(path, system))
-            return false;
         struct stat st {};
-        return ::stat(system.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return Stat(path, st) && S_ISDIR(st.st_mode);
     }
 
     bool SetCurrentDir(const std::string& path) override {
         std::string system;
-        return ToSystem(path, system) && ::chdir(system.c_str()) == 0;
+        return drives_.ToSystem(path, system) && ::chdir(system.c_str()) == 0;
     }
 
     std::vector<std::string> FindFiles(const std::string& pattern) override {
@@ -238,11 +201,7 @@ public:
         if (dir == nullptr)
             return names;
         int dirFd = ::dirfd(dir);
-        bool fat = false;
-#ifdef __linux__
-        struct statfs fs {};
-        fat = ::fstatfs(dirFd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
-#endif
+        const bool fat = posix::IsFatFolder(dirFd);
         while (dirent* entry = ::readdir(dir)) {
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
@@ -256,7 +215,7 @@ public:
                 if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                     continue;
             }
-            if (fat && IsSystemFile(dirFd, name))
+            if (fat && posix::IsSystemEntry(dirFd, name))
                 continue;
             names.emplace_back(name);
         }
@@ -266,10 +225,9 @@ public:
 
     bool DeleteFile(const std::string& path) override {
         std::string system;
-        if (!ToSystem(path, system))
-            return false;
         struct stat st {};
-        if (::lstat(system.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        if (!drives_.ToSystem(path, system) || ::lstat(system.c_str(), &st) != 0 ||
+            S_ISDIR(st.st_mode))
             return false;
         // A read-only file stays, as on systems with a read-only attribute; this holds for
         // the superuser too.
@@ -281,13 +239,13 @@ public:
     std::string NativePath(const std::string& path) override {
         std::string system;
         if (IsDrivePath(path)) {
-            if (!ToSystem(path, system, true))
+            if (!drives_.ToSystem(path, system, true))
                 return path;
             return system;
         }
         if (!path.empty() && path[0] == '/')
             return path;
-        std::string here = CurrentFolder();
+        std::string here = posix::CurrentFolder();
         if (here.empty())
             return path;
         return here == "/" ? "/" + path : here + "/" + path;
@@ -297,10 +255,8 @@ public:
                                    std::error_code& ec) override {
         ec.clear();
         std::string system;
-        if (!ToSystem(path, system)) {
-            ec = std::make_error_code(std::errc::no_such_device);
+        if (!ToSystem(path, system, ec))
             return nullptr;
-        }
         int flags = O_CLOEXEC;
         switch (mode) {
         case OpenMode::Read:
@@ -319,10 +275,7 @@ public:
             break;
         }
         }
-        int fd;
-        do
-            fd = ::open(system.c_str(), flags, 0666);
-        while (fd < 0 && errno == EINTR);
+        int fd = OpenPath(system, flags, 0666);
         if (fd < 0) {
             ec = LastError();
             return nullptr;
@@ -342,14 +295,9 @@ public:
         ec.clear();
         content.clear();
         std::string system;
-        if (!ToSystem(path, system)) {
-            ec = std::make_error_code(std::errc::no_such_device);
+        if (!ToSystem(path, system, ec))
             return false;
-        }
-        int fd;
-        do
-            fd = ::open(system.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        while (fd < 0 && errno == EINTR);
+        int fd = OpenPath(system, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             ec = LastError();
             return false;
@@ -386,20 +334,15 @@ public:
     }
 
     bool FileExists(const std::string& path) override {
-        std::string system;
-        if (!ToSystem(path, system))
-            return false;
         struct stat st {};
-        return ::stat(system.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        return Stat(path, st) && S_ISREG(st.st_mode);
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
         ec.clear();
         std::string source, target;
-        if (!ToSystem(from, source) || !ToSystem(to, target)) {
-            ec = std::make_error_code(std::errc::no_such_device);
+        if (!ToSystem(from, source, ec) || !ToSystem(to, target, ec))
             return false;
-        }
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) {
@@ -418,7 +361,7 @@ public:
         // Make the new entry itself durable; file systems that can't sync a folder say so.
         std::size_t slash = target.rfind('/');
         std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
             (void)::fsync(fd);
             ::close(fd);
@@ -429,161 +372,92 @@ public:
     std::string SiblingPath(const std::string& path, const std::string& name) override {
         std::string system = path;
         if (IsDrivePath(path))
-            ToSystem(path, system, true);
+            drives_.ToSystem(path, system, true);
         std::size_t slash = system.rfind('/');
         return slash == std::string::npos ? name : system.substr(0, slash + 1) + name;
     }
 
-private:
-    // Files only: a folder, device or pipe is refused (and fd closed).
-    static bool CheckRegular(int fd, std::error_code& ec, struct stat* out = nullptr) {
+    // ---- Writing in place, and volumes -------------------------------------------------
+    PathKind KindOf(const std::string& path) override {
+        std::string system;
         struct stat st {};
-        if (::fstat(fd, &st) != 0)
+        if (!drives_.ToSystem(path, system) || ::stat(system.c_str(), &st) != 0)
+            return PathKind::Missing;
+        if (S_ISREG(st.st_mode))
+            return PathKind::File;
+        return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+    }
+
+    std::unique_ptr<File> OpenExistingForWriting(const std::string& path,
+                                                 std::error_code& ec) override {
+        ec.clear();
+        std::string system;
+        if (!drives_.ToSystem(path, system)) {
+            ec = std::make_error_code(std::errc::no_such_device);
+            return nullptr;
+        }
+        // Looked at before opening: opening a device or a pipe can have effects of its own.
+        struct stat st {};
+        if (::stat(system.c_str(), &st) != 0) {
             ec = LastError();
-        else if (S_ISDIR(st.st_mode))
-            ec = std::make_error_code(std::errc::is_a_directory);
-        else if (!S_ISREG(st.st_mode))
-            ec = std::make_error_code(std::errc::operation_not_supported);
-        else {
-            if (out != nullptr)
-                *out = st;
-            return true;
+            return nullptr;
         }
-        ::close(fd);
-        return false;
-    }
-
-    static int DriveNumber(const std::string& path) {
-        return std::toupper(static_cast<unsigned char>(path[0])) - 'A';
-    }
-
-    static std::string CurrentFolder() {
-        std::string buffer(PATH_MAX, '\0');
-        for (;;) {
-            if (::getcwd(buffer.data(), buffer.size()) != nullptr)
-                return buffer.c_str();
-            if (errno != ERANGE)
-                return {};
-            buffer.resize(buffer.size() * 2);
+        if (!S_ISREG(st.st_mode)) {
+            ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory
+                                                          : std::errc::operation_not_supported);
+            return nullptr;
         }
-    }
-
-    void Refresh() {
-        std::ifstream file("/proc/self/mountinfo");
-        std::stringstream text;
-        text << file.rdbuf();
-        table_.Update(ParseMountInfo(text.str()));
-    }
-
-    // Maps "E:\Contacts\x" onto the drive's mount point; other paths are the system's
-    // own. With known, a drive that is no longer mounted still maps to where it was.
-    bool ToSystem(const std::string& path, std::string& system, bool known = false) {
-        if (path.empty())
-            return false;
-        if (!IsDrivePath(path)) {
-            system = path;
-            return true;
+        if (IsReadOnly(st)) {
+            ec = std::make_error_code(std::errc::permission_denied);
+            return nullptr;
         }
-        Refresh();
-        const DriveTable::Drive* drive = table_.Find(DriveNumber(path));
-        if (drive == nullptr || (!drive->mounted && !known))
-            return false;
-        std::string rest = path.substr(2);
-        for (char& c : rest)
-            if (c == '\\')
-                c = '/';
-        std::size_t start = rest.find_first_not_of('/');
-        rest = start == std::string::npos ? std::string() : rest.substr(start);
-        system = drive->mountPoint == "/" ? "/" + rest : drive->mountPoint + "/" + rest;
-        return true;
-    }
-
-    static bool IsSystemFile([[maybe_unused]] int dirFd, [[maybe_unused]] const char* name) {
-#ifdef __linux__
-        int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        std::uint32_t attributes = 0;
-        bool system = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 &&
-                      (attributes & (ATTR_SYS | ATTR_VOLUME)) != 0;
-        ::close(fd);
-        return system;
-#else
-        return false;
-#endif
-    }
-
-    DriveTable table_;
-};
-
-// The collation of contact names, fixed at its first use from the user's environment.
-class NameCollation {
-public:
-    NameCollation() {
-        locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-        if (locale_ == static_cast<locale_t>(0))
-            locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-#ifdef _NL_COLLATE_NRULES
-        // No collation rules (C, POSIX, C.UTF-8): the order is that of the code points.
-        codePointOrder_ =
-            reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_COLLATE_NRULES, locale_)) == 0;
-#endif
-    }
-
-    int Compare(const std::string& a, const std::string& b) const {
-        // In a locale that orders by code point, ASCII names need no conversion.
-        if (codePointOrder_ && IsAscii(a) && IsAscii(b)) {
-            std::size_t n = std::min(a.size(), b.size());
-            for (std::size_t i = 0; i < n; ++i) {
-                int x = std::tolower(static_cast<unsigned char>(a[i]));
-                int y = std::tolower(static_cast<unsigned char>(b[i]));
-                if (x != y)
-                    return x < y ? -1 : 1;
-            }
-            return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+        // Without O_CREAT nothing new appears; O_NONBLOCK and the check after opening
+        // cover a pipe put in the file's place meanwhile.
+        int fd;
+        do
+            fd = ::open(system.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            ec = LastError();
+            return nullptr;
         }
-        std::wstring wa = Folded(a), wb = Folded(b);
-        int result = ::wcscoll_l(wa.c_str(), wb.c_str(), locale_);
-        return result < 0 ? -1 : result > 0 ? 1 : 0;
+        if (!CheckRegular(fd, ec))
+            return nullptr;
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        auto file = std::make_unique<PosixFile>(fd);
+        if (char* resolved = ::realpath(system.c_str(), nullptr)) {
+            file->SetPath(resolved);
+            std::free(resolved);
+        }
+        return file;
+    }
+
+    bool OnSameVolume(const std::string& a, const std::string& b) override {
+        std::string first, second;
+        struct stat x {};
+        struct stat y {};
+        return drives_.ToSystem(a, first) && drives_.ToSystem(b, second) && ::stat(first.c_str(), &x) == 0 &&
+               ::stat(second.c_str(), &y) == 0 && x.st_dev == y.st_dev;
     }
 
 private:
-    static bool IsAscii(const std::string& text) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                return false;
-        return true;
+    // The path of the system; a drive with no volume mounted is an error in ec.
+    bool ToSystem(const std::string& path, std::string& system, std::error_code& ec) {
+        if (drives_.ToSystem(path, system))
+            return true;
+        ec = std::make_error_code(std::errc::no_such_device);
+        return false;
     }
 
-    // Wide text in lower case; a byte that the encoding doesn't know stands for itself in
-    // the low surrogates, so that every name has one text and the order stays total.
-    std::wstring Folded(const std::string& text) const {
-        std::wstring wide;
-        wide.reserve(text.size());
-        locale_t previous = ::uselocale(locale_);
-        std::mbstate_t state{};
-        const char* p = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            wchar_t c = 0;
-            std::size_t used = std::mbrtowc(&c, p, left, &state);
-            if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) ||
-                used == 0) {
-                wide.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(*p)));
-                state = std::mbstate_t{};
-                used = 1;
-            } else {
-                wide.push_back(static_cast<wchar_t>(::towlower_l(static_cast<wint_t>(c), locale_)));
-            }
-            p += used;
-            left -= used;
-        }
-        ::uselocale(previous);
-        return wide;
+    // stat(2) of the path, links followed; false when it names nothing reachable.
+    bool Stat(const std::string& path, struct stat& st) {
+        std::string system;
+        return drives_.ToSystem(path, system) && ::stat(system.c_str(), &st) == 0;
     }
 
-    locale_t locale_;
-    bool codePointOrder_ = false;
+    posix::Drives drives_;
 };
 
 } // namespace
@@ -599,11 +473,6 @@ bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || IsDrivePath(name))
         return false;
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
-}
-
-int CompareNames(const std::string& a, const std::string& b) {
-    static const NameCollation collation;
-    return collation.Compare(a, b);
 }
 
 } // namespace platform

@@ -1,8 +1,9 @@
-#include "platform/testing/fake_filesystem.h"
+#include "tests/support/fake_filesystem.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 namespace platform::testing {
@@ -47,6 +48,7 @@ struct FakeFileSystem::State {
     std::errc writeError = std::errc::no_space_on_device;
     std::optional<std::errc> flushError;
     std::optional<std::errc> replaceError;
+    std::set<std::string> otherVolumes; // keys of folders placed on volumes of their own
 
     Location Resolve(const std::string& rawPath) const {
         std::string path = rawPath;
@@ -545,6 +547,49 @@ std::string FakeFileSystem::SiblingPath(const std::string& path, const std::stri
     if (slash == std::string::npos)
         return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) + name : name;
     return path.substr(0, slash + 1) + name;
+}
+
+void FakeFileSystem::PlaceOnOtherVolume(const std::string& folder) {
+    state_->otherVolumes.insert(State::Key(state_->Resolve(folder)));
+}
+
+PathKind FakeFileSystem::KindOf(const std::string& path) {
+    Location where = state_->Resolve(path);
+    if (state_->IsFolder(where))
+        return PathKind::Folder;
+    return state_->FindFile(where) != nullptr ? PathKind::File : PathKind::Missing;
+}
+
+std::unique_ptr<File> FakeFileSystem::OpenExistingForWriting(const std::string& path,
+                                                             std::error_code& ec) {
+    ec.clear();
+    Location where = state_->Resolve(path);
+    if (state_->IsFolder(where)) {
+        ec = std::make_error_code(std::errc::is_a_directory);
+        return nullptr;
+    }
+    if (state_->FindFile(where) == nullptr) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return nullptr;
+    }
+    return OpenFile(path, OpenMode::CreateOrOpen, ec);
+}
+
+bool FakeFileSystem::OnSameVolume(const std::string& a, const std::string& b) {
+    // A path's volume: the deepest folder placed on one of its own that holds it, else its
+    // drive.
+    auto volumeOf = [this](const Location& where) {
+        std::string key = State::Key(where), volume = key.substr(0, 2);
+        for (const auto& other : state_->otherVolumes)
+            if ((key == other || key.rfind(other + "\\", 0) == 0) && other.size() > volume.size())
+                volume = other;
+        return volume;
+    };
+    Location first = state_->Resolve(a), second = state_->Resolve(b);
+    for (const Location* where : {&first, &second})
+        if (!state_->IsFolder(*where) && state_->FindFile(*where) == nullptr)
+            return false;
+    return volumeOf(first) == volumeOf(second);
 }
 
 } // namespace platform::testing

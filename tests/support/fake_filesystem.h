@@ -45,6 +45,9 @@ public:
     void AddFile(const std::string& path, const std::string& content = {},
                  FakeAttributes attributes = {});
     void SetAttributes(const std::string& path, FakeAttributes attributes);
+    // Puts a folder and everything under it on a volume of its own, as a symbolic link to
+    // another device makes it look from its drive.
+    void PlaceOnOtherVolume(const std::string& folder);
 
     // ---- Looking ----------------------------------------------------------------------
     bool HasFile(const std::string& path) const;
@@ -85,6 +88,10 @@ public:
     bool FileExists(const std::string& path) override;
     bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override;
     std::string SiblingPath(const std::string& path, const std::string& name) override;
+    PathKind KindOf(const std::string& path) override;
+    std::unique_ptr<File> OpenExistingForWriting(const std::string& path,
+                                                 std::error_code& ec) override;
+    bool OnSameVolume(const std::string& a, const std::string& b) override;
 
     struct State;
 
