@@ -1,16 +1,39 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <memory>
+#include <cstdio>
+#include <cstdlib>
 
-#include "app/alerts.h"
 #include "appearance/appearance.h"
+#include "windowkit/alerts.h"
+#include "windows/no_ipod_window.h"
 
-int RunMainWindow(const TForm1::StartupHooks& hooks) {
+StartupHooks DefaultStartupHooks() {
+    return StartupHooks{[] { return NoIpodWindow::Ask(); },
+                        [](int code) {
+                            // At once: nothing is saved and no window is closed.
+                            std::fflush(nullptr);
+                            std::_Exit(code);
+                        }};
+}
+
+std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
+    appearance::RegisterFonts();
+    appearance::LoadColourScheme();
+    auto window = std::make_unique<MainWindow>();
+    if (store::DiscoverIpod(hooks.promptNoIpod) == store::DiscoveryOutcome::ExitChosen) {
+        hooks.exitProcess(1);
+        return nullptr;
+    }
+    window->ListRefresh();
+    return window;
+}
+
+int RunMainWindow(const StartupHooks& hooks) {
     alerts::Guard([&hooks] {
-        appearance::RegisterFonts();
-        std::unique_ptr<TForm1> window(new TForm1(nullptr, hooks));
-        Form1 = window.get();
+        const std::unique_ptr<MainWindow> window = StartUp(hooks);
+        if (!window)
+            return;
         window->show();
         QApplication::exec();
     });

@@ -1,9 +1,31 @@
 #pragma once
-// The program's run once the application object exists: creates the main window (which does
-// the start-up work), runs the message loop until the main window has closed and gives the
-// exit code. An error escaping start-up is shown, and the exit code is still 0; only Exit in
-// the No iPod window ends the process with 1, at once, through the hooks.
+// The program's start-up and run once the application object exists: registers the fonts,
+// loads the stored scheme, builds the main window showing it, finds the iPod (asking until one
+// is found or the user chooses Exit) and lists the contacts, all before the main window is
+// shown; then the message loop runs until the main window has closed.
 
-#include "app/TForm1.h"
+#include <functional>
+#include <memory>
 
-int RunMainWindow(const TForm1::StartupHooks& hooks = TForm1::DefaultHooks());
+#include "app/main_window.h"
+#include "store/store.h"
+
+// What start-up asks of the outside world; tests replace both.
+struct StartupHooks {
+    // Shows the No iPod window and returns the user's choice.
+    store::NoIpodPrompt promptNoIpod;
+    // Ends the process at once with the exit code. It returns only in tests.
+    std::function<void(int)> exitProcess;
+};
+
+// The No iPod window, and an exit at once: nothing is saved and no window is closed.
+StartupHooks DefaultStartupHooks();
+
+// Start-up up to the main window, not shown yet. Exit in the No iPod window ends the process
+// with code 1 through the hooks; where that returns, there is no window (nullptr). Errors
+// leave the function.
+std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks);
+
+// Start-up, then the main window shown until it closes. An error escaping start-up is shown,
+// and the exit code is still 0; only Exit in the No iPod window ends the process with 1.
+int RunMainWindow(const StartupHooks& hooks = DefaultStartupHooks());

@@ -29,9 +29,9 @@ void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix);
 void ApplyScheme(QWidget& window, QLabel& target);
 
 // Loads the stored scheme into CurrentScheme, storing "Green" on a first run.
-void LoadRegistry();
+void LoadColourScheme();
 // Stores CurrentScheme.
-void SaveRegistry();
+void SaveColourScheme();
 
 // Registers the Tahoma and MS Sans Serif faces the layouts are drawn for, where the system
 // lacks them. Call once after the application object exists and before any window.

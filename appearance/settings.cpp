@@ -11,7 +11,7 @@ constexpr const char* kValue = "Scheme";
 
 } // namespace
 
-void LoadRegistry() {
+void LoadColourScheme() {
     const auto registry = platform::CreateRegistry();
     registry->SetRootKey(platform::kCurrentUserRoot);
     if (registry->KeyExists(kKey)) {
@@ -26,7 +26,7 @@ void LoadRegistry() {
     registry->CloseKey();
 }
 
-void SaveRegistry() {
+void SaveColourScheme() {
     const auto registry = platform::CreateRegistry();
     registry->SetRootKey(platform::kCurrentUserRoot);
     registry->OpenKey(kKey, false);

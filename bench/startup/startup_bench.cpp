@@ -22,9 +22,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/TForm1.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/filesystem.h"
+#include "store/store.h"
 #include "tests/support/mapped_drive.h"
 
 namespace fs = std::filesystem;
@@ -68,14 +69,14 @@ private:
 int RunKinfolio(const std::string& root) {
     MappedDrive drive(root);
     platform::setFileSystem(&drive);
-    FirstPaint watcher([](QObject* o) { return qobject_cast<TForm1*>(o) != nullptr; });
+    FirstPaint watcher([](QObject* o) { return qobject_cast<MainWindow*>(o) != nullptr; });
     qApp->installEventFilter(&watcher);
-    TForm1::StartupHooks hooks{[] {
-                                   std::fprintf(stderr, "startup_bench: no iPod found\n");
-                                   std::_Exit(2);
-                                   return store::NoIpodChoice::Exit;
-                               },
-                               [](int code) { std::_Exit(code); }};
+    const StartupHooks hooks{[] {
+                                 std::fprintf(stderr, "startup_bench: no iPod found\n");
+                                 std::_Exit(2);
+                                 return store::NoIpodChoice::Exit;
+                             },
+                             [](int code) { std::_Exit(code); }};
     RunMainWindow(hooks);
     std::fprintf(stderr, "startup_bench: the main window was never painted\n");
     return 3;
@@ -111,14 +112,13 @@ void MakeIpod(const fs::path& root, int cards) {
     static const char* const last[] = {"Brown", "Cole", "Doe",  "Evans", "Ford",
                                        "Gray",  "Hale", "Ives", "Jones", "King"};
     for (int i = 0; i < cards; ++i) {
-        const std::string firstName = std::string(first[(i * 7) % 12]) + std::to_string(i);
-        const std::string lastName = last[(i * 3) % 10];
-        std::ofstream card(root / "Contacts" / (firstName + " " + lastName + ".vcf"),
-                           std::ios::binary);
-        card << "begin:vcard\r\nversion:3.0\r\nn:" << lastName << ";" << firstName
-             << "\r\nfn:" << lastName << " " << firstName
-             << "\r\nnote:\r\ntel;home:555-0100\r\ntel;fax:\r\nadr;home:;;;;;;\r\n"
-                "url;home:\r\nemail;pref;internet:\r\nend:vcard\r\n";
+        store::ContactCard contact;
+        contact.FirstName = std::string(first[(i * 7) % 12]) + std::to_string(i);
+        contact.LastName = last[(i * 3) % 10];
+        contact.Phone = "555-0100";
+        std::ofstream card(root / "Contacts" / store::CardFileName(contact), std::ios::binary);
+        for (const std::string& line : store::BuildCardLines(contact))
+            card << line << "\r\n";
     }
 }
 

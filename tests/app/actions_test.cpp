@@ -10,27 +10,27 @@
 
 #include "app/export_dialog.h"
 #include "app_fixture.h"
-#include "modal.h"
 #include "store/store.h"
-#include "temp_ipod.h"
-#include "windows/TForm2.h"
-#include "windows/TForm3.h"
-#include "windows/TForm5.h"
+#include "tests/support/temp_ipod.h"
+#include "windows/about_window.h"
+#include "windows/add_contact_window.h"
+#include "windows/view_contact_window.h"
 
 namespace {
 
 // A card with every field and a note over three lines, with text outside ASCII.
-const QByteArray kFullCard("begin:vcard\r\n"
-                           "version:3.0\r\n"
-                           "n:Doe;Jane\r\n"
-                           "fn:Doe Jane\r\n"
-                           "note:First line\r\nsecond line\r\nthird \xc3\xa9 line\r\n"
-                           "tel;home:555-0100\r\n"
-                           "tel;fax:555-0101\r\n"
-                           "adr;home:;;1 Main St;Springfield;IL;;USA\r\n"
-                           "url;home:www.example.com\r\n"
-                           "email;pref;internet:jane@example.com\r\n"
-                           "end:vcard\r\n");
+const QByteArray kFullCard =
+    CardBytes({.FirstName = "Jane",
+               .LastName = "Doe",
+               .Address = "1 Main St",
+               .City = "Springfield",
+               .ProvinceState = "IL",
+               .Country = "USA",
+               .Phone = "555-0100",
+               .Fax = "555-0101",
+               .Email = "jane@example.com",
+               .Website = "www.example.com",
+               .Note = "First line\r\nsecond line\r\nthird \xc3\xa9 line"});
 
 // Types the target into the real save dialog that opens next and presses Return; the message
 // box that raises goes to answer, then the dialog, if still wanted, to afterReturn.
@@ -61,7 +61,7 @@ class ActionsTest : public QObject {
     std::unique_ptr<PrivateSettings> settings_;
 
     // A started main window with Jane Doe (every field) and Adam Brown on the iPod.
-    std::unique_ptr<TForm1> Start(TempIpod& ipod, RecordingHooks& hooks) {
+    std::unique_ptr<MainWindow> Start(TempIpod& ipod, RecordingHooks& hooks) {
         ipod.AddCard("Jane Doe", kFullCard);
         ipod.AddCard("Adam Brown");
         auto window = StartMainWindow(hooks);
@@ -369,9 +369,11 @@ private Q_SLOTS:
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         QStringList shown;
-        bool isForm3 = false;
+        QPointer<QWidget> viewWindow;
+        bool isViewWindow = false;
         OnNextModal([&](QWidget* modal) {
-            isForm3 = qobject_cast<TForm3*>(modal) && modal == Form3;
+            isViewWindow = qobject_cast<ViewContactWindow*>(modal) != nullptr;
+            viewWindow = modal;
             for (const char* name : {"Edit1", "Edit7", "Edit5", "Edit8", "Edit9", "Edit10", "Edit3",
                                      "Edit4", "Edit2", "Edit6"})
                 shown << Find<QLineEdit>(*modal, name)->text();
@@ -384,11 +386,12 @@ private Q_SLOTS:
         } else {
             DoubleClickEntry(*window, "Jane Doe");
         }
-        QVERIFY(isForm3);
+        QVERIFY(isViewWindow);
         QCOMPARE(shown,
                  (QStringList{"Jane", "Doe", "1 Main St", "Springfield", "IL", "USA", "555-0100",
                               "555-0101", "jane@example.com", "www.example.com", "First line"}));
-        QCOMPARE(Form3, nullptr);
+        // Gone once closed: the next viewing builds a fresh one.
+        QVERIFY(viewWindow.isNull());
         QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
         QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
         QCOMPARE(alerts::lastShown().exceptionCount, 0);
@@ -421,7 +424,7 @@ private Q_SLOTS:
         RecordingHooks hooks;
         auto window = Start(ipod, hooks);
         QVERIFY(window);
-        alerts::Guard([&] { window->Button5Click(); });
+        alerts::Guard([&] { window->viewClicked(); });
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QCOMPARE(alerts::lastShown().exceptionCount, 0);
     }
@@ -446,7 +449,7 @@ private Q_SLOTS:
         QCOMPARE(alerts::lastShown().exceptionCount, 1);
         QVERIFY(
             QString::fromStdString(alerts::lastShown().exceptionMessage).contains("Jane Doe.vcf"));
-        QCOMPARE(Form3, nullptr);
+        QCOMPARE(WindowOfClass<ViewContactWindow>(), nullptr);
         QCOMPARE(Find<QListWidget>(*window, "ListBox1")->selectedItems().size(), 1);
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
     }
@@ -488,16 +491,18 @@ private Q_SLOTS:
         RecordingHooks hooks;
         auto window = Start(ipod, hooks);
         QVERIFY(window);
-        bool isForm2 = false;
+        QPointer<QWidget> addWindow;
+        bool isAddWindow = false;
         OnNextModal([&](QWidget* modal) {
-            isForm2 = qobject_cast<TForm2*>(modal) && modal == Form2;
+            isAddWindow = qobject_cast<AddContactWindow*>(modal) != nullptr;
+            addWindow = modal;
             QTest::keyClicks(Find<QLineEdit>(*modal, "Edit1"), "Bea");
             QTest::keyClicks(Find<QLineEdit>(*modal, "Edit7"), "Cole");
             ClickButton(*modal, "Button3");
         });
         ClickButton(*window, "Button2");
-        QVERIFY(isForm2);
-        QCOMPARE(Form2, nullptr);
+        QVERIFY(isAddWindow);
+        QVERIFY(addWindow.isNull());
         QCOMPARE(alerts::lastShown().exceptionCount, 0);
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Bea Cole", "Jane Doe"}));
         QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
@@ -530,8 +535,10 @@ private Q_SLOTS:
         QVERIFY(window);
         int opened = 0;
         bool fresh = true;
+        QPointer<QWidget> aboutWindow;
         const auto closeAbout = [&](QWidget* modal) {
-            QVERIFY(qobject_cast<TForm5*>(modal) && modal == Form5);
+            QVERIFY(qobject_cast<AboutWindow*>(modal));
+            aboutWindow = modal;
             fresh = fresh && !modal->property("seen").isValid();
             modal->setProperty("seen", true);
             ++opened;
@@ -541,7 +548,7 @@ private Q_SLOTS:
             OnNextModal(closeAbout);
             QTest::mouseClick(Find<QWidget>(*window, "Header"), Qt::LeftButton, {},
                               QPoint(100, 20));
-            QCOMPARE(Form5, nullptr);
+            QVERIFY(aboutWindow.isNull());
         }
         QCOMPARE(opened, 2);
         QVERIFY(fresh);

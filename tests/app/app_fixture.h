@@ -12,11 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "app/TForm1.h"
-#include "app/alerts.h"
+#include "app/main_window.h"
+#include "app/startup.h"
 #include "appearance/appearance.h"
-#include "modal.h"
 #include "platform/desktop.h"
+#include "tests/support/on_next_modal.h"
+#include "tests/support/widgets.h"
+#include "windowkit/alerts.h"
 
 inline constexpr const char* kSettingsKey = "\\Software\\Quillmere Software\\Kinfolio";
 
@@ -60,15 +62,15 @@ struct RecordingHooks {
     std::vector<store::NoIpodChoice> answers;
     std::function<void()> onPrompt;
 
-    TForm1::StartupHooks hooks() {
-        return TForm1::StartupHooks{[this] {
-                                        if (onPrompt)
-                                            onPrompt();
-                                        const int i = prompts++;
-                                        return i < int(answers.size()) ? answers[i]
-                                                                      : store::NoIpodChoice::Exit;
-                                    },
-                                    [this](int code) { exitCodes.push_back(code); }};
+    StartupHooks hooks() {
+        return StartupHooks{[this] {
+                                if (onPrompt)
+                                    onPrompt();
+                                const int i = prompts++;
+                                return i < int(answers.size()) ? answers[i]
+                                                               : store::NoIpodChoice::Exit;
+                            },
+                            [this](int code) { exitCodes.push_back(code); }};
     }
 };
 
@@ -89,23 +91,18 @@ inline std::unique_ptr<PrivateSettings> BeginCase() {
 }
 
 // A test case's end, from its cleanup(): no action left waiting for a window that never
-// came, no alert left unanswered, and the main window forgotten.
+// came, and no alert left unanswered.
 inline void EndCase() {
     QCOMPARE(CancelModalActions(), 0);
     QCOMPARE(alerts::lastShown().unansweredCount, 0);
-    Form1 = nullptr;
 }
 
-template <class T> T* Find(QWidget& window, const char* name) {
-    T* child = window.findChild<T*>(QString::fromLatin1(name));
-    if (!child)
-        qFatal("no child %s", name);
-    return child;
-}
-
-// Clicks the push button of that name as the user does.
-inline void ClickButton(QWidget& window, const char* name) {
-    QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton);
+// The application's window of that class, shown or not; nullptr when there is none.
+template <class Window> Window* WindowOfClass() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget))
+            return window;
+    return nullptr;
 }
 
 inline QStringList Entries(QWidget& window) {
@@ -152,12 +149,12 @@ inline bool SamePicture(const QLabel& a, const QLabel& b) {
     return !a.pixmap().isNull() && a.pixmap().toImage() == b.pixmap().toImage();
 }
 
-// Starts and shows the main window; nullptr when start-up ended (Exit or an error).
-inline std::unique_ptr<TForm1> StartMainWindow(RecordingHooks& hooks) {
-    std::unique_ptr<TForm1> window;
-    alerts::Guard([&] { window.reset(new TForm1(nullptr, hooks.hooks())); });
+// Starts up as the program does and shows the main window; nullptr when start-up ended (Exit
+// or an error).
+inline std::unique_ptr<MainWindow> StartMainWindow(RecordingHooks& hooks) {
+    std::unique_ptr<MainWindow> window;
+    alerts::Guard([&] { window = StartUp(hooks.hooks()); });
     if (window) {
-        Form1 = window.get();
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("main window not exposed");

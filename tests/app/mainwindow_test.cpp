@@ -9,10 +9,9 @@
 
 #include "app/startup.h"
 #include "app_fixture.h"
-#include "modal.h"
-#include "tests/support/fake_filesystem.h"
 #include "store/store.h"
-#include "temp_ipod.h"
+#include "tests/support/fake_filesystem.h"
+#include "tests/support/temp_ipod.h"
 
 using platform::testing::ScopedFakeFileSystem;
 
@@ -203,7 +202,7 @@ private Q_SLOTS:
                                      "ComboBox1", "ListBox1", "Button2"}));
 
         // Alt+R asks the removal question.
-        alerts::SetNextAnswer(alerts::mrNo);
+        alerts::SetNextAnswer(alerts::AlertAnswer::No);
         QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
         QTRY_COMPARE(alerts::lastShown().alertCount, 1);
         const QStringList captions{"&Add", "&Remove", "&View", "&Export", "E&xit"};
@@ -238,7 +237,7 @@ private Q_SLOTS:
         hooks.onPrompt = [&] {
             schemeAtPrompt = QString::fromStdString(appearance::CurrentScheme);
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* form = qobject_cast<TForm1*>(w)) {
+                if (auto* form = qobject_cast<MainWindow*>(w)) {
                     comboAtPrompt = Find<QComboBox>(*form, "ComboBox1")->currentText();
                     pinkShownAtPrompt =
                         SamePicture(*Find<QLabel>(*form, "Main"), *Find<QLabel>(*form, "Pink")) &&
@@ -297,7 +296,7 @@ private Q_SLOTS:
         QCOMPARE(PrivateSettings::Stored(),
                  std::optional<std::string>(firstRun ? "Green" : "Blue"));
         for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TForm1*>(w) || !w->isVisible());
+            QVERIFY(!qobject_cast<MainWindow*>(w) || !w->isVisible());
     }
 
     void runEndsWithCodeZeroAndShowsStartUpErrors() {
@@ -321,8 +320,9 @@ private Q_SLOTS:
             RecordingHooks hooks;
             bool closed = false;
             QTimer::singleShot(0, [&] {
-                QTRY_VERIFY(Form1 && Form1->isVisible());
-                closed = Form1->close();
+                QTRY_VERIFY(WindowOfClass<MainWindow>() &&
+                            WindowOfClass<MainWindow>()->isVisible());
+                closed = WindowOfClass<MainWindow>()->close();
             });
             QCOMPARE(RunMainWindow(hooks.hooks()), 0);
             QVERIFY(closed);
@@ -379,8 +379,8 @@ private Q_SLOTS:
         ClickEntry(*window, "No Contacts");
         QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
         DoubleClickEntry(*window, "No Contacts");
-        alerts::Guard([&] { window->Button5Click(); });
-        alerts::Guard([&] { window->Button4Click(); });
+        alerts::Guard([&] { window->viewClicked(); });
+        alerts::Guard([&] { window->exportClicked(); });
         QCOMPARE(alerts::lastShown().alertCount, 0);
         QCOMPARE(alerts::lastShown().exceptionCount, 0);
         QCOMPARE(alerts::lastShown().fileDialogCount, 0);
@@ -408,7 +408,7 @@ private Q_SLOTS:
         }
         window->ListRefresh();
         ClickEntry(*window, "No Contacts");
-        alerts::SetNextAnswer(alerts::mrYes);
+        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
         QCOMPARE(ipod.cards(), QStringList{other + ".vcf"});
         QCOMPARE(Entries(*window), QStringList{other});
@@ -417,14 +417,14 @@ private Q_SLOTS:
     // ---- Removal ---------------------------------------------------------------------------
 
     void removalAsksAndRefreshesWhateverTheAnswer_data() {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<alerts::AlertAnswer>("answer");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("Yes") << alerts::mrYes << true;
-        QTest::newRow("No") << alerts::mrNo << false;
-        QTest::newRow("closed from the title bar") << alerts::mrCancel << false;
+        QTest::newRow("Yes") << alerts::AlertAnswer::Yes << true;
+        QTest::newRow("No") << alerts::AlertAnswer::No << false;
+        QTest::newRow("closed from the title bar") << alerts::AlertAnswer::Cancel << false;
     }
     void removalAsksAndRefreshesWhateverTheAnswer() {
-        QFETCH(int, answer);
+        QFETCH(alerts::AlertAnswer, answer);
         QFETCH(bool, deleted);
         TempIpod ipod;
         ipod.AddCard("Adam Brown");
@@ -442,7 +442,7 @@ private Q_SLOTS:
                  std::string("Are you sure you want to delete the following contact?\n\nJane Doe"));
         QCOMPARE(shown.alertCaption, std::string("Kinfolio - Remove Contact"));
         QVERIFY(shown.alertType == alerts::AlertType::Warning);
-        QCOMPARE(shown.alertButtons, alerts::mbYes | alerts::mbNo);
+        QCOMPARE(shown.alertButtons, alerts::AlertButtons::YesNo);
         const QStringList left =
             deleted ? QStringList{"Adam Brown"} : QStringList{"Adam Brown", "Jane Doe"};
         QCOMPARE(ipod.cards(), QStringList(left).replaceInStrings(QRegularExpression("$"), ".vcf"));
@@ -458,7 +458,7 @@ private Q_SLOTS:
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
-        alerts::SetNextAnswer(alerts::mrYes);
+        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
         QCOMPARE(Entries(*window), QStringList{"No Contacts"});
         QVERIFY(window->ListIsPlaceholder());
@@ -472,7 +472,7 @@ private Q_SLOTS:
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         ipod.RemoveContactsFolder();
-        alerts::SetNextAnswer(alerts::mrYes);
+        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
         QCOMPARE(alerts::lastShown().exceptionCount, 1);
         QVERIFY2(

@@ -1,4 +1,4 @@
-// The stored scheme setting: LoadRegistry and SaveRegistry over the per-user settings
+// The stored scheme setting: LoadColourScheme and SaveColourScheme over the per-user settings
 // file, each case in its own configuration folder.
 
 #include "appearance/appearance.h"
@@ -115,7 +115,7 @@ protected:
 
 TEST_F(Settings, FirstRunStoresGreenAndCreatesFolders) {
     ASSERT_FALSE(fs::exists(config_)); // even the configuration folder is missing
-    appearance::LoadRegistry();
+    appearance::LoadColourScheme();
     EXPECT_EQ(appearance::CurrentScheme, "Green");
     ASSERT_TRUE(fs::is_regular_file(file()));
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Green")));
@@ -129,7 +129,7 @@ TEST_F(Settings, FirstRunIsStoredEvenWhenTheProgramEndsWithoutClosing) {
     if (child == 0) {
         // As the No iPod window's Exit does: end at once after start-up loaded the setting.
         try {
-            appearance::LoadRegistry();
+            appearance::LoadColourScheme();
         } catch (...) {
             _exit(3);
         }
@@ -144,9 +144,9 @@ TEST_F(Settings, FirstRunIsStoredEvenWhenTheProgramEndsWithoutClosing) {
 
 TEST_F(Settings, StoredSchemeIsLoadedAndWrittenBack) {
     QtWrites(file(), QStringLiteral("Pink"));
-    appearance::LoadRegistry();
+    appearance::LoadColourScheme();
     EXPECT_EQ(appearance::CurrentScheme, "Pink");
-    appearance::SaveRegistry();
+    appearance::SaveColourScheme();
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Pink")));
 }
 
@@ -157,9 +157,9 @@ TEST_F(Settings, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBackEmpty) {
         SCOPED_TRACE(content);
         WriteBytes(file(), content);
         appearance::CurrentScheme = "Green";
-        appearance::LoadRegistry();
+        appearance::LoadColourScheme();
         EXPECT_EQ(appearance::CurrentScheme, "");
-        appearance::SaveRegistry();
+        appearance::SaveColourScheme();
         EXPECT_EQ(QtReads(file()), QVariant(QString()));
         EXPECT_TRUE(QtReads(file()).isValid()); // the value exists, as empty text
     }
@@ -167,13 +167,13 @@ TEST_F(Settings, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBackEmpty) {
 }
 
 TEST_F(Settings, LastChoiceIsStored) {
-    appearance::LoadRegistry();
+    appearance::LoadColourScheme();
     appearance::CurrentScheme = "Blue";
     appearance::CurrentScheme = "Silver";
-    appearance::SaveRegistry();
+    appearance::SaveColourScheme();
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Silver")));
     appearance::CurrentScheme = "Green";
-    appearance::LoadRegistry();
+    appearance::LoadColourScheme();
     EXPECT_EQ(appearance::CurrentScheme, "Silver");
 }
 
@@ -181,14 +181,14 @@ TEST_F(Settings, AnyTextRoundTripsInQtsFormat) {
     const std::string texts[] = {
         "green",    "Purple", " Blue ", "a, b; c=d", "\"quoted\" \\ back", "line\nbreak\ttab",
         "@Variant", "Grün",   "#hash"};
-    appearance::LoadRegistry();
+    appearance::LoadColourScheme();
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         appearance::CurrentScheme = text;
-        appearance::SaveRegistry();
+        appearance::SaveColourScheme();
         EXPECT_EQ(QtReads(file()), QVariant(QString::fromStdString(text)));
         appearance::CurrentScheme = "Green";
-        appearance::LoadRegistry();
+        appearance::LoadColourScheme();
         EXPECT_EQ(appearance::CurrentScheme, text);
     }
 }
@@ -203,7 +203,7 @@ TEST_F(Settings, HomeConfigIsUsedWithoutXdgConfigHome) {
         const fs::path expected = root_ / "home/.config/Quillmere Software/Kinfolio.conf";
         fs::remove_all(root_ / "home");
         appearance::CurrentScheme = "Blue";
-        appearance::LoadRegistry();
+        appearance::LoadColourScheme();
         EXPECT_EQ(QtReads(expected), QVariant(QStringLiteral("Blue")));
     }
 }
@@ -219,7 +219,7 @@ TEST_F(Settings, UnwritableFolderRaisesNamingTheFileAndKeepsTheOldOne) {
             GTEST_SKIP() << "can't give up root's permission override";
         appearance::CurrentScheme = "Blue";
         try {
-            appearance::SaveRegistry();
+            appearance::SaveColourScheme();
         } catch (const std::runtime_error& error) {
             message = error.what();
         }
@@ -246,7 +246,7 @@ TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
         appearance::CurrentScheme = std::string(500, 'x');
         std::string message = "no error";
         try {
-            appearance::SaveRegistry();
+            appearance::SaveColourScheme();
         } catch (const std::runtime_error& error) {
             message = error.what();
         }
@@ -271,7 +271,7 @@ TEST_F(Settings, FolderThatCantBeCreatedRaisesNamingTheFile) {
     WriteBytes(folder(), "a file where the folder belongs");
     std::string message;
     try {
-        appearance::LoadRegistry();
+        appearance::LoadColourScheme();
     } catch (const std::runtime_error& error) {
         message = error.what();
     }
@@ -283,7 +283,7 @@ TEST_F(Settings, ValueOfAnotherKindRaises) {
     WriteBytes(file(), "[General]\nScheme=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)\n");
     ASSERT_NE(QtReads(file()).typeId(), QMetaType::QString);
     try {
-        appearance::LoadRegistry();
+        appearance::LoadColourScheme();
         FAIL() << "a value that isn't text was read as text";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(file().string()), std::string::npos);
@@ -338,10 +338,10 @@ TEST_F(Settings, ValuesNeedAnOpenKeyOfTheCurrentUser) {
 }
 
 TEST_F(Settings, KeyRemovedWhileRunningIsWrittenAgainAtClose) {
-    appearance::LoadRegistry();
+    appearance::LoadColourScheme();
     fs::remove_all(folder());
     appearance::CurrentScheme = "Silver";
-    appearance::SaveRegistry();
+    appearance::SaveColourScheme();
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Silver")));
 }
 

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "app/alerts.h"
 #include "appearance/appearance.h"
 #include "support.h"
-#include "windows/TForm5.h"
-#include "windows/about_settings.h"
+#include "windowkit/alerts.h"
+#include "windows/about_texts.h"
+#include "windows/about_window.h"
 
 namespace {
 
-QLabel* Label(TForm5& window, const char* name) {
+QLabel* Label(AboutWindow& window, const char* name) {
     return Find<QLabel>(window, name);
 }
 
-QString Setting(std::string_view text) {
+QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -34,7 +34,7 @@ private Q_SLOTS:
     void initTestCase() {
         SetUpWindowTests();
         // Record the shell requests instead of starting a browser.
-        TForm5::ShellOpen = [this](const std::string& target) { opened_.push_back(target); };
+        AboutWindow::ShellOpen = [this](const std::string& target) { opened_.push_back(target); };
     }
     void init() { opened_.clear(); }
 
@@ -47,7 +47,7 @@ private Q_SLOTS:
 };
 
 void AboutTest::layout() {
-    TForm5 window;
+    AboutWindow window;
     VerifyModalFrame(window, {361, 321}, QStringLiteral("Kinfolio - About..."));
 
     // No default button in the layout (the focused button still takes Enter).
@@ -117,7 +117,7 @@ void AboutTest::layout() {
 }
 
 void AboutTest::texts() {
-    TForm5 window;
+    AboutWindow window;
     QCOMPARE(Label(window, "Label7")->text(), QStringLiteral("Kinfolio Version:"));
     QCOMPARE(Label(window, "Label8")->text(), QStringLiteral("0.1"));
     QCOMPARE(Label(window, "Label3")->text(), QStringLiteral("Kinfolio Developed By:"));
@@ -127,11 +127,11 @@ void AboutTest::texts() {
     QCOMPARE(Label(window, "Label5")->text(), QStringLiteral("Support:"));
     QCOMPARE(Label(window, "Label6")->text(), QStringLiteral("support@quillmere.example"));
     QCOMPARE(Label(window, "Label9")->text(), QStringLiteral("Trademark Rights:"));
-    QCOMPARE(Label(window, "Label13")->text(), Setting(about::kIpodMakerRights));
+    QCOMPARE(Label(window, "Label13")->text(), FromUtf8(about::kIpodMakerRights));
     QVERIFY(Label(window, "Label13")->text().startsWith(QStringLiteral("\u00A9 ")));
-    QCOMPARE(Label(window, "Label10")->text(), Setting(about::kTrademarkNotice[0]));
-    QCOMPARE(Label(window, "Label11")->text(), Setting(about::kTrademarkNotice[1]));
-    QCOMPARE(Label(window, "Label12")->text(), Setting(about::kTrademarkNotice[2]));
+    QCOMPARE(Label(window, "Label10")->text(), FromUtf8(about::kTrademarkNotice[0]));
+    QCOMPARE(Label(window, "Label11")->text(), FromUtf8(about::kTrademarkNotice[1]));
+    QCOMPARE(Label(window, "Label12")->text(), FromUtf8(about::kTrademarkNotice[2]));
 }
 
 void AboutTest::links_data() {
@@ -146,7 +146,7 @@ void AboutTest::links_data() {
 void AboutTest::links() {
     QFETCH(QString, label);
     QFETCH(QString, target);
-    TForm5 window;
+    AboutWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QLabel* link = Label(window, qPrintable(label));
@@ -166,7 +166,7 @@ void AboutTest::links() {
 
 void AboutTest::builtAfreshEachTime() {
     appearance::CurrentScheme = "Pink";
-    auto* first = new TForm5;
+    auto* first = new AboutWindow;
     Label(*first, "Label2")->setText(QStringLiteral("changed"));
     first->show();
     QTest::mouseClick(first->findChild<QPushButton*>("Button1"), Qt::LeftButton);
@@ -175,14 +175,14 @@ void AboutTest::builtAfreshEachTime() {
 
     // The scheme has no say in this window either.
     appearance::CurrentScheme = "Silver";
-    TForm5 second;
+    AboutWindow second;
     QCOMPARE(Label(second, "Label2")->text(), QStringLiteral("www.quillmere.example/kinfolio"));
     QVERIFY(second.findChild<QLabel*>("Pink") == nullptr);
     appearance::CurrentScheme = "Green";
 }
 
 void AboutTest::keys() {
-    TForm5 window;
+    AboutWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(window.focusWidget(), Qt::Key_Escape);

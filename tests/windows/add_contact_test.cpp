@@ -7,20 +7,29 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/alerts.h"
 #include "appearance/appearance.h"
-#include "contacts_folder.h"
 #include "scheme_pictures.h"
+#include "store/store.h"
 #include "support.h"
-#include "windows/TForm2.h"
+#include "tests/support/temp_ipod.h"
+#include "windowkit/alerts.h"
+#include "windows/add_contact_window.h"
 
 namespace {
 
-QLineEdit* Entry(TForm2& window, const char* name) {
+// The card of Jane Doe with nothing else given, as the store writes it.
+QByteArray JaneDoeCard() {
+    store::ContactCard card;
+    card.FirstName = "Jane";
+    card.LastName = "Doe";
+    return CardBytes(card);
+}
+
+QLineEdit* Entry(AddContactWindow& window, const char* name) {
     return Find<QLineEdit>(window, name);
 }
 
-QPlainTextEdit* Note(TForm2& window) {
+QPlainTextEdit* Note(AddContactWindow& window) {
     return window.findChild<QPlainTextEdit*>("Memo1");
 }
 
@@ -36,7 +45,7 @@ const char* const kEntryNames[] = {"Edit1",  "Edit7", "Edit5", "Edit8", "Edit9",
                                    "Edit10", "Edit3", "Edit4", "Edit2", "Edit6"};
 
 // Fills every entry with a distinct text so that a lost or moved entry shows.
-void FillAll(TForm2& window, const QString& first, const QString& last) {
+void FillAll(AddContactWindow& window, const QString& first, const QString& last) {
     for (const char* name : kEntryNames)
         Entry(window, name)->setText(QStringLiteral("value of %1").arg(QLatin1String(name)));
     Entry(window, "Edit1")->setText(first);
@@ -44,7 +53,7 @@ void FillAll(TForm2& window, const QString& first, const QString& last) {
     Note(window)->setPlainText(QStringLiteral("a note"));
 }
 
-void VerifyAllKept(TForm2& window, const QString& first, const QString& last) {
+void VerifyAllKept(AddContactWindow& window, const QString& first, const QString& last) {
     QCOMPARE(Entry(window, "Edit1")->text(), first);
     QCOMPARE(Entry(window, "Edit7")->text(), last);
     for (const char* name : kEntryNames) {
@@ -88,11 +97,13 @@ private Q_SLOTS:
     void ctrlEnterBreaksTheNoteLine();
     void cancelEscAndClose();
     void schemePicture_data() { AddSchemeRows(); }
-    void schemePicture() { VerifySchemePicture<TForm2>(QStringLiteral("Add"), {504, 280}); }
+    void schemePicture() {
+        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280});
+    }
 };
 
 void AddContactTest::layout() {
-    TForm2 window;
+    AddContactWindow window;
     VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"));
     QCOMPARE(window.parent(), nullptr);
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
@@ -195,12 +206,13 @@ void AddContactTest::missingName_data() {
 void AddContactTest::missingName() {
     QFETCH(QString, first);
     QFETCH(QString, last);
-    ContactsFolder folder;
-    TForm2 window;
+    TempIpod ipod;
+    ipod.Discover();
+    AddContactWindow window;
     window.show();
     FillAll(window, first, last);
 
-    alerts::SetNextAnswer(alerts::mrOk);
+    alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
     const alerts::LastShown& shown = alerts::lastShown();
@@ -209,16 +221,17 @@ void AddContactTest::missingName() {
              std::string("\nFirst + Last Name are required to create a new contact."));
     QCOMPARE(shown.alertCaption, std::string("Kinfolio - Add Contact"));
     QCOMPARE(shown.alertType, alerts::AlertType::Error);
-    QCOMPARE(shown.alertButtons, int(alerts::mbOK));
+    QCOMPARE(shown.alertButtons, alerts::AlertButtons::Ok);
     QCOMPARE(shown.exceptionCount, 0);
     QVERIFY(window.isVisible());
     VerifyAllKept(window, first, last);
-    QVERIFY(folder.entries().isEmpty());
+    QVERIFY(ipod.entries().isEmpty());
 }
 
 void AddContactTest::blankFirstNamePasses() {
-    ContactsFolder folder;
-    TForm2 window;
+    TempIpod ipod;
+    ipod.Discover();
+    AddContactWindow window;
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral(" "));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -226,13 +239,14 @@ void AddContactTest::blankFirstNamePasses() {
 
     QCOMPARE(alerts::lastShown().alertCount, 0);
     QVERIFY(!window.isVisible());
-    QCOMPARE(folder.entries(), QStringList{QStringLiteral("  Doe.vcf")});
-    QVERIFY(folder.read(QStringLiteral("  Doe.vcf")).contains("\r\nn:Doe; \r\nfn:Doe  \r\n"));
+    QCOMPARE(ipod.entries(), QStringList{QStringLiteral("  Doe.vcf")});
+    QVERIFY(ipod.read(QStringLiteral("  Doe.vcf")).contains("\r\nn:Doe; \r\nfn:Doe  \r\n"));
 }
 
 void AddContactTest::newContactWritesTheCard() {
-    ContactsFolder folder;
-    TForm2 window;
+    TempIpod ipod;
+    ipod.Discover();
+    AddContactWindow window;
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -241,12 +255,12 @@ void AddContactTest::newContactWritesTheCard() {
     QCOMPARE(alerts::lastShown().alertCount, 0);
     QCOMPARE(alerts::lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
-    QCOMPARE(folder.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
-    QCOMPARE(folder.read(QStringLiteral("Jane Doe.vcf")), JaneDoeCard());
+    QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
+    QCOMPARE(ipod.read(QStringLiteral("Jane Doe.vcf")), JaneDoeCard());
     QCOMPARE(JaneDoeCard().size(), 140);
 
     // Entries take any length: a long address is written whole.
-    TForm2 longEntry;
+    AddContactWindow longEntry;
     longEntry.show();
     const QString address = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
     Entry(longEntry, "Edit1")->setText(QStringLiteral("Long"));
@@ -255,42 +269,48 @@ void AddContactTest::newContactWritesTheCard() {
     QCOMPARE(Entry(longEntry, "Edit5")->text(), address);
     QTest::mouseClick(Button(longEntry, "Button3"), Qt::LeftButton);
     QVERIFY(!longEntry.isVisible());
-    QVERIFY(folder.read(QStringLiteral("Long Address.vcf"))
+    QVERIFY(ipod.read(QStringLiteral("Long Address.vcf"))
                 .contains("\r\nadr;home:;;" + address.toLatin1() + ";;;;\r\n"));
 
     // Every entry lands in its own field of the card.
-    TForm2 full;
+    AddContactWindow full;
     full.show();
     FillAll(full, QStringLiteral("John"), QStringLiteral("Roe"));
     QTest::mouseClick(Button(full, "Button3"), Qt::LeftButton);
     QVERIFY(!full.isVisible());
-    QCOMPARE(
-        folder.read(QStringLiteral("John Roe.vcf")),
-        QByteArray("begin:vcard\r\nversion:3.0\r\nn:Roe;John\r\nfn:Roe John\r\n"
-                   "note:a note\r\ntel;home:value of Edit3\r\ntel;fax:value of Edit4\r\n"
-                   "adr;home:;;value of Edit5;value of Edit8;value of Edit9;;value of Edit10\r\n"
-                   "url;home:value of Edit6\r\nemail;pref;internet:value of Edit2\r\n"
-                   "end:vcard\r\n"));
+    const store::ContactCard expected{.FirstName = "John",
+                                      .LastName = "Roe",
+                                      .Address = "value of Edit5",
+                                      .City = "value of Edit8",
+                                      .ProvinceState = "value of Edit9",
+                                      .Country = "value of Edit10",
+                                      .Phone = "value of Edit3",
+                                      .Fax = "value of Edit4",
+                                      .Email = "value of Edit2",
+                                      .Website = "value of Edit6",
+                                      .Note = "a note"};
+    QCOMPARE(ipod.read(QStringLiteral("John Roe.vcf")), CardBytes(expected));
 }
 
 void AddContactTest::replaceQuestion_data() {
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<alerts::AlertAnswer>("answer");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<bool>("stillOpen");
-    QTest::newRow("yes") << alerts::mrYes << true << false;
-    QTest::newRow("no") << alerts::mrNo << false << true;
-    QTest::newRow("closed from its title bar") << alerts::mrCancel << false << false;
+    QTest::newRow("yes") << alerts::AlertAnswer::Yes << true << false;
+    QTest::newRow("no") << alerts::AlertAnswer::No << false << true;
+    QTest::newRow("closed from its title bar") << alerts::AlertAnswer::Cancel << false << false;
 }
 
 void AddContactTest::replaceQuestion() {
-    QFETCH(int, answer);
+    QFETCH(alerts::AlertAnswer, answer);
     QFETCH(bool, replaced);
     QFETCH(bool, stillOpen);
-    ContactsFolder folder;
+    TempIpod ipod;
+    ipod.Discover();
     const QByteArray old("an older card of Jane Doe\r\n");
-    folder.write(QStringLiteral("Jane Doe.vcf"), old);
+    ipod.write(QStringLiteral("Jane Doe.vcf"), old);
 
-    TForm2 window;
+    AddContactWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
@@ -305,12 +325,12 @@ void AddContactTest::replaceQuestion() {
              std::string("Do you want to overwrite the following contact?\n\nJane Doe"));
     QCOMPARE(shown.alertCaption, std::string("Kinfolio - Add Contact"));
     QCOMPARE(shown.alertType, alerts::AlertType::Warning);
-    QCOMPARE(shown.alertButtons, alerts::mbYes | alerts::mbNo);
+    QCOMPARE(shown.alertButtons, alerts::AlertButtons::YesNo);
     QCOMPARE(shown.exceptionCount, 0);
 
     QCOMPARE(window.isVisible(), stillOpen);
-    QCOMPARE(folder.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
-    const QByteArray now = folder.read(QStringLiteral("Jane Doe.vcf"));
+    QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
+    const QByteArray now = ipod.read(QStringLiteral("Jane Doe.vcf"));
     if (replaced)
         QVERIFY(now.startsWith("begin:vcard\r\nversion:3.0\r\nn:Doe;Jane\r\n"));
     else
@@ -322,23 +342,24 @@ void AddContactTest::replaceQuestion() {
 }
 
 void AddContactTest::noThenAskAgain() {
-    ContactsFolder folder;
-    folder.write(QStringLiteral("Jane Doe.vcf"), "old\r\n");
-    TForm2 window;
+    TempIpod ipod;
+    ipod.Discover();
+    ipod.write(QStringLiteral("Jane Doe.vcf"), "old\r\n");
+    AddContactWindow window;
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
 
-    alerts::SetNextAnswer(alerts::mrNo);
+    alerts::SetNextAnswer(alerts::AlertAnswer::No);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
     QVERIFY(window.isVisible());
     QCOMPARE(alerts::lastShown().alertCount, 1);
 
     // Pressing "&Add" again asks again; this time the answer is Yes.
-    alerts::SetNextAnswer(alerts::mrYes);
+    alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
     QCOMPARE(alerts::lastShown().alertCount, 2);
     QVERIFY(!window.isVisible());
-    QVERIFY(folder.read(QStringLiteral("Jane Doe.vcf")).contains("note:a note\r\n"));
+    QVERIFY(ipod.read(QStringLiteral("Jane Doe.vcf")).contains("note:a note\r\n"));
 }
 
 void AddContactTest::failuresKeepTheWindowOpen_data() {
@@ -362,12 +383,13 @@ void AddContactTest::failuresKeepTheWindowOpen() {
     QFETCH(QString, first);
     QFETCH(QString, last);
     QFETCH(QString, inTheWay);
-    ContactsFolder folder;
+    TempIpod ipod;
+    ipod.Discover();
     if (!inTheWay.isEmpty())
-        QVERIFY(QDir(folder.path(QString())).mkdir(inTheWay));
-    const QStringList before = folder.entries();
+        QVERIFY(QDir(ipod.contacts()).mkdir(inTheWay));
+    const QStringList before = ipod.entries();
 
-    TForm2 window;
+    AddContactWindow window;
     window.show();
     FillAll(window, first, last);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
@@ -380,21 +402,22 @@ void AddContactTest::failuresKeepTheWindowOpen() {
              shown.exceptionMessage.c_str());
     QVERIFY(window.isVisible());
     VerifyAllKept(window, first, last);
-    QCOMPARE(folder.entries(), before);
+    QCOMPARE(ipod.entries(), before);
     if (!inTheWay.isEmpty())
-        QVERIFY(QDir(folder.path(inTheWay)).isEmpty());
+        QVERIFY(QDir(ipod.file(inTheWay)).isEmpty());
 
     // Corrected, the same window adds the contact.
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Roe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
     QVERIFY(!window.isVisible());
-    QVERIFY(folder.entries().contains(QStringLiteral("Jane Roe.vcf")));
+    QVERIFY(ipod.entries().contains(QStringLiteral("Jane Roe.vcf")));
 }
 
 void AddContactTest::textOutsideAsciiIsWrittenAs8Bit() {
-    ContactsFolder folder;
-    TForm2 window;
+    TempIpod ipod;
+    ipod.Discover();
+    AddContactWindow window;
     window.show();
     const QString first = QStringLiteral("Zo\u00EB");
     const QString last = QStringLiteral("M\u00FCller");
@@ -407,15 +430,16 @@ void AddContactTest::textOutsideAsciiIsWrittenAs8Bit() {
 
     QVERIFY(!window.isVisible());
     const QString fileName = first + " " + last + ".vcf";
-    QCOMPARE(folder.entries(), QStringList{fileName});
-    const QByteArray card = folder.read(fileName);
+    QCOMPARE(ipod.entries(), QStringList{fileName});
+    const QByteArray card = ipod.read(fileName);
     QVERIFY(card.contains("\r\nn:" + last.toLocal8Bit() + ";" + first.toLocal8Bit() + "\r\n"));
     QVERIFY(card.contains("adr;home:;;;" + city.toLocal8Bit() + ";;;\r\n"));
 }
 
 void AddContactTest::enterPressesNothing() {
-    ContactsFolder folder;
-    TForm2 window;
+    TempIpod ipod;
+    ipod.Discover();
+    AddContactWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
@@ -435,13 +459,14 @@ void AddContactTest::enterPressesNothing() {
         QVERIFY2(window.isVisible(), qPrintable(target->objectName()));
     }
     QCOMPARE(note->toPlainText(), QStringLiteral("one"));
-    QVERIFY(folder.entries().isEmpty());
+    QVERIFY(ipod.entries().isEmpty());
     QCOMPARE(alerts::lastShown().alertCount, 0);
 }
 
 void AddContactTest::ctrlEnterBreaksTheNoteLine() {
-    ContactsFolder folder;
-    TForm2 window;
+    TempIpod ipod;
+    ipod.Discover();
+    AddContactWindow window;
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -457,15 +482,16 @@ void AddContactTest::ctrlEnterBreaksTheNoteLine() {
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
     QVERIFY(!window.isVisible());
-    QVERIFY(folder.read(QStringLiteral("Jane Doe.vcf"))
+    QVERIFY(ipod.read(QStringLiteral("Jane Doe.vcf"))
                 .contains("\r\nnote:first\r\nsecond\r\nthird\r\nfourth\r\ntel;home:\r\n"));
 }
 
 void AddContactTest::cancelEscAndClose() {
-    ContactsFolder folder;
+    TempIpod ipod;
+    ipod.Discover();
     {
         // Esc is not Cancel.
-        TForm2 window;
+        AddContactWindow window;
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QTest::keyClick(Entry(window, "Edit1"), Qt::Key_Escape);
@@ -478,13 +504,13 @@ void AddContactTest::cancelEscAndClose() {
     }
     {
         // The system's close keystroke acts as Cancel.
-        TForm2 window;
+        AddContactWindow window;
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
     }
-    QVERIFY(folder.entries().isEmpty());
+    QVERIFY(ipod.entries().isEmpty());
     QCOMPARE(alerts::lastShown().alertCount, 0);
 }
 

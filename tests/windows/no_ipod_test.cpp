@@ -1,41 +1,53 @@
 // The No iPod window: its two answers, its keys, its texts and its picture.
 
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 #include <functional>
 
-#include "app/alerts.h"
 #include "appearance/appearance.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
 #include "support.h"
-#include "windows/TForm4.h"
+#include "tests/support/on_next_modal.h"
+#include "windows/no_ipod_window.h"
 
 namespace {
 
-// Runs PromptNoiPod, acting on the window once its modal run has started.
-int PromptAndThen(const std::function<void(TForm4&)>& act) {
+struct Asked {
+    int result = -1;
+    bool wasNoIpodWindow = false;
+    // The window was destroyed when its run ended.
+    bool windowGone = false;
+};
+
+// Runs NoIpodWindow::Ask, acting on the window once its modal run has started.
+Asked AskAndThen(const std::function<void(NoIpodWindow&)>& act) {
+    Asked asked;
     bool acted = false;
-    QTimer::singleShot(0, [&] {
+    QPointer<QWidget> shown;
+    OnNextModal([&](QWidget* modal) {
         acted = true;
-        QVERIFY(Form4 != nullptr);
-        QVERIFY(Form4->isVisible());
-        TForm4* window = Form4;
-        act(*window);
+        shown = modal;
+        auto* window = qobject_cast<NoIpodWindow*>(modal);
+        asked.wasNoIpodWindow = window != nullptr;
+        if (window != nullptr)
+            act(*window);
         // A failed check must not leave the modal loop running.
-        if (Form4 == window && window->isVisible())
-            window->done(-1);
+        if (auto* dialog = qobject_cast<QDialog*>(shown.data()); dialog && dialog->isVisible())
+            dialog->done(-1);
     });
-    const int result = static_cast<int>(PromptNoiPod());
+    asked.result = static_cast<int>(NoIpodWindow::Ask());
     if (!acted)
         qFatal("the No iPod window never ran its modal loop");
-    return result;
+    asked.windowGone = shown.isNull();
+    return asked;
 }
 
 // The widget that keys reach: the window's focus widget.
-QWidget* Focused(TForm4& window) {
+QWidget* Focused(NoIpodWindow& window) {
     return window.focusWidget() != nullptr ? window.focusWidget() : &window;
 }
 
@@ -47,18 +59,22 @@ class NoIpodTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() { appearance::CurrentScheme = "Green"; }
+    void cleanup() { QCOMPARE(CancelModalActions(), 0); }
 
     void layout();
+    void choicesAreTheModalResults();
     void answers_data();
     void answers();
     void escapeDoesNothingAndTabMoves();
     void schemePicture_data() { AddSchemeRows(); }
-    void schemePicture() { VerifySchemePicture<TForm4>(QStringLiteral("NoIpod"), {313, 211}); }
+    void schemePicture() {
+        VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211});
+    }
     void buttonFaceWhereNoPicture();
 };
 
 void NoIpodTest::layout() {
-    TForm4 window;
+    NoIpodWindow window;
     VerifyModalFrame(window, {313, 211}, QStringLiteral("Kinfolio - No iPod Found"));
 
     const struct {
@@ -103,15 +119,23 @@ void NoIpodTest::layout() {
     }
 }
 
+void NoIpodTest::choicesAreTheModalResults() {
+    // The window's modal results: OK is Yes (6), Exit is No (7).
+    QCOMPARE(static_cast<int>(store::NoIpodChoice::CheckAgain), 6);
+    QCOMPARE(static_cast<int>(store::NoIpodChoice::Exit), 7);
+}
+
 void NoIpodTest::answers_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("result");
-    QTest::newRow("OK clicked") << QStringLiteral("click Button1") << 6;
-    QTest::newRow("Exit clicked") << QStringLiteral("click Button3") << 7;
-    QTest::newRow("Enter at opening") << QStringLiteral("Return") << 6;
-    QTest::newRow("space at opening") << QStringLiteral("Space") << 6;
-    QTest::newRow("Tab, then Enter") << QStringLiteral("Tab Return") << 7;
-    QTest::newRow("access key E") << QStringLiteral("Alt+E") << 7;
+    const int checkAgain = static_cast<int>(store::NoIpodChoice::CheckAgain);
+    const int exit = static_cast<int>(store::NoIpodChoice::Exit);
+    QTest::newRow("OK clicked") << QStringLiteral("click Button1") << checkAgain;
+    QTest::newRow("Exit clicked") << QStringLiteral("click Button3") << exit;
+    QTest::newRow("Enter at opening") << QStringLiteral("Return") << checkAgain;
+    QTest::newRow("space at opening") << QStringLiteral("Space") << checkAgain;
+    QTest::newRow("Tab, then Enter") << QStringLiteral("Tab Return") << exit;
+    QTest::newRow("access key E") << QStringLiteral("Alt+E") << exit;
     // Any other way of closing counts as OK for discovery.
     QTest::newRow("closed otherwise") << QStringLiteral("close") << 0;
 }
@@ -119,7 +143,7 @@ void NoIpodTest::answers_data() {
 void NoIpodTest::answers() {
     QFETCH(QString, action);
     QFETCH(int, result);
-    const int got = PromptAndThen([&](TForm4& window) {
+    const Asked asked = AskAndThen([&](NoIpodWindow& window) {
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(window.focusWidget(), Button(window, "Button1"));
         for (const QString& step : action.split(' ')) {
@@ -140,8 +164,9 @@ void NoIpodTest::answers() {
                 window.close();
         }
     });
-    QCOMPARE(got, result);
-    QCOMPARE(Form4, nullptr);
+    QVERIFY(asked.wasNoIpodWindow);
+    QCOMPARE(asked.result, result);
+    QVERIFY(asked.windowGone);
     if (result != 0)
         QVERIFY(result == static_cast<int>(store::NoIpodChoice::CheckAgain) ||
                 result == static_cast<int>(store::NoIpodChoice::Exit));
@@ -149,7 +174,7 @@ void NoIpodTest::answers() {
 
 void NoIpodTest::escapeDoesNothingAndTabMoves() {
     bool stayedOpen = false;
-    const int got = PromptAndThen([&](TForm4& window) {
+    const Asked asked = AskAndThen([&](NoIpodWindow& window) {
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(Focused(window), Qt::Key_Escape);
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -161,12 +186,12 @@ void NoIpodTest::escapeDoesNothingAndTabMoves() {
         QTest::mouseClick(Button(window, "Button1"), Qt::LeftButton);
     });
     QVERIFY(stayedOpen);
-    QCOMPARE(got, 6);
+    QCOMPARE(asked.result, static_cast<int>(store::NoIpodChoice::CheckAgain));
 }
 
 void NoIpodTest::buttonFaceWhereNoPicture() {
     appearance::CurrentScheme = "Purple";
-    TForm4 window;
+    NoIpodWindow window;
     QVERIFY(window.autoFillBackground());
     QCOMPARE(window.palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));

@@ -1,6 +1,6 @@
 #pragma once
-// What the window tests share: their one-time set-up, child look-ups and the checks every
-// modal window's layout passes.
+// What the window tests share: their one-time set-up and the checks every modal window's
+// layout passes.
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,8 +9,9 @@
 #include <QtTest>
 #include <string>
 
-#include "app/alerts.h"
 #include "appearance/appearance.h"
+#include "tests/support/widgets.h"
+#include "windowkit/alerts.h"
 
 // Run once before a window test's cases: nothing is ever shown unasked, no sound plays (there
 // is no sound device here, and the alerts' sound is not what these tests are about), and the
@@ -19,18 +20,6 @@ inline void SetUpWindowTests() {
     alerts::SetUnattended(true);
     alerts::PlaySound = [](const std::string&) {};
     appearance::RegisterFonts();
-}
-
-// The window's control of that class and name; a test can't go on without it.
-template <class Control> Control* Find(QWidget& window, const char* name) {
-    auto* control = window.findChild<Control*>(name);
-    if (control == nullptr)
-        qFatal("no %s %s", Control::staticMetaObject.className(), name);
-    return control;
-}
-
-inline QPushButton* Button(QWidget& window, const char* name) {
-    return Find<QPushButton>(window, name);
 }
 
 // A label stands at its designed place and height, at least as wide as designed, and wide

@@ -6,31 +6,27 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/alerts.h"
 #include "appearance/appearance.h"
-#include "contacts_folder.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
 #include "support.h"
-#include "windows/TForm3.h"
+#include "tests/support/temp_ipod.h"
+#include "windowkit/alerts.h"
+#include "windows/view_contact_window.h"
 
 namespace {
 
-store::ContactCard FullCard() {
-    store::ContactCard card;
-    card.FirstName = "Jane";
-    card.LastName = "Doe";
-    card.Address = "12 Elm Road";
-    card.City = "Halifax";
-    card.ProvinceState = "NS";
-    card.Country = "Canada";
-    card.Phone = "555-0100";
-    card.Fax = "555-0199";
-    card.Email = "jane@example.org";
-    card.Website = "www.example.org/jane";
-    card.Note = "Met at the fair";
-    return card;
-}
+const store::ContactCard kFullCard{.FirstName = "Jane",
+                                   .LastName = "Doe",
+                                   .Address = "12 Elm Road",
+                                   .City = "Halifax",
+                                   .ProvinceState = "NS",
+                                   .Country = "Canada",
+                                   .Phone = "555-0100",
+                                   .Fax = "555-0199",
+                                   .Email = "jane@example.org",
+                                   .Website = "www.example.org/jane",
+                                   .Note = "Met at the fair"};
 
 // Control, the field it shows, read-only.
 struct Field {
@@ -52,7 +48,7 @@ const Field kFields[] = {
     {"Edit6", &store::ContactCard::Website, true, {176, 208, 153, 21}},
 };
 
-QString Shown(TForm3& window, const char* control) {
+QString Shown(ViewContactWindow& window, const char* control) {
     if (auto* edit = window.findChild<QLineEdit*>(control))
         return edit->text();
     return window.findChild<QPlainTextEdit*>(control)->toPlainText();
@@ -75,12 +71,14 @@ private Q_SLOTS:
     void readCardShowsTheNotesFirstLine();
     void nothingTypedSurvives();
     void schemePicture_data() { AddSchemeRows(); }
-    void schemePicture() { VerifySchemePicture<TForm3>(QStringLiteral("View"), {504, 280}); }
+    void schemePicture() {
+        VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280});
+    }
     void closeAndKeys();
 };
 
 void ViewContactTest::layout() {
-    TForm3 window;
+    ViewContactWindow window;
     VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - View Contact"));
     QCOMPARE(window.palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));
@@ -133,8 +131,8 @@ void ViewContactTest::layout() {
 }
 
 void ViewContactTest::everyFieldInItsControl() {
-    const store::ContactCard card = FullCard();
-    TForm3 window;
+    const store::ContactCard card = kFullCard;
+    ViewContactWindow window;
     window.ShowCard(card);
     for (const Field& field : kFields)
         QCOMPARE(Shown(window, field.control), QString::fromStdString(card.*field.field));
@@ -148,14 +146,15 @@ void ViewContactTest::everyFieldInItsControl() {
 
 void ViewContactTest::readCardShowsTheNotesFirstLine() {
     // The card as the store writes and reads it back, 8-bit text included.
-    ContactsFolder folder;
-    store::ContactCard card = FullCard();
+    TempIpod ipod;
+    ipod.Discover();
+    store::ContactCard card = kFullCard;
     card.FirstName = QStringLiteral("Zo\u00EB").toLocal8Bit().toStdString();
     card.Note = "first line\r\nsecond line";
     store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
     const store::ContactCard read = store::ReadCardFile(store::CardFileName(card));
 
-    TForm3 window;
+    ViewContactWindow window;
     window.ShowCard(read);
     QCOMPARE(Shown(window, "Edit1"), QStringLiteral("Zo\u00EB"));
     QCOMPARE(Shown(window, "Edit6"), QStringLiteral("www.example.org/jane"));
@@ -163,9 +162,9 @@ void ViewContactTest::readCardShowsTheNotesFirstLine() {
 }
 
 void ViewContactTest::nothingTypedSurvives() {
-    const store::ContactCard card = FullCard();
+    const store::ContactCard card = kFullCard;
     {
-        TForm3 window;
+        ViewContactWindow window;
         window.show();
         window.ShowCard(card);
         auto* phone = window.findChild<QLineEdit*>("Edit3");
@@ -181,7 +180,7 @@ void ViewContactTest::nothingTypedSurvives() {
         QTest::mouseClick(window.findChild<QPushButton*>("Button4"), Qt::LeftButton);
         QVERIFY(!window.isVisible());
     }
-    TForm3 fresh;
+    ViewContactWindow fresh;
     for (const Field& field : kFields)
         QVERIFY(Shown(fresh, field.control).isEmpty());
     fresh.ShowCard(card);
@@ -189,7 +188,7 @@ void ViewContactTest::nothingTypedSurvives() {
 }
 
 void ViewContactTest::closeAndKeys() {
-    TForm3 window;
+    ViewContactWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* close = window.findChild<QPushButton*>("Button4");
@@ -200,7 +199,7 @@ void ViewContactTest::closeAndKeys() {
     QTRY_VERIFY(!window.isVisible());
 
     // Enter presses the focused Close button.
-    TForm3 second;
+    ViewContactWindow second;
     second.show();
     QVERIFY(QTest::qWaitForWindowActive(&second));
     QTest::keyClick(second.findChild<QPushButton*>("Button4"), Qt::Key_Return);

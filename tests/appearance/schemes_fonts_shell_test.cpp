@@ -246,4 +246,4 @@ int main(int argc, char** argv) {
     return failed;
 }
 
-#include "tst_appearance.moc"
+#include "schemes_fonts_shell_test.moc"

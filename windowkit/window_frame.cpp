@@ -1,4 +1,4 @@
-#include "windows/window_frame.h"
+#include "windowkit/window_frame.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "app/desktop_centre.h"
 #include "appearance/appearance.h"
+#include "windowkit/desktop_centre.h"
 
-namespace windows {
+namespace windowkit {
 
 void ModalWindow::showEvent(QShowEvent* event) {
-    app::CentreOnDesktop(*this);
+    CentreOnDesktop(*this);
     QDialog::showEvent(event);
 }
 
@@ -56,4 +56,4 @@ bool IsEscape(const QKeyEvent& event) {
     return event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier;
 }
 
-} // namespace windows
+} // namespace windowkit

@@ -1,4 +1,4 @@
-#include "windows/TForm3.h"
+#include "windows/view_contact_window.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -6,13 +6,11 @@
 #include <initializer_list>
 #include <limits>
 
-#include "app/alerts.h"
-#include "app/text.h"
 #include "appearance/appearance.h"
 #include "ui_TForm3.h"
-#include "windows/window_frame.h"
-
-TForm3* Form3 = nullptr;
+#include "windowkit/alerts.h"
+#include "windowkit/modal.h"
+#include "windowkit/text.h"
 
 namespace {
 
@@ -27,10 +25,11 @@ void ShowValue(QLineEdit& edit, const std::string& value) {
 
 } // namespace
 
-TForm3::TForm3(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_unique<Ui::TForm3>()) {
+ViewContactWindow::ViewContactWindow(QWidget* owner)
+    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
-    windows::SetUpModalWindow(*this, windows::ButtonFace());
-    windows::FitLabelsToText(*this);
+    windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
+    windowkit::FitLabelsToText(*this);
 
     for (QWidget* field : std::initializer_list<QWidget*>{
              ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8,
@@ -42,15 +41,15 @@ TForm3::TForm3(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_uniqu
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
 
-    connect(ui->Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(ui->Button4, &QPushButton::clicked, this, [this] { closeClicked(); });
 
     appearance::ApplyScheme(*this, *ui->Image1);
     ui->Button4->setFocus();
 }
 
-TForm3::~TForm3() = default;
+ViewContactWindow::~ViewContactWindow() = default;
 
-void TForm3::ShowCard(const store::ContactCard& card) {
+void ViewContactWindow::ShowCard(const store::ContactCard& card) {
     ShowValue(*ui->Edit1, card.FirstName);
     ShowValue(*ui->Edit7, card.LastName);
     ShowValue(*ui->Edit5, card.Address);
@@ -64,6 +63,6 @@ void TForm3::ShowCard(const store::ContactCard& card) {
     ui->Memo1->setPlainText(FromText(card.Note));
 }
 
-void TForm3::Button4Click() {
-    alerts::Guard([this] { done(alerts::mrCancel); });
+void ViewContactWindow::closeClicked() {
+    alerts::Guard([this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
 }

@@ -1,11 +1,11 @@
-#include "app/desktop_centre.h"
+#include "windowkit/desktop_centre.h"
 
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
 
-namespace app {
+namespace windowkit {
 
 void CentreOnDesktop(QWidget& window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -16,4 +16,4 @@ void CentreOnDesktop(QWidget& window) {
     window.move(frame.topLeft());
 }
 
-} // namespace app
+} // namespace windowkit

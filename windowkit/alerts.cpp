@@ -1,4 +1,4 @@
-#include "app/alerts.h"
+#include "windowkit/alerts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,15 +9,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <deque>
+#include <vector>
 
-#include "app/desktop_centre.h"
-#include "app/text.h"
 #include "platform/desktop.h"
+#include "windowkit/desktop_centre.h"
+#include "windowkit/modal.h"
+#include "windowkit/text.h"
 
 namespace alerts {
 
@@ -27,7 +28,7 @@ std::function<void(const std::string&)> PlaySound = [](const std::string& alias)
 
 namespace {
 
-std::deque<int> queuedAnswers;
+std::deque<AlertAnswer> queuedAnswers;
 std::deque<std::optional<std::string>> queuedFileNames;
 bool unattended = false;
 
@@ -35,43 +36,36 @@ bool unattended = false;
 // stands alone); closing it from the title bar answers Cancel.
 class MessageDialog : public QDialog {
 public:
-    MessageDialog(QWidget* owner, int escapeResult) : QDialog(owner), escapeResult_(escapeResult) {}
+    MessageDialog(QWidget* owner, AlertAnswer escapeAnswer)
+        : QDialog(owner), escapeAnswer_(escapeAnswer) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-            if (escapeResult_ != mrNone)
-                done(escapeResult_);
+            windowkit::EndModal(*this, escapeAnswer_);
             return;
         }
         QDialog::keyPressEvent(event);
     }
     // Reached from the title bar's close box and Alt+F4.
-    void reject() override { done(mrCancel); }
+    void reject() override { windowkit::EndModal(*this, AlertAnswer::Cancel); }
     // Sized to its text first, then centred on the desktop rather than on its owner.
     void showEvent(QShowEvent* event) override {
         QDialog::showEvent(event);
         adjustSize();
-        app::CentreOnDesktop(*this);
+        windowkit::CentreOnDesktop(*this);
     }
 
 private:
-    int escapeResult_;
+    AlertAnswer escapeAnswer_;
 };
 
-QWidget* ActiveOwner() {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return QApplication::activeWindow();
-}
-
-// Hands the keyboard back to the window beneath a closed dialog: without a window manager
-// nothing else would.
 } // namespace
 
-QDialog* CreateMessageDialog(const std::string& text, AlertType type, int buttons) {
-    const int escapeResult = (buttons & mbNo) ? mrNo : (buttons & mbOK) ? mrOk : mrNone;
-    auto* dialog = new MessageDialog(ActiveOwner(), escapeResult);
+QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButtons buttons) {
+    const bool yesNo = buttons == AlertButtons::YesNo;
+    auto* dialog =
+        new MessageDialog(windowkit::ActiveOwner(), yesNo ? AlertAnswer::No : AlertAnswer::Ok);
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     dialog->setModal(true);
@@ -93,35 +87,30 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, int button
     auto* box = new QDialogButtonBox(dialog);
     box->setObjectName("Buttons");
     struct Choice {
-        int flag;
         QDialogButtonBox::StandardButton button;
-        int result;
+        AlertAnswer answer;
         const char* name;
     };
-    const Choice choices[] = {{mbYes, QDialogButtonBox::Yes, mrYes, "Yes"},
-                              {mbNo, QDialogButtonBox::No, mrNo, "No"},
-                              {mbOK, QDialogButtonBox::Ok, mrOk, "OK"}};
+    const Choice yes{QDialogButtonBox::Yes, AlertAnswer::Yes, "Yes"};
+    const Choice no{QDialogButtonBox::No, AlertAnswer::No, "No"};
+    const Choice ok{QDialogButtonBox::Ok, AlertAnswer::Ok, "OK"};
+    // The first button is the default: Yes, or OK where it stands alone.
+    const std::vector<Choice> choices =
+        yesNo ? std::vector<Choice>{yes, no} : std::vector<Choice>{ok};
     QPushButton* defaultButton = nullptr;
     for (const Choice& choice : choices) {
-        if (!(buttons & choice.flag))
-            continue;
         QPushButton* button = box->addButton(choice.button);
         button->setObjectName(choice.name);
         // Message dialogs show words on their buttons, no pictures.
         button->setIcon(QIcon());
-        const int result = choice.result;
+        const AlertAnswer answer = choice.answer;
         QObject::connect(button, &QPushButton::clicked, dialog,
-                         [dialog, result] { dialog->done(result); });
-        // The default is OK where the set holds OK, Yes otherwise.
-        if (choice.flag == mbOK || (choice.flag == mbYes && !(buttons & mbOK)))
+                         [dialog, answer] { windowkit::EndModal(*dialog, answer); });
+        if (defaultButton == nullptr)
             defaultButton = button;
     }
-    if (!defaultButton && !box->buttons().isEmpty())
-        defaultButton = qobject_cast<QPushButton*>(box->buttons().first());
-    if (defaultButton) {
-        defaultButton->setDefault(true);
-        defaultButton->setFocus();
-    }
+    defaultButton->setDefault(true);
+    defaultButton->setFocus();
 
     auto* body = new QHBoxLayout;
     body->setSpacing(12);
@@ -136,7 +125,8 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, int button
     return dialog;
 }
 
-int ShowAlert(const std::string& text, AlertType type, int buttons, const std::string& caption) {
+AlertAnswer ShowAlert(const std::string& text, AlertType type, AlertButtons buttons,
+                      const std::string& caption) {
     LastShown& shown = lastShown();
     shown.alertText = text;
     shown.alertCaption = caption;
@@ -145,14 +135,14 @@ int ShowAlert(const std::string& text, AlertType type, int buttons, const std::s
     ++shown.alertCount;
 
     if (!queuedAnswers.empty()) {
-        const int answer = queuedAnswers.front();
+        const AlertAnswer answer = queuedAnswers.front();
         queuedAnswers.pop_front();
         PlaySound("SystemExclamation");
         return answer;
     }
     if (unattended) {
         ++shown.unansweredCount;
-        return mrCancel;
+        return AlertAnswer::Cancel;
     }
 
     std::unique_ptr<QDialog> dialog(CreateMessageDialog(text, type, buttons));
@@ -162,19 +152,7 @@ int ShowAlert(const std::string& text, AlertType type, int buttons, const std::s
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
     PlaySound("SystemExclamation");
-    return ExecModal(*dialog);
-}
-
-int ExecModal(QDialog& dialog, QWidget* handBackTo) {
-    const QPointer<QWidget> owner = handBackTo              ? handBackTo
-                                    : dialog.parentWidget() ? dialog.parentWidget()
-                                                            : ActiveOwner();
-    const int result = dialog.exec();
-    if (owner && owner->isVisible()) {
-        owner->raise();
-        owner->activateWindow();
-    }
-    return result;
+    return static_cast<AlertAnswer>(windowkit::RunModal(*dialog));
 }
 
 void Abort() {
@@ -188,9 +166,9 @@ void ShowException(const std::exception& error) {
     if (unattended)
         return;
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                    FromText(error.what()), QMessageBox::Ok, ActiveOwner());
+                    FromText(error.what()), QMessageBox::Ok, windowkit::ActiveOwner());
     box.setTextFormat(Qt::PlainText);
-    ExecModal(box);
+    windowkit::RunModal(box);
 }
 
 void Guard(const std::function<void()>& handler) {
@@ -227,13 +205,13 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
     if (unattended)
         return std::nullopt;
 
-    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (windowkit::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return ToText(dialog.selectedFiles().first());
 }
 
-void SetNextAnswer(int result) {
-    queuedAnswers.push_back(result);
+void SetNextAnswer(AlertAnswer answer) {
+    queuedAnswers.push_back(answer);
 }
 
 void SetNextFileName(std::optional<std::string> path) {

@@ -10,12 +10,15 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "app/alerts.h"
-#include "modal.h"
+#include "tests/support/on_next_modal.h"
+#include "tests/support/widgets.h"
+#include "windowkit/alerts.h"
 
 using namespace alerts;
 
 Q_DECLARE_METATYPE(alerts::AlertType)
+Q_DECLARE_METATYPE(alerts::AlertButtons)
+Q_DECLARE_METATYPE(alerts::AlertAnswer)
 
 class AlertsTest : public QObject {
     Q_OBJECT
@@ -25,8 +28,9 @@ class AlertsTest : public QObject {
     QList<bool> soundWhileOpen_;
 
     // Shows the alert, lets check see it, then presses key (or closes it when key is 0).
-    int Answer(const std::string& text, AlertType type, int buttons, const std::string& caption,
-               int key, std::function<void(QDialog*)> check = {}) {
+    AlertAnswer Answer(const std::string& text, AlertType type, AlertButtons buttons,
+                       const std::string& caption, int key,
+                       std::function<void(QDialog*)> check = {}) {
         OnNextModal([key, check](QWidget* window) {
             auto* dialog = qobject_cast<QDialog*>(window);
             QVERIFY(dialog);
@@ -56,36 +60,40 @@ private Q_SLOTS:
     }
 
     void keysAndClosingGiveTheirResults_data() {
-        QTest::addColumn<int>("buttons");
+        QTest::addColumn<AlertButtons>("buttons");
         QTest::addColumn<int>("key");
-        QTest::addColumn<int>("result");
+        QTest::addColumn<AlertAnswer>("result");
         QTest::newRow("Yes/No, Enter answers Yes")
-            << (mbYes | mbNo) << int(Qt::Key_Return) << mrYes;
-        QTest::newRow("Yes/No, Esc answers No") << (mbYes | mbNo) << int(Qt::Key_Escape) << mrNo;
-        QTest::newRow("Yes/No, closed answers Cancel") << (mbYes | mbNo) << 0 << mrCancel;
-        QTest::newRow("OK, Enter answers OK") << int(mbOK) << int(Qt::Key_Return) << mrOk;
-        QTest::newRow("OK, Esc answers OK") << int(mbOK) << int(Qt::Key_Escape) << mrOk;
-        QTest::newRow("OK, closed answers Cancel") << int(mbOK) << 0 << mrCancel;
+            << AlertButtons::YesNo << int(Qt::Key_Return) << AlertAnswer::Yes;
+        QTest::newRow("Yes/No, Esc answers No")
+            << AlertButtons::YesNo << int(Qt::Key_Escape) << AlertAnswer::No;
+        QTest::newRow("Yes/No, closed answers Cancel")
+            << AlertButtons::YesNo << 0 << AlertAnswer::Cancel;
+        QTest::newRow("OK, Enter answers OK")
+            << AlertButtons::Ok << int(Qt::Key_Return) << AlertAnswer::Ok;
+        QTest::newRow("OK, Esc answers OK")
+            << AlertButtons::Ok << int(Qt::Key_Escape) << AlertAnswer::Ok;
+        QTest::newRow("OK, closed answers Cancel") << AlertButtons::Ok << 0 << AlertAnswer::Cancel;
     }
     void keysAndClosingGiveTheirResults() {
-        QFETCH(int, buttons);
+        QFETCH(AlertButtons, buttons);
         QFETCH(int, key);
-        QFETCH(int, result);
+        QFETCH(AlertAnswer, result);
         QCOMPARE(Answer("Question?", AlertType::Warning, buttons, "Kinfolio - Test", key), result);
     }
 
     void clickedButtonsGiveTheirResults_data() {
-        QTest::addColumn<int>("buttons");
+        QTest::addColumn<AlertButtons>("buttons");
         QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("result");
-        QTest::newRow("Yes") << (mbYes | mbNo) << "Yes" << mrYes;
-        QTest::newRow("No") << (mbYes | mbNo) << "No" << mrNo;
-        QTest::newRow("OK") << int(mbOK) << "OK" << mrOk;
+        QTest::addColumn<AlertAnswer>("result");
+        QTest::newRow("Yes") << AlertButtons::YesNo << "Yes" << AlertAnswer::Yes;
+        QTest::newRow("No") << AlertButtons::YesNo << "No" << AlertAnswer::No;
+        QTest::newRow("OK") << AlertButtons::Ok << "OK" << AlertAnswer::Ok;
     }
     void clickedButtonsGiveTheirResults() {
-        QFETCH(int, buttons);
+        QFETCH(AlertButtons, buttons);
         QFETCH(QString, button);
-        QFETCH(int, result);
+        QFETCH(AlertAnswer, result);
         OnNextModal([button](QWidget* dialog) {
             auto* pushButton = dialog->findChild<QPushButton*>(button);
             QVERIFY(pushButton);
@@ -101,14 +109,13 @@ private Q_SLOTS:
         QStringList buttonTexts;
         QString defaultButton, focused;
         bool hasIcon = false, white = false, centred = false, modal = false, hasButtonIcon = false;
-        const int result = Answer(
-            text, AlertType::Warning, mbYes | mbNo, "Kinfolio - Remove Contact", Qt::Key_Escape,
-            [&](QDialog* dialog) {
+        const AlertAnswer result = Answer(
+            text, AlertType::Warning, AlertButtons::YesNo, "Kinfolio - Remove Contact",
+            Qt::Key_Escape, [&](QDialog* dialog) {
                 caption = dialog->windowTitle();
                 modal = dialog->isModal();
-                message = Child<QLabel>(dialog, "Message")->text();
-                const QLabel* icon = Child<QLabel>(dialog, "Image");
-                hasIcon = icon && !icon->pixmap().isNull();
+                message = Find<QLabel>(*dialog, "Message")->text();
+                hasIcon = !Find<QLabel>(*dialog, "Image")->pixmap().isNull();
                 QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
                 std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) {
                     return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
@@ -128,7 +135,7 @@ private Q_SLOTS:
                 const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
                 centred = (dialog->frameGeometry().center() - screenCentre).manhattanLength() <= 1;
             });
-        QCOMPARE(result, mrNo);
+        QCOMPARE(result, AlertAnswer::No);
         QCOMPARE(caption, QString("Kinfolio - Remove Contact"));
         QCOMPARE(message, QString::fromStdString(text));
         QVERIFY(message.contains("contact?\n\nJane Doe"));
@@ -144,18 +151,18 @@ private Q_SLOTS:
 
     void iconFollowsTheType() {
         QImage warning, error;
-        Answer("W", AlertType::Warning, mbOK, "C", Qt::Key_Return,
-               [&](QDialog* d) { warning = Child<QLabel>(d, "Image")->pixmap().toImage(); });
-        Answer("E", AlertType::Error, mbOK, "C", Qt::Key_Return,
-               [&](QDialog* d) { error = Child<QLabel>(d, "Image")->pixmap().toImage(); });
+        Answer("W", AlertType::Warning, AlertButtons::Ok, "C", Qt::Key_Return,
+               [&](QDialog* d) { warning = Find<QLabel>(*d, "Image")->pixmap().toImage(); });
+        Answer("E", AlertType::Error, AlertButtons::Ok, "C", Qt::Key_Return,
+               [&](QDialog* d) { error = Find<QLabel>(*d, "Image")->pixmap().toImage(); });
         QVERIFY(!warning.isNull());
         QVERIFY(!error.isNull());
         QVERIFY(warning != error);
     }
 
     void eachAlertPlaysTheSoundOnceJustBeforeItOpens() {
-        Answer("One", AlertType::Warning, mbOK, "C", Qt::Key_Return);
-        Answer("Two", AlertType::Warning, mbYes | mbNo, "C", Qt::Key_Escape);
+        Answer("One", AlertType::Warning, AlertButtons::Ok, "C", Qt::Key_Return);
+        Answer("Two", AlertType::Warning, AlertButtons::YesNo, "C", Qt::Key_Escape);
         QCOMPARE(sounds_, (QStringList{"SystemExclamation", "SystemExclamation"}));
         QCOMPARE(soundWhileOpen_, (QList<bool>{false, false}));
     }
@@ -163,27 +170,30 @@ private Q_SLOTS:
     void textOutsideAsciiAndMarkupIsShownAsItIs() {
         const std::string text = "Zo\xc3\xab <b>M\xc3\xbcller</b> & co";
         QString shown;
-        Answer(text, AlertType::Warning, mbOK, "C", Qt::Key_Return,
-               [&](QDialog* d) { shown = Child<QLabel>(d, "Message")->text(); });
+        Answer(text, AlertType::Warning, AlertButtons::Ok, "C", Qt::Key_Return,
+               [&](QDialog* d) { shown = Find<QLabel>(*d, "Message")->text(); });
         QCOMPARE(shown, QString::fromUtf8("Zo\xc3\xab <b>M\xc3\xbcller</b> & co"));
     }
 
     void queuedAnswersAreRecordedNotShown() {
-        SetNextAnswer(mrNo);
-        SetNextAnswer(mrYes);
-        QCOMPARE(ShowAlert("First", AlertType::Warning, mbYes | mbNo, "Cap 1"), mrNo);
-        QCOMPARE(ShowAlert("Second", AlertType::Error, mbOK, "Cap 2"), mrYes);
+        SetNextAnswer(AlertAnswer::No);
+        SetNextAnswer(AlertAnswer::Yes);
+        QCOMPARE(ShowAlert("First", AlertType::Warning, AlertButtons::YesNo, "Cap 1"),
+                 AlertAnswer::No);
+        QCOMPARE(ShowAlert("Second", AlertType::Error, AlertButtons::Ok, "Cap 2"),
+                 AlertAnswer::Yes);
         QCOMPARE(lastShown().alertCount, 2);
         QCOMPARE(lastShown().alertText, std::string("Second"));
         QCOMPARE(lastShown().alertCaption, std::string("Cap 2"));
-        QCOMPARE(lastShown().alertButtons, int(mbOK));
+        QCOMPARE(lastShown().alertButtons, AlertButtons::Ok);
         QVERIFY(lastShown().alertType == AlertType::Error);
         QCOMPARE(sounds_.size(), 2);
     }
 
     void unattendedAlertsAreCountedAndCancelled() {
         SetUnattended(true);
-        QCOMPARE(ShowAlert("Nobody", AlertType::Warning, mbYes | mbNo, "C"), mrCancel);
+        QCOMPARE(ShowAlert("Nobody", AlertType::Warning, AlertButtons::YesNo, "C"),
+                 AlertAnswer::Cancel);
         QCOMPARE(lastShown().unansweredCount, 1);
         SetUnattended(false);
     }

@@ -1,18 +1,16 @@
-#include "windows/TForm5.h"
+#include "windows/about_window.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/alerts.h"
 #include "platform/desktop.h"
 #include "ui_TForm5.h"
-#include "windows/about_settings.h"
-#include "windows/window_frame.h"
+#include "windowkit/alerts.h"
+#include "windowkit/modal.h"
+#include "windows/about_texts.h"
 
-TForm5* Form5 = nullptr;
-
-std::function<void(const std::string&)> TForm5::ShellOpen = [](const std::string& target) {
+std::function<void(const std::string&)> AboutWindow::ShellOpen = [](const std::string& target) {
     platform::ShellOpen(target);
 };
 
@@ -20,7 +18,7 @@ namespace {
 
 const QColor kLinkColour(0, 0, 128);
 
-QString FromSetting(std::string_view text) {
+QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -32,9 +30,10 @@ void SetColour(QLabel& label, const QColor& colour) {
 
 } // namespace
 
-TForm5::TForm5(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_unique<Ui::TForm5>()) {
+AboutWindow::AboutWindow(QWidget* owner)
+    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm5>()) {
     ui->setupUi(this);
-    windows::SetUpModalWindow(*this, windows::ButtonFace());
+    windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
 
     // The shape is the window's white background and its one-pixel black frame.
     QPalette shape = ui->Shape1->palette();
@@ -44,13 +43,13 @@ TForm5::TForm5(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_uniqu
     ui->Shape1->setGeometry(rect());
 
     ui->Label8->setText(QStringLiteral(KINFOLIO_VERSION));
-    ui->Label4->setText(FromSetting(about::kRightsLine));
-    ui->Label2->setText(FromSetting(about::kShownWebAddress));
-    ui->Label6->setText(FromSetting(about::kSupportAddress));
-    ui->Label13->setText(FromSetting(about::kIpodMakerRights));
-    ui->Label10->setText(FromSetting(about::kTrademarkNotice[0]));
-    ui->Label11->setText(FromSetting(about::kTrademarkNotice[1]));
-    ui->Label12->setText(FromSetting(about::kTrademarkNotice[2]));
+    ui->Label4->setText(FromUtf8(about::kRightsLine));
+    ui->Label2->setText(FromUtf8(about::kShownWebAddress));
+    ui->Label6->setText(FromUtf8(about::kSupportAddress));
+    ui->Label13->setText(FromUtf8(about::kIpodMakerRights));
+    ui->Label10->setText(FromUtf8(about::kTrademarkNotice[0]));
+    ui->Label11->setText(FromUtf8(about::kTrademarkNotice[1]));
+    ui->Label12->setText(FromUtf8(about::kTrademarkNotice[2]));
 
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label == ui->Image1)
@@ -65,25 +64,25 @@ TForm5::TForm5(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_uniqu
     ui->Label2->installEventFilter(this);
     ui->Label6->installEventFilter(this);
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { closeClicked(); });
     ui->Button1->setFocus();
 }
 
-TForm5::~TForm5() = default;
+AboutWindow::~AboutWindow() = default;
 
-void TForm5::Button1Click() {
-    alerts::Guard([this] { done(alerts::mrCancel); });
+void AboutWindow::closeClicked() {
+    alerts::Guard([this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
 }
 
-void TForm5::Label2Click() {
+void AboutWindow::webPageClicked() {
     alerts::Guard([] { ShellOpen(std::string(about::kOpenedWebAddress)); });
 }
 
-void TForm5::Label6Click() {
+void AboutWindow::supportClicked() {
     alerts::Guard([] { ShellOpen("mailto:" + std::string(about::kSupportAddress)); });
 }
 
-bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
     // A click is a left press released over the same link.
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -91,9 +90,9 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::LeftButton && label != nullptr &&
             label->rect().contains(mouse->position().toPoint())) {
             if (label == ui->Label2)
-                Label2Click();
+                webPageClicked();
             else if (label == ui->Label6)
-                Label6Click();
+                supportClicked();
             return true;
         }
     }

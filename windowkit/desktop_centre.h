@@ -3,10 +3,10 @@
 
 class QWidget;
 
-namespace app {
+namespace windowkit {
 
 // Moves the window so that its frame sits in the middle of the primary screen; does nothing
 // when there is no screen. The window's size must already be final.
 void CentreOnDesktop(QWidget& window);
 
-} // namespace app
+} // namespace windowkit

@@ -1,4 +1,4 @@
-#include "app/TForm1.h"
+#include "app/main_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -6,25 +6,21 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
-#include "app/alerts.h"
-#include "app/desktop_centre.h"
 #include "app/export_dialog.h"
-#include "app/text.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm1.h"
-#include "windows/TForm2.h"
-#include "windows/TForm3.h"
-#include "windows/TForm4.h"
-#include "windows/TForm5.h"
+#include "windowkit/alerts.h"
+#include "windowkit/desktop_centre.h"
+#include "windowkit/modal.h"
+#include "windowkit/text.h"
+#include "windows/about_window.h"
+#include "windows/add_contact_window.h"
+#include "windows/view_contact_window.h"
 
-TForm1* Form1 = nullptr;
-
-const char* const TForm1::kNoContacts = "No Contacts";
+const char* const MainWindow::kNoContacts = "No Contacts";
 
 namespace {
 
@@ -43,34 +39,15 @@ public:
 
 // Creates a window owned by no other, runs it modally and destroys it, whatever happens; the
 // keyboard then comes back to the main window.
-template <class Window, class Prepare>
-void RunModalWindow(QWidget& mainWindow, Window*& global, Prepare&& prepare) {
-    std::unique_ptr<Window> window(new Window(nullptr));
-    global = window.get();
-    struct Forget {
-        Window*& global;
-        ~Forget() { global = nullptr; }
-    } forget{global};
-    prepare(*window);
-    alerts::ExecModal(*window, &mainWindow);
+template <class Window, class Prepare> void RunModalWindow(QWidget& mainWindow, Prepare&& prepare) {
+    Window window(nullptr);
+    prepare(window);
+    windowkit::RunModal(window, &mainWindow);
 }
 
 } // namespace
 
-TForm1::StartupHooks TForm1::DefaultHooks() {
-    return StartupHooks{[] { return PromptNoiPod(); },
-                        [](int code) {
-                            // At once: nothing is saved and no window is closed.
-                            std::fflush(nullptr);
-                            std::_Exit(code);
-                        }};
-}
-
-TForm1::TForm1(QWidget* owner) : TForm1(owner, DefaultHooks()) {}
-
-TForm1::TForm1(QWidget* owner, StartupHooks hooks)
-    : QWidget(owner), ui(std::make_unique<Ui::TForm1>()), hooks_(std::move(hooks)) {
-    // 1. The window and its components.
+MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(257, 497);
@@ -93,66 +70,51 @@ TForm1::TForm1(QWidget* owner, StartupHooks hooks)
     ui->Header->installEventFilter(this);
     ConnectHandlers();
 
-    // 2. The stored scheme.
-    LoadRegistry();
-    // 3. The combo box's selection (without its change handler) and the scheme's pictures.
+    // The current scheme: the combo box's selection (without its change handler) and the
+    // scheme's pictures.
     {
         const QSignalBlocker quiet(ui->ComboBox1);
         ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(
             FromText(appearance::CurrentScheme), Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     ApplyMainScheme();
-    // 4. The iPod, asking until it is there or the user gives up.
-    store::DiscoveryOutcome outcome;
-    do {
-        outcome = FindiPodDrive();
-        if (outcome == store::DiscoveryOutcome::ExitChosen) {
-            hooks_.exitProcess(1);
-            alerts::Abort();
-        }
-    } while (outcome != store::DiscoveryOutcome::Found);
-    // 5. The contacts.
-    ListRefresh();
 }
 
-TForm1::~TForm1() {
-    if (Form1 == this)
-        Form1 = nullptr;
-}
+MainWindow::~MainWindow() = default;
 
-void TForm1::ConnectHandlers() {
-    const auto guarded = [this](void (TForm1::*handler)()) {
+void MainWindow::ConnectHandlers() {
+    const auto guarded = [this](void (MainWindow::*handler)()) {
         return [this, handler] { alerts::Guard([this, handler] { (this->*handler)(); }); };
     };
-    connect(ui->Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
-    connect(ui->Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
-    connect(ui->Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
-    connect(ui->Button4, &QPushButton::clicked, this, guarded(&TForm1::Button4Click));
-    connect(ui->Button5, &QPushButton::clicked, this, guarded(&TForm1::Button5Click));
+    connect(ui->Button1, &QPushButton::clicked, this, guarded(&MainWindow::exitClicked));
+    connect(ui->Button2, &QPushButton::clicked, this, guarded(&MainWindow::addClicked));
+    connect(ui->Button3, &QPushButton::clicked, this, guarded(&MainWindow::removeClicked));
+    connect(ui->Button4, &QPushButton::clicked, this, guarded(&MainWindow::exportClicked));
+    connect(ui->Button5, &QPushButton::clicked, this, guarded(&MainWindow::viewClicked));
     // Every change of the selection, by mouse or by the arrow keys, counts as a click, and so
     // does a click on the entry already selected.
     connect(ui->ListBox1, &QListWidget::itemSelectionChanged, this,
-            guarded(&TForm1::ListBox1Click));
-    connect(ui->ListBox1, &QListWidget::itemClicked, this, guarded(&TForm1::ListBox1Click));
+            guarded(&MainWindow::selectionChanged));
+    connect(ui->ListBox1, &QListWidget::itemClicked, this, guarded(&MainWindow::selectionChanged));
     connect(ui->ListBox1, &QListWidget::itemDoubleClicked, this,
-            guarded(&TForm1::ListBox1DblClick));
+            guarded(&MainWindow::listDoubleClicked));
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this,
-            guarded(&TForm1::ComboBox1Change));
+            guarded(&MainWindow::schemeChanged));
 }
 
-void TForm1::ApplyMainScheme() {
+void MainWindow::ApplyMainScheme() {
     appearance::ApplyScheme(*this, *ui->Main);
     appearance::ApplyScheme(*this, *ui->Header, "Header");
 }
 
-std::string TForm1::SelectedName() const {
+std::string MainWindow::SelectedName() const {
     const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
     if (selected.isEmpty())
         alerts::Abort();
     return ToText(selected.first()->text());
 }
 
-void TForm1::ComboBox1Change() {
+void MainWindow::schemeChanged() {
     const int index = ui->ComboBox1->currentIndex();
     if (index < 0)
         return;
@@ -163,16 +125,16 @@ void TForm1::ComboBox1Change() {
     ApplyMainScheme();
 }
 
-void TForm1::Button2Click() {
-    RunModalWindow(*this, Form2, [](TForm2&) {});
+void MainWindow::addClicked() {
+    RunModalWindow<AddContactWindow>(*this, [](AddContactWindow&) {});
     ListRefresh();
 }
 
-void TForm1::Button1Click() {
+void MainWindow::exitClicked() {
     close();
 }
 
-void TForm1::ListRefresh() {
+void MainWindow::ListRefresh() {
     // The store makes the contacts folder current again, whatever moved it away.
     const std::vector<std::string> names = store::ListCardNames();
 
@@ -196,12 +158,12 @@ void TForm1::ListRefresh() {
     ui->Button5->setEnabled(false);
 }
 
-void TForm1::Button3Click() {
+void MainWindow::removeClicked() {
     const std::string name = SelectedName();
-    const int answer = alerts::ShowAlert(
+    const alerts::AlertAnswer answer = alerts::ShowAlert(
         "Are you sure you want to delete the following contact?\n\n" + name,
-        alerts::AlertType::Warning, alerts::mbYes | alerts::mbNo, "Kinfolio - Remove Contact");
-    if (answer == alerts::mrYes) {
+        alerts::AlertType::Warning, alerts::AlertButtons::YesNo, "Kinfolio - Remove Contact");
+    if (answer == alerts::AlertAnswer::Yes) {
         const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
         if (!selected.isEmpty())
             store::DeleteCardFile(ToText(selected.first()->text()));
@@ -209,18 +171,19 @@ void TForm1::Button3Click() {
     ListRefresh();
 }
 
-void TForm1::ListBox1DblClick() {
+void MainWindow::listDoubleClicked() {
     // The placeholder is not a contact, even when a contact bears the same name.
     if (listIsPlaceholder_)
         alerts::Abort();
     const std::string name = SelectedName();
     // Read first: a card that can't be read opens no window and leaves the list as it is.
     const store::ContactCard card = store::ReadCardFile(name + ".vcf");
-    RunModalWindow(*this, Form3, [&card](TForm3& window) { window.ShowCard(card); });
+    RunModalWindow<ViewContactWindow>(
+        *this, [&card](ViewContactWindow& window) { window.ShowCard(card); });
     ListRefresh();
 }
 
-void TForm1::Button4Click() {
+void MainWindow::exportClicked() {
     if (listIsPlaceholder_)
         alerts::Abort();
     const std::string entry = SelectedName();
@@ -249,7 +212,7 @@ void TForm1::Button4Click() {
     ListRefresh();
 }
 
-void TForm1::ListBox1Click() {
+void MainWindow::selectionChanged() {
     if (listIsPlaceholder_)
         alerts::Abort();
     if (ui->ListBox1->selectedItems().isEmpty())
@@ -259,58 +222,37 @@ void TForm1::ListBox1Click() {
     ui->Button5->setEnabled(true);
 }
 
-void TForm1::Button5Click() {
-    ListBox1DblClick();
+void MainWindow::viewClicked() {
+    listDoubleClicked();
 }
 
-void TForm1::LoadRegistry() {
-    appearance::LoadRegistry();
+void MainWindow::headerClicked() {
+    RunModalWindow<AboutWindow>(*this, [](AboutWindow&) {});
 }
 
-void TForm1::SaveRegistry() {
-    appearance::SaveRegistry();
-}
-
-store::DiscoveryOutcome TForm1::FindiPodDrive() {
-    return store::FindiPodDrive(hooks_.promptNoiPod);
-}
-
-void TForm1::FormCloseQuery(bool& canClose) {
-    SaveRegistry();
-    (void)canClose;
-}
-
-void TForm1::HeaderClick() {
-    RunModalWindow(*this, Form5, [](TForm5&) {});
-}
-
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
-        app::CentreOnDesktop(*this);
+        windowkit::CentreOnDesktop(*this);
     }
     QWidget::showEvent(event);
     // Without a window manager nobody else hands the keyboard to a new window.
     activateWindow();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    bool canClose = true;
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A setting that can't be stored is shown, and the window closes all the same: the user
     // must always be able to leave.
-    alerts::Guard([this, &canClose] { FormCloseQuery(canClose); });
-    if (canClose)
-        event->accept();
-    else
-        event->ignore();
+    alerts::Guard([] { appearance::SaveColourScheme(); });
+    event->accept();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Header && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
             ui->Header->rect().contains(mouse->position().toPoint())) {
-            alerts::Guard([this] { HeaderClick(); });
+            alerts::Guard([this] { headerClicked(); });
             return true;
         }
     }

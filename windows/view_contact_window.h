@@ -3,28 +3,26 @@
 
 #include <memory>
 
-#include "windows/window_frame.h"
-
 #include "store/store.h"
+#include "windowkit/window_frame.h"
 
 namespace Ui {
 class TForm3;
 }
 
-class TForm3 : public windows::ModalWindow {
+class ViewContactWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    explicit TForm3(QWidget* owner = nullptr);
-    ~TForm3() override;
+    explicit ViewContactWindow(QWidget* owner = nullptr);
+    ~ViewContactWindow() override;
 
     // Puts the card's fields into the controls (first name first, the note last).
     void ShowCard(const store::ContactCard& card);
-    // "&Close".
-    void Button4Click();
+
+    // The layout's Button4 ("&Close").
+    void closeClicked();
 
 private:
     std::unique_ptr<Ui::TForm3> ui;
 };
-
-extern TForm3* Form3;

@@ -1,7 +1,7 @@
 #pragma once
 // A real temporary folder mounted, for the store, as the iPod on drive E: (and "/" as drive
-// C:), so that the main window finds it through its ordinary discovery and every card is a
-// real file that a real save dialog can see.
+// C:), so that the program's own discovery finds it and every card is a real file that a real
+// save dialog can see. For the Qt tests of the main window and of the windows.
 
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +13,14 @@
 #include "platform/filesystem.h"
 #include "store/store.h"
 #include "tests/support/mapped_drive.h"
+
+// The bytes of the card as the program writes it.
+inline QByteArray CardBytes(const store::ContactCard& card) {
+    QByteArray bytes;
+    for (const std::string& line : store::BuildCardLines(card))
+        bytes += QByteArray::fromStdString(line) + "\r\n";
+    return bytes;
+}
 
 // Made before the drive that maps onto it.
 struct TempIpodFolder {
@@ -44,11 +52,19 @@ public:
         QDir(dir_.path()).mkpath("iPod_Control");
         QDir(dir_.path()).mkpath("Contacts");
     }
+    // Finds the iPod through the store's discovery, as start-up does, for tests of the windows
+    // that read and write cards without the main window.
+    void Discover() {
+        if (store::DiscoverIpod({}) != store::DiscoveryOutcome::Found)
+            qFatal("the store did not find the iPod in %s", qPrintable(dir_.path()));
+    }
     // Takes the contacts folder away, as when the iPod is unplugged while the program runs.
     void RemoveContactsFolder() { QDir(contacts()).removeRecursively(); }
 
     QString contacts() const { return dir_.filePath("Contacts"); }
-    QString card(const QString& name) const { return contacts() + "/" + name + ".vcf"; }
+    // A file of the contacts folder.
+    QString file(const QString& fileName) const { return contacts() + "/" + fileName; }
+    QString card(const QString& name) const { return file(name + ".vcf"); }
     // Free folder beside the iPod's, for exported files.
     QString outside(const QString& name) const {
         QDir(dir_.path()).mkpath("outside");
@@ -57,6 +73,17 @@ public:
     // Card names in the contacts folder, sorted.
     QStringList cards() const {
         return QDir(contacts()).entryList({"*.vcf"}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // Every entry of the contacts folder, files and folders, sorted by name.
+    QStringList entries() const {
+        return QDir(contacts())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    }
+
+    // The bytes of a file of the contacts folder; empty when it can't be read.
+    QByteArray read(const QString& fileName) const { return Read(file(fileName)); }
+    void write(const QString& fileName, const QByteArray& bytes) const {
+        Write(file(fileName), bytes);
     }
 
     static QByteArray Read(const QString& path) {
@@ -70,16 +97,15 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("can't write %s", qPrintable(path));
     }
-    // A card file with the given content (a plain, well-formed card by default).
+    // A card file with the given content (by default the card the program writes for that
+    // first and last name, nothing else given).
     void AddCard(const QString& name, const QByteArray& bytes = {}) const {
         Write(card(name), bytes.isEmpty() ? PlainCard(name) : bytes);
     }
     static QByteArray PlainCard(const QString& name) {
-        const QString first = name.section(' ', 0, 0), last = name.section(' ', 1);
-        return QString("begin:vcard\r\nversion:3.0\r\nn:%1;%2\r\nfn:%1 %2\r\nnote:\r\n"
-                       "tel;home:\r\ntel;fax:\r\nadr;home:;;;;;;\r\nurl;home:\r\n"
-                       "email;pref;internet:\r\nend:vcard\r\n")
-            .arg(last, first)
-            .toUtf8();
+        store::ContactCard plain;
+        plain.FirstName = name.section(' ', 0, 0).toStdString();
+        plain.LastName = name.section(' ', 1).toStdString();
+        return CardBytes(plain);
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Acting on a modal window from inside its own modal loop, without sleeping: the action runs
-// as soon as a new modal window is the active one.
+// as soon as a new modal window is the active one. This is how tests reach the windows the
+// program creates, runs and destroys itself.
 
 #include <QApplication>
 #include <QPointer>
@@ -45,9 +46,4 @@ inline void OnNextModal(std::function<void(QWidget*)> action) {
     });
     PendingModalActions() << timer;
     timer->start();
-}
-
-// The modal window's child of that class and object name.
-template <class T> T* Child(QWidget* window, const char* name) {
-    return window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }

@@ -9,7 +9,7 @@ class QKeyEvent;
 class QShowEvent;
 class QWidget;
 
-namespace windows {
+namespace windowkit {
 
 // The base of the modal windows: centred on the desktop (not on the owner) each time it is
 // shown, and Esc is swallowed, as no window of the program has a cancel key.
@@ -40,4 +40,4 @@ QColor ButtonFace();
 // Esc (which would close it as a cancel).
 bool IsEscape(const QKeyEvent& event);
 
-} // namespace windows
+} // namespace windowkit

@@ -1,5 +1,5 @@
 #pragma once
-// What the About window says about the maker and where to reach it. Text in UTF-8.
+// The texts of the About window: the maker, where to reach it, the rights lines. UTF-8.
 
 #include <array>
 #include <string_view>

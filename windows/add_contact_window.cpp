@@ -1,4 +1,4 @@
-#include "windows/TForm2.h"
+#include "windows/add_contact_window.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -6,14 +6,12 @@
 #include <QPushButton>
 #include <limits>
 
-#include "app/alerts.h"
-#include "app/text.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm2.h"
-#include "windows/window_frame.h"
-
-TForm2* Form2 = nullptr;
+#include "windowkit/alerts.h"
+#include "windowkit/modal.h"
+#include "windowkit/text.h"
 
 namespace {
 
@@ -35,10 +33,11 @@ std::string NoteText(const QPlainTextEdit& memo) {
 
 } // namespace
 
-TForm2::TForm2(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_unique<Ui::TForm2>()) {
+AddContactWindow::AddContactWindow(QWidget* owner)
+    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
-    windows::SetUpModalWindow(*this, Qt::white);
-    windows::FitLabelsToText(*this);
+    windowkit::SetUpModalWindow(*this, Qt::white);
+    windowkit::FitLabelsToText(*this);
 
     // Entries take any length, as the card format sets no limit.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
@@ -46,27 +45,27 @@ TForm2::TForm2(QWidget* owner) : windows::ModalWindow(owner), ui(std::make_uniqu
     // Enter is swallowed by the note; Ctrl+Enter makes its line breaks.
     ui->Memo1->installEventFilter(this);
 
-    connect(ui->Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(ui->Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { addClicked(); });
+    connect(ui->Button4, &QPushButton::clicked, this, [this] { cancelClicked(); });
 
     appearance::ApplyScheme(*this, *ui->Image1);
     ui->Edit1->setFocus();
 }
 
-TForm2::~TForm2() = default;
+AddContactWindow::~AddContactWindow() = default;
 
-void TForm2::Button3Click() {
+void AddContactWindow::addClicked() {
     alerts::Guard([this] { AddContact(); });
 }
 
-void TForm2::Button4Click() {
-    alerts::Guard([this] { done(alerts::mrCancel); });
+void AddContactWindow::cancelClicked() {
+    alerts::Guard([this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
 }
 
-void TForm2::AddContact() {
+void AddContactWindow::AddContact() {
     if (ui->Edit1->text().isEmpty() || ui->Edit7->text().isEmpty()) {
         alerts::ShowAlert("\nFirst + Last Name are required to create a new contact.",
-                          alerts::AlertType::Error, alerts::mbOK, kCaption);
+                          alerts::AlertType::Error, alerts::AlertButtons::Ok, kCaption);
         return;
     }
 
@@ -87,36 +86,36 @@ void TForm2::AddContact() {
     const std::string fileName = store::CardFileName(card);
 
     if (store::CardFileExists(fileName)) {
-        const int answer =
+        const alerts::AlertAnswer answer =
             alerts::ShowAlert("Do you want to overwrite the following contact?\n\n" +
                                   card.FirstName + " " + card.LastName,
-                              alerts::AlertType::Warning, alerts::mbYes | alerts::mbNo, kCaption);
-        if (answer == alerts::mrNo) {
+                              alerts::AlertType::Warning, alerts::AlertButtons::YesNo, kCaption);
+        if (answer == alerts::AlertAnswer::No) {
             ui->Edit1->setFocus();
             return;
         }
-        if (answer != alerts::mrYes) {
+        if (answer != alerts::AlertAnswer::Yes) {
             // The question was dismissed without an answer: leave without writing.
-            done(alerts::mrCancel);
+            windowkit::EndModal(*this, windowkit::ModalResult::Cancel);
             return;
         }
     }
 
     // A failure raises here, before the window closes, so every entry stays for a retry.
     store::WriteCardFile(fileName, lines);
-    done(alerts::mrOk);
+    windowkit::EndModal(*this, windowkit::ModalResult::Ok);
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event) {
+void AddContactWindow::keyPressEvent(QKeyEvent* event) {
     // Neither button is the default or the cancel one: Enter presses nothing, nor does Esc.
     if (IsEnter(*event)) {
         event->accept();
         return;
     }
-    windows::ModalWindow::keyPressEvent(event);
+    windowkit::ModalWindow::keyPressEvent(event);
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+bool AddContactWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Memo1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (IsEnter(*key)) {

@@ -1,0 +1,60 @@
+#pragma once
+// The main window: the iPod-shaped window with the contact list, the five card buttons in a
+// cross, the scheme chooser and the banner. Start-up (app/startup.h) builds it, finds the iPod
+// and fills the list before it is shown.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TForm1;
+}
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window and shows the current scheme in it; the list stays empty.
+    explicit MainWindow(QWidget* owner = nullptr);
+    ~MainWindow() override;
+
+    // Fills the list with the contacts of the iPod, nothing selected.
+    void ListRefresh();
+
+    // The handlers of the layout's objects, each entered through alerts::Guard by its event;
+    // they raise alerts::SilentAbort to stop without a message. schemeChanged serves
+    // ComboBox1, exitClicked Button1, addClicked Button2, removeClicked Button3, exportClicked
+    // Button4, viewClicked Button5, selectionChanged and listDoubleClicked ListBox1,
+    // headerClicked the banner Header.
+    void schemeChanged();
+    void exitClicked();
+    void addClicked();
+    void removeClicked();
+    void exportClicked();
+    void viewClicked();
+    void selectionChanged();
+    void listDoubleClicked();
+    void headerClicked();
+
+    // True while the list shows the placeholder of a folder without cards.
+    bool ListIsPlaceholder() const { return listIsPlaceholder_; }
+
+    // The placeholder's text.
+    static const char* const kNoContacts;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectHandlers();
+    void ApplyMainScheme();
+    // The selected entry's text; stops silently when there is none.
+    std::string SelectedName() const;
+
+    std::unique_ptr<Ui::TForm1> ui;
+    bool listIsPlaceholder_ = false;
+    bool centred_ = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The Add Contact window: eleven entries and the "&Add" button that writes the card.
+
+#include <memory>
+
+#include "windowkit/window_frame.h"
+
+namespace Ui {
+class TForm2;
+}
+
+class AddContactWindow : public windowkit::ModalWindow {
+    Q_OBJECT
+
+public:
+    explicit AddContactWindow(QWidget* owner = nullptr);
+    ~AddContactWindow() override;
+
+    // The handlers of the layout's buttons: addClicked serves Button3 ("&Add"), cancelClicked
+    // Button4 ("&Cancel").
+
+    // Checks the names, builds the card, asks before replacing one, writes it and closes.
+    // Errors go to the exception display and leave the window open as it was.
+    void addClicked();
+    // Closes without writing.
+    void cancelClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AddContact();
+
+    std::unique_ptr<Ui::TForm2> ui;
+};

@@ -1,0 +1,37 @@
+#include "windows/no_ipod_window.h"
+
+#include <QPushButton>
+
+#include "appearance/appearance.h"
+#include "store/store.h"
+#include "ui_TForm4.h"
+#include "windowkit/alerts.h"
+#include "windowkit/modal.h"
+
+NoIpodWindow::NoIpodWindow(QWidget* owner)
+    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm4>()) {
+    ui->setupUi(this);
+    windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
+    windowkit::FitLabelsToText(*this);
+
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { checkAgainClicked(); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { exitClicked(); });
+
+    appearance::ApplyScheme(*this, *ui->Image1);
+    ui->Button1->setFocus();
+}
+
+NoIpodWindow::~NoIpodWindow() = default;
+
+void NoIpodWindow::checkAgainClicked() {
+    alerts::Guard([this] { done(static_cast<int>(store::NoIpodChoice::CheckAgain)); });
+}
+
+void NoIpodWindow::exitClicked() {
+    alerts::Guard([this] { done(static_cast<int>(store::NoIpodChoice::Exit)); });
+}
+
+store::NoIpodChoice NoIpodWindow::Ask() {
+    NoIpodWindow window;
+    return static_cast<store::NoIpodChoice>(windowkit::RunModal(window));
+}
