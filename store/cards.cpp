@@ -139,7 +139,14 @@ ContactCard ReadCardFile(const std::string& fileName) {
     if (!fs.ReadWholeFile(fileName, text, ec))
         internal::ThrowFileError("Cannot open file", fs.NativePath(fileName), ec);
     try {
-        return ParseCardLines(SplitLines(text));
+        if (internal::HasWritersLines(text)) {
+            try {
+                return internal::DecodedFields(ParseCardLines(SplitLines(text)), text);
+            } catch (const StoreError&) {
+                // Not as this program writes them after all: read it as a vCard.
+            }
+        }
+        return internal::ReadOtherWritersCard(text);
     } catch (const StoreError& error) {
         internal::ThrowFileError("Cannot read file", fs.NativePath(fileName), error.what());
     }

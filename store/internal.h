@@ -5,6 +5,7 @@
 #include "store/store.h"
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace store::internal {
@@ -31,5 +32,15 @@ std::string TemporaryName();
 // Writes text to a new file beside target and puts it in target's place in one step. On
 // failure nothing is left behind and target is as it was; throws StoreError naming target.
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size);
+
+// True when every one of the seven lines that carry this program's fields begins a line of
+// the text (letter case aside): the lines that ParseCardLines looks up.
+bool HasWritersLines(std::string_view text);
+// The fields of a card read from text, as UTF-8: kept when the text is valid UTF-8,
+// else decoded from the card encoding.
+ContactCard DecodedFields(ContactCard card, std::string_view text);
+// The first vCard of the text mapped onto the fields; throws StoreError (without a file
+// name) when the text holds none.
+ContactCard ReadOtherWritersCard(std::string_view text);
 
 } // namespace store::internal

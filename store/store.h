@@ -3,8 +3,8 @@
 // Standard C++ only; the operating system is reached through platform/.
 //
 // Card files are named by their bare file name and resolved against the current
-// directory, which ListCardNames keeps at ContactsDir. Text is 8-bit, in the system's
-// 8-bit encoding (UTF-8 on Linux, the ANSI code page on Windows), kept byte for byte.
+// directory, which ListCardNames keeps at ContactsDir. Text is UTF-8 (file names in the
+// file system's own encoding); card contents are in the card encoding (below).
 
 #include <functional>
 #include <memory>
@@ -94,10 +94,31 @@ bool CardFileExists(const std::string& fileName);
 void WriteCardFile(const std::string& fileName, const std::vector<std::string>& lines);
 
 // Reads the card; throws StoreError naming the file when it can't be opened or when it is
-// not a card this program can read.
+// not a card this program can read. A card in this program's own format is read by
+// ParseCardLines; any other is read as a vCard (store/vcard.h). Fields come back as UTF-8:
+// a file that is not valid UTF-8 is decoded from the card encoding.
 ContactCard ReadCardFile(const std::string& fileName);
 // The fields of a card given its lines in file order; throws StoreError for malformed ones.
 ContactCard ParseCardLines(std::vector<std::string> lines);
+
+// ---- Card encoding ----------------------------------------------------------------------
+// ContactCard fields are the program's text, UTF-8. Card files hold them in the card
+// encoding, the 8-bit encoding the iPod reads: by default the system's (see
+// platform::SystemCardEncoding). File names are not affected.
+
+// The encoding cards are written in and 8-bit cards are read from.
+std::string CardEncoding();
+// Makes cards use the named encoding (any name iconv knows, such as "windows-1250" or
+// "ISO-8859-15"); an empty name goes back to the system's. Throws StoreError for a name
+// this system can't convert to, or for one that doesn't keep ASCII as single bytes.
+void SetCardEncoding(const std::string& encoding);
+
+// BuildCardLines with every field in the card encoding: what the writing path hands to
+// WriteCardFile. Throws
+// StoreError, before anything is written, when a field holds a character the encoding
+// can't hold: The iPod can't show "Ł" in the Last Name field with the card encoding
+// windows-1252.
+std::vector<std::string> EncodeCardLines(const ContactCard& card);
 
 // ---- Export -----------------------------------------------------------------------------
 

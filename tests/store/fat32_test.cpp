@@ -109,7 +109,7 @@ TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
     // Write, replace and read back.
     store::ContactCard card{"Marie",
                             "Curie",
-                            "36 quai de B\xe9thune",
+                            "36 quai de B\xc3\xa9thune",
                             "Paris",
                             "IDF",
                             "France",
@@ -119,17 +119,17 @@ TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
                             "www.example.org",
                             "Two Nobel prizes"};
     const fs::path cardPath = kMountPoint / "Contacts" / "Marie Curie.vcf";
-    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
     card.Note = "Two Nobel prizes, physics and chemistry";
     ASSERT_TRUE(store::CardFileExists("Marie Curie.vcf"));
-    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
     auto names = store::ListCardNames();
     EXPECT_EQ(names, (std::vector<std::string>{"Adam Brown", "Jane Doe", "Lucie Tremblay",
                                                "Marie Curie", "Zed Brown"}));
     EXPECT_EQ(store::ReadCardFile("Marie Curie.vcf"), card);
     EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").LastName, "Doe");
     std::string written;
-    for (const auto& line : store::BuildCardLines(card))
+    for (const auto& line : store::EncodeCardLines(card))
         written += line + "\r\n";
     const std::string bytes = ReadBytes(cardPath);
     EXPECT_EQ(bytes, written);

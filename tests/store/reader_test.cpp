@@ -178,7 +178,8 @@ TEST_F(ReadingFiles, MalformedCardNamesTheFile) {
     }
 }
 
-// Cards by other programs: each one reads as a card or gives an error that names it.
+// Cards by other programs: each one reads as a card (the first of a file may have no name,
+// but never nothing at all).
 TEST_F(ReadingFiles, CardsOfOtherWriters) {
     const fs::path fixtures = KINFOLIO_FIXTURES;
     if (!fs::is_directory(fixtures))
@@ -193,11 +194,9 @@ TEST_F(ReadingFiles, CardsOfOtherWriters) {
         const std::string name = entry.path().filename().string();
         try {
             store::ContactCard card = store::ReadCardFile(name);
-            EXPECT_FALSE(card.LastName.empty() && card.FirstName.empty()) << name;
+            EXPECT_NE(card, store::ContactCard{}) << name;
         } catch (const store::StoreError& error) {
-            EXPECT_EQ(error.path(), (contacts / name).string()) << name;
-            EXPECT_NE(std::string(error.what()).find("Kinfolio can read"), std::string::npos)
-                << error.what();
+            ADD_FAILURE() << error.what();
         }
     }
     EXPECT_GT(files, 10);

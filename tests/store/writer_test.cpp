@@ -113,7 +113,8 @@ TEST_F(Writing, ReplacingLeavesExactlyTheNewTextAndNoTemporaryFile) {
 
 TEST_F(Writing, CardReadBackEqualsWhatWasWritten) {
     store::ListCardNames();
-    store::ContactCard card{"J\xe9r\xf4me",
+    // Fields are UTF-8; the card holds them in the card encoding and gives them back.
+    store::ContactCard card{"J\xc3\xa9r\xc3\xb4me",
                             "O'Brien",
                             "Flat 2, 12 Elm Road",
                             "Halifax",
@@ -124,8 +125,8 @@ TEST_F(Writing, CardReadBackEqualsWhatWasWritten) {
                             "j@x.example",
                             "www.x.example",
                             "Met, at; the fair"};
-    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
-    EXPECT_EQ(store::ReadCardFile("J\xe9r\xf4me O'Brien.vcf"), card);
+    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
+    EXPECT_EQ(store::ReadCardFile("J\xc3\xa9r\xc3\xb4me O'Brien.vcf"), card);
 }
 
 class RefusedNames : public ContactsFolderTest,

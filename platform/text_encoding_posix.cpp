@@ -1,0 +1,175 @@
+// Text conversion through iconv. Conversions never transliterate or skip: what the target
+// can't hold is reported, and bytes that don't decode become U+FFFD.
+#include "platform/text_encoding.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <iconv.h>
+
+namespace platform {
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// iconv_open loads conversion modules, which costs far more than converting a field, so
+// each pair of encodings is opened once per thread and kept.
+class Converters {
+public:
+    ~Converters() {
+        for (auto& entry : open_)
+            if (entry.second != kNoConverter)
+                iconv_close(entry.second);
+    }
+    // A converter reset to its initial state, or kNoConverter for an unknown encoding.
+    iconv_t Get(const std::string& to, const std::string& from) {
+        auto key = std::make_pair(to, from);
+        auto it = open_.find(key);
+        if (it == open_.end()) {
+            // A suffix such as "//TRANSLIT" would make iconv replace characters silently.
+            iconv_t cd = to.find('/') != std::string::npos || from.find('/') != std::string::npos ||
+                                 to.empty() || from.empty()
+                             ? kNoConverter
+                             : iconv_open(to.c_str(), from.c_str());
+            it = open_.emplace(std::move(key), cd).first;
+        }
+        if (it->second != kNoConverter)
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, iconv_t> open_;
+};
+
+iconv_t Converter(const std::string& to, const std::string& from) {
+    thread_local Converters converters;
+    return converters.Get(to, from);
+}
+
+const char* LocaleVariable() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "";
+}
+
+// The offset of the first byte that is not part of a well-formed UTF-8 character.
+std::size_t FirstInvalidUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (at + length > text.size() || !IsValidUtf8(text.substr(at, length)))
+            return at;
+        at += length;
+    }
+    return text.size();
+}
+
+} // namespace
+
+std::string SystemCardEncoding() {
+    return EncodingNameOfCodePage(AnsiCodePageForLocale(LocaleVariable()));
+}
+
+bool IsKnownEncoding(const std::string& encoding) {
+    return Converter("UTF-8", encoding) != kNoConverter &&
+           Converter(encoding, "UTF-8") != kNoConverter;
+}
+
+bool EncodeText(std::string_view utf8, const std::string& encoding, std::string& out,
+                std::size_t& failedAt) {
+    out.clear();
+    failedAt = 0;
+    if (!IsValidUtf8(utf8)) {
+        failedAt = FirstInvalidUtf8(utf8);
+        return false;
+    }
+    iconv_t cd = Converter(encoding, "UTF-8");
+    if (cd == kNoConverter)
+        return false;
+    out.resize(utf8.size() * 2 + 16);
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    std::size_t written = 0;
+    bool flushing = false;
+    for (;;) {
+        char* outPtr = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                                      : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        written = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true; // stateful encodings end with a shift back to the start
+            continue;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // EILSEQ: a character the encoding has no bytes for; EINVAL can't happen on valid
+        // input but is a failure all the same.
+        failedAt = utf8.size() - inLeft;
+        return false;
+    }
+    out.resize(written);
+    return true;
+}
+
+std::string DecodeText(std::string_view bytes, const std::string& encoding) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    iconv_t cd = Converter("UTF-8", encoding);
+    if (cd == kNoConverter) {
+        out.reserve(bytes.size());
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) < 0x80)
+                out += c;
+            else
+                out += kReplacement;
+        }
+        return out;
+    }
+    out.resize(bytes.size() * 3 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t written = 0;
+    bool flushing = false;
+    for (;;) {
+        char* outPtr = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                                      : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        written = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true;
+            continue;
+        }
+        if (errno == E2BIG || out.size() - written < 4) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        // A byte that doesn't decode (EILSEQ) or a character cut off at the end (EINVAL):
+        // one replacement character for the byte, then on from the next.
+        out.replace(written, 3, kReplacement);
+        written += 3;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(written);
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,170 @@
+// The card encoding: fields go into card files in the 8-bit encoding the iPod reads, and
+// come back out of them as UTF-8, whoever wrote the card.
+#include "platform/text_encoding.h"
+#include "store/internal.h"
+#include "store/vcard.h"
+
+#include <cstring>
+
+namespace store {
+
+namespace {
+
+// Empty while the system's encoding is used.
+std::string chosenEncoding;
+
+struct NamedField {
+    const char* label; // as the Add Contact window labels it
+    std::string ContactCard::*field;
+};
+
+// In the order of the Add Contact window.
+constexpr NamedField kFields[] = {
+    {"First Name", &ContactCard::FirstName},
+    {"Last Name", &ContactCard::LastName},
+    {"Address", &ContactCard::Address},
+    {"City", &ContactCard::City},
+    {"Province/State", &ContactCard::ProvinceState},
+    {"Country", &ContactCard::Country},
+    {"Phone", &ContactCard::Phone},
+    {"Fax", &ContactCard::Fax},
+    {"E-mail Address", &ContactCard::Email},
+    {"Website", &ContactCard::Website},
+    {"Note", &ContactCard::Note},
+};
+
+// The whole UTF-8 character that starts at offset, or U+FFFD where there is none.
+std::string CharacterAt(const std::string& text, std::size_t offset) {
+    if (offset >= text.size())
+        return "\xEF\xBF\xBD";
+    auto c = static_cast<unsigned char>(text[offset]);
+    std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::string character = text.substr(offset, length);
+    return platform::IsValidUtf8(character) && character.size() == length ? character
+                                                                           : "\xEF\xBF\xBD";
+}
+
+// Every byte a card's own text uses: the prefixes, the separators and line ends.
+const std::string& AsciiOfCards() {
+    static const std::string ascii = [] {
+        std::string text = "\r\n";
+        for (char c = 0x20; c < 0x7F; ++c)
+            text += c;
+        return text;
+    }();
+    return ascii;
+}
+
+} // namespace
+
+std::string CardEncoding() {
+    return chosenEncoding.empty() ? platform::SystemCardEncoding() : chosenEncoding;
+}
+
+void SetCardEncoding(const std::string& encoding) {
+    if (encoding.empty()) {
+        chosenEncoding.clear();
+        return;
+    }
+    if (!platform::IsKnownEncoding(encoding))
+        throw StoreError("The card encoding \"" + encoding +
+                             "\" is not an encoding that this system can convert text to.",
+                         std::string());
+    std::string encoded;
+    std::size_t failedAt = 0;
+    if (!platform::EncodeText(AsciiOfCards(), encoding, encoded, failedAt) ||
+        encoded != AsciiOfCards())
+        throw StoreError("The card encoding \"" + encoding +
+                             "\" can't be used: the iPod reads cards as 8-bit text, in which "
+                             "letters A to Z are single bytes.",
+                         std::string());
+    chosenEncoding = encoding;
+}
+
+std::vector<std::string> EncodeCardLines(const ContactCard& card) {
+    const std::string encoding = CardEncoding();
+    ContactCard encoded;
+    for (const auto& named : kFields) {
+        const std::string& text = card.*named.field;
+        std::size_t failedAt = 0;
+        if (!platform::EncodeText(text, encoding, encoded.*named.field, failedAt))
+            throw StoreError("The iPod can't show \"" + CharacterAt(text, failedAt) + "\" in the " +
+                                 named.label + " field with the card encoding " + encoding + ".",
+                             std::string());
+    }
+    return BuildCardLines(encoded);
+}
+
+namespace internal {
+
+bool HasWritersLines(std::string_view text) {
+    static const char* const kPrefixes[] = {
+        "n:", "note:", "tel;home:", "tel;fax:", "adr;home:;;", "url;home:", "email;pref;internet:",
+    };
+    constexpr unsigned kAll = (1u << 7) - 1;
+    unsigned found = 0;
+    auto check = [&](const char* line, const char* end) {
+        for (unsigned i = 0; i < 7; ++i) {
+            const char* prefix = kPrefixes[i];
+            const char* p = line;
+            while (*prefix != '\0' && p < end) {
+                char c = *p;
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c + ('a' - 'A'));
+                if (c != *prefix)
+                    break;
+                ++prefix;
+                ++p;
+            }
+            if (*prefix == '\0')
+                found |= 1u << i;
+        }
+    };
+    // Lines start at the text's start and after every CR and LF.
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto next = [end](const char* from, char c) {
+        const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return at != nullptr ? static_cast<const char*>(at) : end;
+    };
+    check(begin, end);
+    const char* lf = next(begin, '\n');
+    const char* cr = next(begin, '\r');
+    while (found != kAll) {
+        const char* at = lf < cr ? lf : cr;
+        if (at == end)
+            break;
+        check(at + 1, end);
+        if (at == lf)
+            lf = next(at + 1, '\n');
+        else
+            cr = next(at + 1, '\r');
+    }
+    return found == kAll;
+}
+
+ContactCard DecodedFields(ContactCard card, std::string_view text) {
+    if (platform::IsValidUtf8(text))
+        return card;
+    const std::string encoding = CardEncoding();
+    for (const auto& named : kFields) {
+        std::string& field = card.*named.field;
+        field = platform::DecodeText(field, encoding);
+    }
+    return card;
+}
+
+ContactCard ReadOtherWritersCard(std::string_view text) {
+    if (text.empty())
+        throw StoreError("It is not a contact card that Kinfolio can read: it is empty.",
+                         std::string());
+    std::vector<VCard> cards = ParseVCards(text, CardEncoding(), 1);
+    if (cards.empty())
+        throw StoreError("It is not a contact card that Kinfolio can read: it holds no vCard.",
+                         std::string());
+    return MapToContactCard(cards.front());
+}
+
+} // namespace internal
+
+} // namespace store

@@ -1,0 +1,92 @@
+#pragma once
+// A lenient reader of vCard 2.1, 3.0 and 4.0 files, for cards that other programs wrote,
+// and the mapping of a vCard onto the eleven fields of a ContactCard.
+//
+// Reading, in this order:
+// - A byte-order mark decides the whole file's encoding: UTF-8, or UTF-16 (little or big
+//   endian; also recognised without a mark from a zero byte beside "B" of "BEGIN"). The
+//   file is then UTF-8 throughout and CHARSET= parameters are ignored.
+// - Lines end at CR LF, LF, CR or CR CR LF; a line that begins with a blank or a tab
+//   continues the one before it (the line end and that one blank are dropped). Empty lines
+//   and lines without ":" are passed over.
+// - A value in QUOTED-PRINTABLE that ends with "=" goes on on the next line.
+// - "group.NAME;PARAM=VALUE;BARE:value": group and names in any letter case; parameter
+//   values may be quoted and hold commas. A bare parameter (2.1's "TEL;HOME;FAX") counts
+//   as ENCODING when it names one (QUOTED-PRINTABLE, BASE64, B, 8BIT, 7BIT), else as TYPE.
+//   In 4.0, ^n ^' ^^ in parameter values stand for a line break, '"' and '^'.
+// - A value's bytes are decoded from QUOTED-PRINTABLE or BASE64/B, then to UTF-8 by: the
+//   byte-order mark, else its CHARSET= when this system knows it, else UTF-8 when they are
+//   valid UTF-8, else the fallback encoding (the card encoding). Bytes that don't decode
+//   become U+FFFD.
+// - In 3.0 and 4.0 (and cards without a VERSION) backslash escapes are undone: \n and \N
+//   give a line break, any other escaped character stands for itself (\, \; \\ \: \").
+//   In 2.1 backslashes are text, except that \; is a semicolon inside a structured value.
+// - Cards run from BEGIN:VCARD to END:VCARD; a card nested in another (2.1's AGENT) is
+//   skipped; a card that the file ends without closing ends there.
+#include "store/store.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace store {
+
+struct VCardProperty {
+    std::string group; // "item1" of "item1.TEL", as written; empty when none
+    std::string name;  // upper case: "TEL"
+    // In file order; names upper case ("TYPE" for bare ones), values as written without
+    // their quotes (after ^-decoding in 4.0).
+    std::vector<std::pair<std::string, std::string>> params;
+    // The value decoded to UTF-8 with escapes undone, as one text. Left empty for the
+    // binary properties PHOTO, LOGO, SOUND and KEY when they are encoded in BASE64: their
+    // bytes are DecodedBinary's.
+    std::string value;
+    // The value as it stands in the file after unfolding: nothing decoded.
+    std::string rawValue;
+    // The value decoded to UTF-8 with its escapes still in, the source of Components.
+    std::string escapedValue;
+    bool backslashEscapes = true; // false in 2.1
+
+    // The first value of the parameter (upper-case name), or empty.
+    std::string Param(std::string_view name) const;
+    // True when a TYPE parameter (any of its comma-separated values) names the type, letter
+    // case ignored.
+    bool HasType(std::string_view type) const;
+    // The components of a structured value (N, ADR, ORG) split at unescaped ";", each
+    // with its escapes undone. Always at least one.
+    std::vector<std::string> Components() const;
+    // The bytes of a BASE64 or QUOTED-PRINTABLE value, undecoded as text.
+    std::string DecodedBinary() const;
+};
+
+struct VCard {
+    std::string version; // as in its VERSION line ("2.1", "3.0", "4.0"); empty when none
+    std::vector<VCardProperty> properties; // in file order, BEGIN, VERSION and END left out
+    std::size_t position = 0;              // 1 for the file's first card
+
+    // The first property of that (upper-case) name, or nullptr.
+    const VCardProperty* Find(std::string_view name) const;
+};
+
+// The cards of a file, at most maxCards of them, in file order. fallbackEncoding decodes
+// values that are neither marked nor valid UTF-8. Empty when the file holds no
+// BEGIN:VCARD line. Never throws for malformed content: what can't be read is passed over.
+std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallbackEncoding,
+                               std::size_t maxCards = static_cast<std::size_t>(-1));
+
+// The eleven fields of a vCard:
+// - FirstName and LastName from N (given, family) when either is there, else FN as the
+//   first name, else ORG's organisation name as the first name.
+// - Phone from the first TEL that is not a fax, the first typed home among them if any;
+//   Fax from the first TEL typed fax. A "tel:" URI gives its number without "tel:".
+// - Email from the preferred EMAIL (the lowest PREF=, else TYPE=pref), else the first.
+// - From the home ADR, else the preferred, else the first: Address is the post-office box,
+//   the extended address and the street, those that are there, joined by ", "; City the
+//   locality followed by a blank and the postal code; ProvinceState the region; Country.
+// - Website from the first URL; Note from the first NOTE, its line breaks as CR LF.
+// The one-line fields can't hold line breaks: the lines of their text are joined by ", ".
+ContactCard MapToContactCard(const VCard& card);
+
+} // namespace store
