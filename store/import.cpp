@@ -231,7 +231,7 @@ std::string EncodeExtraLine(const std::string& line, const std::string& property
 }
 
 CardOfPerson CardFromVCard(const VCard& vcard) {
-    std::vector<std::size_t> used;
+    std::vector<const VCardProperty*> used;
     CardOfPerson person;
     person.fields = MapToContactCard(vcard, &used);
     ContactCard& fields = person.fields;
@@ -244,7 +244,8 @@ CardOfPerson CardFromVCard(const VCard& vcard) {
     std::vector<std::string> extras;
     for (std::size_t i = 0; i < vcard.properties.size(); ++i) {
         const VCardProperty& property = vcard.properties[i];
-        if (IsFrame(property.name) || std::find(used.begin(), used.end(), i) != used.end())
+        if (IsFrame(property.name) ||
+            std::find(used.begin(), used.end(), &property) != used.end())
             continue;
         // N and FN are the writer's own lines; a second NOTE has no place on the iPod.
         if (property.name == "N" || property.name == "FN") {
@@ -267,12 +268,13 @@ CardOfPerson CardFromVCard(const VCard& vcard) {
 
 // A card the writer wrote keeps its bytes: importing a back-up gives back the same files.
 std::optional<CardOfPerson> WritersOwnCard(const std::string& text) {
-    std::optional<ContactCard> fields = ReadWritersCard(text);
+    std::optional<ContactCard> fields = internal::ReadWritersCard(text);
     if (!fields)
         return std::nullopt;
     CardOfPerson person;
     person.fields = std::move(*fields);
-    person.bytes = text;
+    person.bytes = text.substr(0, kUtf8Mark.size()) == kUtf8Mark ? text.substr(kUtf8Mark.size())
+                                                                 : text;
     return person;
 }
 
@@ -412,7 +414,7 @@ ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
             ++summary.skipped;
         } else {
             try {
-                WriteCardBytes(card.fileName, card.bytes);
+                internal::WriteCardBytes(card.fileName, card.bytes);
             } catch (const StoreError& error) {
                 summary.failure = ImportProblem{card.source, error.what()};
                 return summary;

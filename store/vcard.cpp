@@ -678,8 +678,12 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
 
 // ---- Mapping ------------------------------------------------------------------------------
 
-ContactCard MapToContactCard(const VCard& card) {
+ContactCard MapToContactCard(const VCard& card, std::vector<const VCardProperty*>* used) {
     ContactCard result;
+    auto use = [used](const VCardProperty* property) {
+        if (used != nullptr && property != nullptr)
+            used->push_back(property);
+    };
 
     const VCardProperty* n = card.Find("N");
     std::vector<std::string> name;
@@ -718,12 +722,16 @@ ContactCard MapToContactCard(const VCard& card) {
         result.Phone = PhoneNumber(*phone);
     if (fax != nullptr)
         result.Fax = PhoneNumber(*fax);
+    use(phone);
+    use(fax);
 
     const auto emails = All(card, "EMAIL");
-    if (const VCardProperty* email = MostPreferred(emails); email != nullptr)
+    const VCardProperty* email = MostPreferred(emails);
+    if (email == nullptr && !emails.empty())
+        email = emails.front();
+    if (email != nullptr)
         result.Email = OneLine(email->value);
-    else if (!emails.empty())
-        result.Email = OneLine(emails.front()->value);
+    use(email);
 
     const auto addresses = All(card, "ADR");
     const VCardProperty* address = nullptr;
@@ -755,11 +763,16 @@ ContactCard MapToContactCard(const VCard& card) {
         result.ProvinceState = OneLine(Component(parts, 4));
         result.Country = OneLine(Component(parts, 6));
     }
+    use(address);
 
-    if (const VCardProperty* url = card.Find("URL"); url != nullptr)
+    const VCardProperty* url = card.Find("URL");
+    if (url != nullptr)
         result.Website = OneLine(url->value);
-    if (const VCardProperty* note = card.Find("NOTE"); note != nullptr)
+    const VCardProperty* note = card.Find("NOTE");
+    if (note != nullptr)
         result.Note = WithCrLf(note->value);
+    use(url);
+    use(note);
     return result;
 }
 
