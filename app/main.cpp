@@ -3,9 +3,14 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
+    // The command line's options need no display: no window system is touched for them.
+    if (app::WantsCommandLine(argc, argv))
+        return app::RunCommandLine(argc, argv);
+
     QApplication application(argc, argv);
     // The title of the task-bar button. No display name is set: Qt would add it to every
     // window's caption.

@@ -109,13 +109,6 @@ bool CardFileExists(const std::string& fileName) {
 }
 
 void WriteCardFile(const std::string& fileName, const std::vector<std::string>& lines) {
-    platform::FileSystem& fs = platform::fileSystem();
-    if (!IsCardFileName(fileName))
-        internal::ThrowFileError(
-            "Cannot create file", fs.NativePath(fileName),
-            "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
-    internal::EnterContactsDir();
-
     std::string text;
     std::size_t size = 0;
     for (const auto& line : lines)
@@ -125,7 +118,27 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
         text += line;
         text += "\r\n";
     }
-    internal::ReplaceWithText(fileName, text.data(), text.size());
+    internal::WriteCardBytes(fileName, text);
+}
+
+void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes) {
+    platform::FileSystem& fs = platform::fileSystem();
+    if (!IsCardFileName(fileName))
+        internal::ThrowFileError(
+            "Cannot create file", fs.NativePath(fileName),
+            "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
+    internal::EnterContactsDir();
+    internal::ReplaceWithText(fileName, bytes.data(), bytes.size());
+}
+
+std::optional<ContactCard> internal::ReadWritersCard(std::string_view text) {
+    if (!internal::HasWritersLines(text))
+        return std::nullopt;
+    try {
+        return internal::DecodedFields(ParseCardText(std::string(text)), text);
+    } catch (const StoreError&) {
+        return std::nullopt; // not as this program writes them after all
+    }
 }
 
 ContactCard ReadCardFile(const std::string& fileName) {
@@ -136,13 +149,8 @@ ContactCard ReadCardFile(const std::string& fileName) {
     if (!fs.ReadWholeFile(fileName, text, ec))
         internal::ThrowFileError("Cannot open file", fs.NativePath(fileName), ec);
     try {
-        if (internal::HasWritersLines(text)) {
-            try {
-                return internal::DecodedFields(ParseCardText(text), text);
-            } catch (const StoreError&) {
-                // Not as this program writes them after all: read it as a vCard.
-            }
-        }
+        if (std::optional<ContactCard> card = internal::ReadWritersCard(text))
+            return *card;
         return internal::ReadOtherWritersCard(text);
     } catch (const StoreError& error) {
         internal::ThrowFileError("Cannot read file", fs.NativePath(fileName), error.what());

@@ -4,6 +4,7 @@
 #include "platform/filesystem.h"
 #include "store/store.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,5 +54,11 @@ ContactCard DecodedFields(ContactCard card, std::string_view text);
 // The first vCard of the text mapped onto the fields; throws StoreError (without a file
 // name) when the text holds none.
 ContactCard ReadOtherWritersCard(std::string_view text);
+// The fields of a card in this program's own format (HasWritersLines, and ParseCardLines
+// accepts it), decoded as DecodedFields does; nothing for any other card.
+std::optional<ContactCard> ReadWritersCard(std::string_view text);
+
+// Writes a whole card file into the contacts folder in one step (see WriteCardFile).
+void WriteCardBytes(const std::string& fileName, const std::string& bytes);
 
 } // namespace store::internal

@@ -794,6 +794,7 @@ public:
     }
     std::string Text() const { return property_->value; }
     std::vector<std::string> Parts() const { return property_->Components(); }
+    const VCardProperty& Source() const { return *property_; }
 
 private:
     const VCardProperty* property_;
@@ -870,9 +871,15 @@ const Property* Preferred(const std::vector<Property>& properties, std::string_v
     return best;
 }
 
+// used, when given, receives the properties that gave the fields other than the names.
 template <class Property>
-ContactCard Map(const std::vector<Property>& properties) {
+ContactCard Map(const std::vector<Property>& properties,
+                std::vector<const Property*>* used = nullptr) {
     ContactCard result;
+    auto use = [used](const Property* property) {
+        if (used != nullptr && property != nullptr)
+            used->push_back(property);
+    };
 
     std::vector<std::string> name;
     if (const Property* n = First(properties, "N"))
@@ -912,9 +919,13 @@ ContactCard Map(const std::vector<Property>& properties) {
         result.Phone = PhoneNumber(*phone);
     if (fax != nullptr)
         result.Fax = PhoneNumber(*fax);
+    use(phone);
+    use(fax);
 
-    if (const Property* email = Preferred(properties, "EMAIL"))
+    const Property* email = Preferred(properties, "EMAIL");
+    if (email != nullptr)
         result.Email = OneLine(email->Text());
+    use(email);
 
     const Property* address = nullptr;
     for (const auto& adr : properties)
@@ -943,11 +954,16 @@ ContactCard Map(const std::vector<Property>& properties) {
         result.ProvinceState = OneLine(Component(parts, 4));
         result.Country = OneLine(Component(parts, 6));
     }
+    use(address);
 
-    if (const Property* url = First(properties, "URL"))
+    const Property* url = First(properties, "URL");
+    if (url != nullptr)
         result.Website = OneLine(url->Text());
-    if (const Property* note = First(properties, "NOTE"))
+    const Property* note = First(properties, "NOTE");
+    if (note != nullptr)
         result.Note = WithCrLf(note->Text());
+    use(url);
+    use(note);
     return result;
 }
 
@@ -1020,12 +1036,17 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
     return cards;
 }
 
-ContactCard MapToContactCard(const VCard& card) {
+ContactCard MapToContactCard(const VCard& card, std::vector<const VCardProperty*>* used) {
     std::vector<ModelProperty> properties;
     properties.reserve(card.properties.size());
     for (const auto& property : card.properties)
         properties.emplace_back(property);
-    return Map(properties);
+    std::vector<const ModelProperty*> mapped;
+    ContactCard result = Map(properties, used != nullptr ? &mapped : nullptr);
+    if (used != nullptr)
+        for (const ModelProperty* property : mapped)
+            used->push_back(&property->Source());
+    return result;
 }
 
 std::optional<ContactCard> ReadContactCard(std::string_view bytes,

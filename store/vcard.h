@@ -88,7 +88,10 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
 //   locality followed by a blank and the postal code; ProvinceState the region; Country.
 // - Website from the first URL; Note from the first NOTE, its line breaks as CR LF.
 // The one-line fields can't hold line breaks: the lines of their text are joined by ", ".
-ContactCard MapToContactCard(const VCard& card);
+// used, when given, receives the properties that gave a field other than the names (the
+// phone, fax, e-mail, address, web site and note), so that an import can carry the rest.
+ContactCard MapToContactCard(const VCard& card,
+                             std::vector<const VCardProperty*>* used = nullptr);
 
 // MapToContactCard of the file's first card, or nothing when it holds none. Faster than
 // ParseVCards: properties that the fields don't come from are passed over unread.

@@ -1,0 +1,472 @@
+#include "store/import.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/text_encoding.h"
+#include "store/internal.h"
+#include "store/vcard.h"
+
+namespace store {
+
+namespace {
+
+// Longest person part of a card's file name, in bytes: FAT holds 255 UTF-16 units a name,
+// and ".vcf" and a " 99" for people of the same name must still fit.
+constexpr std::size_t kLongestCardName = 200;
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+std::string FoldAscii(std::string text) {
+    for (char& c : text)
+        c = LowerAscii(c);
+    return text;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+            return false;
+    return true;
+}
+
+// The line that starts at begin: its text without the line end, and where the next starts.
+struct Line {
+    std::string_view text;
+    std::size_t next;
+};
+
+Line LineAt(std::string_view bytes, std::size_t begin) {
+    std::size_t end = begin;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+        ++end;
+    std::size_t next = end;
+    if (next < bytes.size()) {
+        next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
+    }
+    return {bytes.substr(begin, end - begin), next};
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return line.substr(i);
+}
+
+// "BEGIN:VCARD" or "END:VCARD" standing alone on the line, blanks around it allowed.
+bool IsMarker(std::string_view line, std::string_view marker) {
+    line = WithoutLeadingBlanks(line);
+    if (!StartsWithNoCase(line, marker))
+        return false;
+    for (char c : line.substr(marker.size()))
+        if (c != ' ' && c != '\t')
+            return false;
+    return true;
+}
+
+// Text in UTF-16 (by its byte-order mark, or a zero byte beside the first letter), as UTF-8.
+std::optional<std::string> Utf16AsUtf8(std::string_view bytes) {
+    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
+        return platform::DecodeText(bytes.substr(2), "UTF-16LE");
+    if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
+        return platform::DecodeText(bytes.substr(2), "UTF-16BE");
+    if (bytes.size() >= 2 && byteAt(0) != 0 && byteAt(1) == 0)
+        return platform::DecodeText(bytes, "UTF-16LE");
+    if (bytes.size() >= 2 && byteAt(0) == 0 && byteAt(1) != 0)
+        return platform::DecodeText(bytes, "UTF-16BE");
+    return std::nullopt;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// ---- The card of one person --------------------------------------------------------------
+
+// Text for a line of the card file: escaped as vCard 3.0 asks, so that a value stays on its
+// line and within its component.
+std::string EscapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case ';':
+            out += "\\;";
+            break;
+        case ',':
+            out += "\\,";
+            break;
+        case '\r':
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += "\\n";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A value that needs no escaping but must stay on one line (numbers, addresses, dates).
+std::string OneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        out += (c == '\r' || c == '\n') ? ' ' : c;
+    return out;
+}
+
+// ";type=home,voice" from a property's TYPE parameters; the given default when it has none.
+std::string TypeParameter(const VCardProperty& property, std::string_view fallback) {
+    std::string types;
+    for (const auto& [name, value] : property.params) {
+        if (name != "TYPE")
+            continue;
+        std::string type;
+        auto flush = [&] {
+            if (type.empty())
+                return;
+            if (!types.empty())
+                types += ',';
+            types += type;
+            type.clear();
+        };
+        for (char c : value) {
+            if (c == ',') {
+                flush();
+                continue;
+            }
+            const char lower = LowerAscii(c);
+            if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '-')
+                type += lower;
+        }
+        flush();
+    }
+    if (types.empty())
+        types = fallback;
+    return types.empty() ? std::string() : ";type=" + types;
+}
+
+std::string TelephoneNumber(const VCardProperty& property) {
+    std::string value = property.value;
+    if (StartsWithNoCase(value, "tel:"))
+        value.erase(0, 4);
+    return OneLine(value);
+}
+
+std::string JoinComponents(const std::vector<std::string>& components) {
+    std::string out;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0)
+            out += ';';
+        out += EscapeText(components[i]);
+    }
+    return out;
+}
+
+// The line of a property that the iPod shows, beyond the eleven fields; empty for one that
+// is left out.
+std::string ExtraLine(const VCardProperty& property) {
+    const std::string& name = property.name;
+    // Written with their types, so that none begins like one of the writer's own lines
+    // ("tel;home:", "email;pref;internet:", ...): the reader finds each field by its prefix.
+    if (name == "TEL")
+        return "tel" + TypeParameter(property, "voice") + ":" + TelephoneNumber(property);
+    if (name == "EMAIL")
+        return "email" + TypeParameter(property, "internet") + ":" + OneLine(property.value);
+    if (name == "ADR") {
+        std::vector<std::string> parts = property.Components();
+        parts.resize(7);
+        return "adr" + TypeParameter(property, "postal") + ":" + JoinComponents(parts);
+    }
+    if (name == "URL")
+        return "url" + TypeParameter(property, "") + ":" + OneLine(property.value);
+    if (name == "ORG")
+        return "org:" + JoinComponents(property.Components());
+    if (name == "TITLE")
+        return "title:" + EscapeText(property.value);
+    if (name == "BDAY")
+        return "bday:" + OneLine(property.value);
+    return {};
+}
+
+// Properties that only frame or describe the card itself.
+bool IsFrame(const std::string& name) {
+    return name == "BEGIN" || name == "END" || name == "VERSION";
+}
+
+// The field names of the messages, as the Add Contact window labels them.
+struct CardOfPerson {
+    std::string bytes;
+    ContactCard fields;
+    std::size_t leftOut = 0;
+};
+
+// In the card encoding; a line holding what the encoding can't show is refused, naming it.
+std::string EncodeExtraLine(const std::string& line, const std::string& property) {
+    std::string out;
+    std::size_t failedAt = 0;
+    if (platform::EncodeText(line, CardEncoding(), out, failedAt))
+        return out;
+    std::size_t end = failedAt + 1;
+    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+        ++end;
+    throw StoreError("The iPod can't show \"" + line.substr(failedAt, end - failedAt) +
+                         "\" in the " + property + " property with the card encoding " +
+                         CardEncoding() + ".",
+                     std::string());
+}
+
+CardOfPerson CardFromVCard(const VCard& vcard) {
+    std::vector<const VCardProperty*> used;
+    CardOfPerson person;
+    person.fields = MapToContactCard(vcard, &used);
+    ContactCard& fields = person.fields;
+    if (fields.FirstName.empty() && fields.LastName.empty())
+        fields.FirstName = fields.Email;
+    if (fields.FirstName.empty() && fields.LastName.empty())
+        throw StoreError("It has no name, organisation or e-mail address.", std::string());
+
+    std::vector<std::string> lines = EncodeCardLines(fields);
+    std::vector<std::string> extras;
+    for (std::size_t i = 0; i < vcard.properties.size(); ++i) {
+        const VCardProperty& property = vcard.properties[i];
+        if (IsFrame(property.name) ||
+            std::find(used.begin(), used.end(), &property) != used.end())
+            continue;
+        // N and FN are the writer's own lines; a second NOTE has no place on the iPod.
+        if (property.name == "N" || property.name == "FN") {
+            continue;
+        }
+        const std::string line = ExtraLine(property);
+        if (line.empty()) {
+            ++person.leftOut;
+            continue;
+        }
+        extras.push_back(EncodeExtraLine(line, property.name));
+    }
+    lines.insert(lines.end() - 1, extras.begin(), extras.end());
+    for (const auto& line : lines) {
+        person.bytes += line;
+        person.bytes += "\r\n";
+    }
+    return person;
+}
+
+// A card the writer wrote keeps its bytes: importing a back-up gives back the same files.
+std::optional<CardOfPerson> WritersOwnCard(const std::string& text) {
+    std::optional<ContactCard> fields = internal::ReadWritersCard(text);
+    if (!fields)
+        return std::nullopt;
+    CardOfPerson person;
+    person.fields = std::move(*fields);
+    person.bytes = text.substr(0, kUtf8Mark.size()) == kUtf8Mark ? text.substr(kUtf8Mark.size())
+                                                                 : text;
+    return person;
+}
+
+std::string UniqueName(const std::string& person, std::set<std::string>& taken) {
+    std::string name = person + ".vcf";
+    for (int n = 2; !taken.insert(FoldAscii(name)).second; ++n)
+        name = person + " " + std::to_string(n) + ".vcf";
+    return name;
+}
+
+} // namespace
+
+std::string DescribeSource(const CardSource& source) {
+    const std::string file = "\"" + source.file + "\"";
+    if (source.position == 0)
+        return file;
+    return "card " + std::to_string(source.position) + " of " + file;
+}
+
+std::size_t ImportPlan::AlreadyThere() const {
+    return static_cast<std::size_t>(
+        std::count_if(cards.begin(), cards.end(), [](const PlannedCard& c) { return c.alreadyThere; }));
+}
+
+std::vector<std::string> SplitCards(std::string_view bytes) {
+    std::string converted;
+    std::string_view prefix;
+    if (std::optional<std::string> utf8 = Utf16AsUtf8(bytes)) {
+        converted = std::move(*utf8);
+        bytes = converted;
+        prefix = kUtf8Mark;
+    } else if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+        bytes.remove_prefix(kUtf8Mark.size());
+        prefix = kUtf8Mark;
+    }
+
+    std::vector<std::string> cards;
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Line line = LineAt(bytes, at);
+        if (IsMarker(line.text, "BEGIN:VCARD")) {
+            if (depth++ == 0)
+                start = at;
+        } else if (depth > 0 && IsMarker(line.text, "END:VCARD")) {
+            if (--depth == 0) {
+                std::string card(prefix);
+                card.append(bytes.substr(start, line.next - start));
+                cards.push_back(std::move(card));
+            }
+        }
+        at = line.next;
+    }
+    if (depth > 0) { // the file ends before the card does: it ends there
+        std::string card(prefix);
+        card.append(bytes.substr(start));
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
+std::string SafeCardName(const std::string& name) {
+    std::string safe;
+    safe.reserve(name.size());
+    for (unsigned char c : name)
+        safe += (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr)
+                    ? '_'
+                    : static_cast<char>(c);
+    if (safe.size() > kLongestCardName) {
+        std::size_t cut = kLongestCardName;
+        while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80)
+            --cut;
+        safe.resize(cut);
+    }
+    return safe;
+}
+
+ImportPlan PlanImport(const std::vector<std::string>& files) {
+    platform::FileSystem& fs = platform::fileSystem();
+    ImportPlan plan;
+    std::set<std::string> taken;
+    for (const std::string& file : files) {
+        std::string bytes;
+        std::error_code ec;
+        if (!fs.ReadWholeFile(file, bytes, ec)) {
+            plan.unreadable.push_back(
+                {{file, 0}, internal::FileMessage("Cannot open file", fs.NativePath(file),
+                                                  ec.message() + ".")});
+            continue;
+        }
+        const std::vector<std::string> texts = SplitCards(bytes);
+        if (texts.empty()) {
+            plan.unreadable.push_back(
+                {{file, 0}, internal::FileMessage("Cannot read file", fs.NativePath(file),
+                                                  "It holds no contact card (vCard).")});
+            continue;
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const CardSource source{file, i + 1};
+            CardOfPerson person;
+            try {
+                if (std::optional<CardOfPerson> own = WritersOwnCard(texts[i])) {
+                    person = std::move(*own);
+                } else {
+                    std::vector<VCard> vcards = ParseVCards(texts[i], CardEncoding(), 1);
+                    if (vcards.empty())
+                        throw StoreError("It is not a contact card (vCard).", std::string());
+                    person = CardFromVCard(vcards.front());
+                }
+            } catch (const StoreError& error) {
+                plan.unreadable.push_back({source, "Cannot read " + DescribeSource(source) +
+                                                       ". " + error.what()});
+                continue;
+            }
+            PlannedCard card;
+            card.source = source;
+            card.fileName = UniqueName(
+                SafeCardName(person.fields.FirstName + " " + person.fields.LastName), taken);
+            card.bytes = std::move(person.bytes);
+            card.leftOut = person.leftOut;
+            card.alreadyThere = CardFileExists(card.fileName);
+            plan.leftOut += card.leftOut;
+            plan.cards.push_back(std::move(card));
+        }
+    }
+    return plan;
+}
+
+ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
+                        const ImportProgress& progress) {
+    ImportSummary summary;
+    summary.unreadable = plan.unreadable;
+    const std::size_t total = plan.cards.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        const PlannedCard& card = plan.cards[i];
+        if (card.alreadyThere && existing == ExistingCards::Skip) {
+            ++summary.skipped;
+        } else {
+            try {
+                internal::WriteCardBytes(card.fileName, card.bytes);
+            } catch (const StoreError& error) {
+                summary.failure = ImportProblem{card.source, error.what()};
+                return summary;
+            }
+            ++(card.alreadyThere ? summary.replaced : summary.imported);
+            summary.leftOut += card.leftOut;
+        }
+        if (progress && !progress(i + 1, total) && i + 1 < total) {
+            summary.cancelled = true;
+            return summary;
+        }
+    }
+    return summary;
+}
+
+std::string DescribeSummary(const ImportSummary& summary) {
+    auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text;
+    if (summary.failure)
+        text += "The import stopped after " + count(summary.Written(), "card", "cards") +
+                " had been written. " + summary.failure->message + "\n\n";
+    else if (summary.cancelled)
+        text += "The import was cancelled after " + count(summary.Written(), "card", "cards") +
+                " had been written.\n\n";
+    text += "Imported: " + std::to_string(summary.imported) + "\n";
+    text += "Replaced: " + std::to_string(summary.replaced) + "\n";
+    text += "Skipped (already on the iPod): " + std::to_string(summary.skipped) + "\n";
+    text += "Left out (photos, sounds, keys, X- properties and the like): " +
+            count(summary.leftOut, "property", "properties") + "\n";
+    text += "Could not be read: " + count(summary.unreadable.size(), "card", "cards");
+    for (const ImportProblem& problem : summary.unreadable)
+        text += "\n  " + problem.message;
+    return text;
+}
+
+std::size_t ExportAllCards(const std::string& destination) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::vector<ListedCard> cards = ListCards();
+    std::string all;
+    for (const ListedCard& card : cards) {
+        std::string bytes;
+        std::error_code ec;
+        if (!fs.ReadWholeFile(card.fileName, bytes, ec))
+            internal::ThrowFileError("Cannot open file", fs.NativePath(card.fileName), ec);
+        all += bytes;
+        if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
+            all += "\r\n";
+    }
+    internal::ReplaceWithText(destination, all.data(), all.size());
+    return cards.size();
+}
+
+} // namespace store

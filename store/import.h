@@ -1,0 +1,116 @@
+#pragma once
+// Import of address-book files (.vcf, any number of cards each) as one card file per person,
+// and the back-up of every card into one file. Standard C++ only.
+//
+// An import runs in two steps: PlanImport reads the files and names every card without
+// touching the iPod except to look up which cards are already there; RunImport writes them.
+// Between the two the caller asks the user once what to do about the cards already there.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/store.h"
+
+namespace store {
+
+// Where a card of an import came from: the file as the user named it and the card's place
+// in it (1 for the first card of the file; 0 when the whole file is meant).
+struct CardSource {
+    std::string file;
+    std::size_t position = 0;
+};
+
+// "card 3 of "/home/jo/contacts.vcf"", or the file alone for position 0.
+std::string DescribeSource(const CardSource& source);
+
+// One person ready to be written.
+struct PlannedCard {
+    CardSource source;
+    // The card file's name in the contacts folder ("Jane Doe.vcf", "Jane Doe 2.vcf").
+    std::string fileName;
+    // The whole card file: the writer's lines, then what else the iPod shows, in the card
+    // encoding with CR LF line ends.
+    std::string bytes;
+    // The card's properties that were not carried over (photos, sounds, keys, X- ...).
+    std::size_t leftOut = 0;
+    // A card of that file name is in the contacts folder already.
+    bool alreadyThere = false;
+};
+
+struct ImportProblem {
+    CardSource source;
+    std::string message;
+};
+
+struct ImportPlan {
+    std::vector<PlannedCard> cards;
+    // Files that could not be read and cards that could not be understood or written in the
+    // card encoding; they are left out of the import.
+    std::vector<ImportProblem> unreadable;
+    std::size_t leftOut = 0;
+
+    std::size_t AlreadyThere() const;
+};
+
+// Reads the files (paths of the system) and prepares one card per person. A file that can't
+// be read, and a card of a file that can't be used, are listed in unreadable; nothing else
+// fails. Needs the contacts folder only to look up which cards are already there.
+ImportPlan PlanImport(const std::vector<std::string>& files);
+
+// The text of every card of a file, in file order: from each line that begins with
+// "BEGIN:VCARD" (letter case ignored, leading blanks allowed) up to and including the line
+// that ends it. Line ends are kept. A file in UTF-16 (by its byte-order mark) is handed over
+// as UTF-8 with a UTF-8 byte-order mark in front of each card.
+std::vector<std::string> SplitCards(std::string_view bytes);
+
+// The part of a file name that stands for a person: characters that the iPod's FAT file
+// system can't hold in a name (\ / : * ? " < > |, control characters) become "_", and an
+// over-long name is cut at a character boundary.
+std::string SafeCardName(const std::string& name);
+
+enum class ExistingCards {
+    Replace, // write over the cards already there
+    Skip,    // leave them, and the people they stand for, as they are
+};
+
+struct ImportSummary {
+    std::size_t imported = 0; // new cards written
+    std::size_t replaced = 0; // cards written over ones already there
+    std::size_t skipped = 0;  // people left out because their card was already there
+    std::size_t leftOut = 0;  // properties not carried over, over all written cards
+    std::vector<ImportProblem> unreadable;
+    // Cancelled by the user: the cards written until then stay.
+    bool cancelled = false;
+    // The write that failed and stopped the import (a full or vanished iPod); the cards
+    // written before it stay, whole.
+    std::optional<ImportProblem> failure;
+
+    std::size_t Written() const { return imported + replaced; }
+    // Every card was imported or skipped.
+    bool Complete() const { return unreadable.empty() && !failure && !cancelled; }
+};
+
+// Told the number of cards handled so far and in all, after each card; returning false
+// stops the import after the card just written.
+using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+// Writes the planned cards into the contacts folder, each whole or not at all (through a
+// temporary file and a rename), and stops at the first card that can't be written.
+ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
+                        const ImportProgress& progress = {});
+
+// The summary in a few lines for the user: what was imported, replaced, skipped and left
+// out, and which cards could not be read or written.
+std::string DescribeSummary(const ImportSummary& summary);
+
+// Writes every card of the contacts folder, bytes as they are, in list order, into one file
+// at destination (a path of the system), through a temporary file and a rename. A card that
+// doesn't end in a line break is followed by CR LF, so the next one starts on its own line.
+// Throws StoreError naming the file; returns the number of cards written.
+std::size_t ExportAllCards(const std::string& destination);
+
+} // namespace store

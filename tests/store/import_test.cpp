@@ -1,0 +1,383 @@
+// Import of address-book files as one card per person, and the back-up of every card.
+#include "tests/support/fake_filesystem.h"
+#include "store/import.h"
+#include "store/vcard.h"
+#include "support.h"
+
+#include <map>
+
+namespace store {
+// Field by field in failure messages.
+void PrintTo(const ContactCard& c, std::ostream* out) {
+    *out << "{First=" << c.FirstName << "|Last=" << c.LastName << "|Address=" << c.Address
+         << "|City=" << c.City << "|Province=" << c.ProvinceState << "|Country=" << c.Country
+         << "|Phone=" << c.Phone << "|Fax=" << c.Fax << "|Email=" << c.Email
+         << "|Website=" << c.Website << "|Note=" << c.Note << "}";
+}
+} // namespace store
+
+namespace {
+
+// What the program's reader shows of a card that an import wrote from this mapping: the
+// eleven fields (a card without any name named by its e-mail address), and of a note that
+// runs over several lines its first line, as for every card this program writes.
+store::ContactCard AsShown(store::ContactCard card) {
+    if (card.FirstName.empty() && card.LastName.empty())
+        card.FirstName = card.Email;
+    card.Note = card.Note.substr(0, card.Note.find_first_of("\r\n"));
+    return card;
+}
+
+using testsupport::ContactsFolderTest;
+using testsupport::EntriesOf;
+using testsupport::Named;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+std::string Crlf(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+// ---- Splitting a file into cards ---------------------------------------------------------
+
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> cards;
+};
+
+std::string Utf16Le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+class Split : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(Split, CardsInFileOrder) {
+    EXPECT_EQ(store::SplitCards(GetParam().bytes), GetParam().cards);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Split,
+    ::testing::Values(
+        SplitCase{"TwoCardsTextAround",
+                  "junk\r\nBEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n\r\nbegin:vcard\nFN:B\nend:vcard",
+                  {"BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n", "begin:vcard\nFN:B\nend:vcard"}},
+        SplitCase{"NestedAgentStaysInItsCard",
+                  "BEGIN:VCARD\nAGENT:\nBEGIN:VCARD\nFN:X\nEND:VCARD\nFN:A\nEND:VCARD\n",
+                  {"BEGIN:VCARD\nAGENT:\nBEGIN:VCARD\nFN:X\nEND:VCARD\nFN:A\nEND:VCARD\n"}},
+        SplitCase{"UnclosedCardEndsWithTheFile",
+                  "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\n",
+                  {"BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nFN:B\r\n"}},
+        SplitCase{"NoteMentioningBeginIsNoCard", "BEGIN:VCARD\r\nNOTE:BEGIN:VCARD is\r\nEND:VCARD\r\n",
+                  {"BEGIN:VCARD\r\nNOTE:BEGIN:VCARD is\r\nEND:VCARD\r\n"}},
+        SplitCase{"NoCardAtAll", "Name,Phone\r\nJane,555\r\n", {}},
+        SplitCase{"Utf8MarkGoesWithEveryCard",
+                  "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\nEND:VCARD\n",
+                  {"\xEF\xBB\xBF" "BEGIN:VCARD\nFN:A\nEND:VCARD\n",
+                   "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:B\nEND:VCARD\n"}},
+        SplitCase{"Utf16BecomesMarkedUtf8",
+                  Utf16Le("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"),
+                  {"\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n",
+                   "\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ---- Names -------------------------------------------------------------------------------
+
+TEST(SafeCardName, ReplacesWhatFatCantHoldAndCutsAtACharacter) {
+    EXPECT_EQ(store::SafeCardName("A/B\\C:D*E?F\"G<H>I|J\tK"), "A_B_C_D_E_F_G_H_I_J_K");
+    EXPECT_EQ(store::SafeCardName("Zoë Ünal"), "Zoë Ünal");
+    const std::string longName = std::string(199, 'x') + "é" + "tail";
+    const std::string safe = store::SafeCardName(longName);
+    EXPECT_EQ(safe, std::string(199, 'x')); // "é" would straddle the limit: cut before it
+}
+
+// ---- Planning and writing ----------------------------------------------------------------
+
+class Import : public ContactsFolderTest {
+protected:
+    void SetUp() override {
+        ContactsFolderTest::SetUp();
+        store::SetCardEncoding("windows-1252");
+        store::ListCardNames();
+    }
+    void TearDown() override {
+        store::SetCardEncoding("");
+        ContactsFolderTest::TearDown();
+    }
+    std::string Source(const std::string& name, const std::string& bytes) {
+        const fs::path path = root / name;
+        WriteBytes(path, bytes);
+        return path.string();
+    }
+    std::map<std::string, std::string> Cards() const {
+        std::map<std::string, std::string> cards;
+        for (const auto& name : EntriesOf(contacts))
+            cards[name] = ReadBytes(contacts / name);
+        return cards;
+    }
+};
+
+const std::string kMixedBook =
+    // 2.1, quoted-printable in windows-1252, with a soft line break.
+    Crlf({"BEGIN:VCARD", "VERSION:2.1", "N;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:M=FCller;J=",
+          "=FCrgen", "TEL;HOME;VOICE:+49 30 1234", "END:VCARD"}) +
+    // 3.0 with escapes, and a second card of the same name.
+    Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;", "FN:Jane Doe",
+          "NOTE:line one\\nline two\\, with a comma", "EMAIL;TYPE=INTERNET:jane@example.com",
+          "END:VCARD"}) +
+    Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;", "TEL;TYPE=CELL:555 0101", "END:VCARD"}) +
+    // 4.0, a tel: URI, and only an organisation.
+    Crlf({"BEGIN:VCARD", "VERSION:4.0", "ORG:Acme Tools;Sales", "TEL;VALUE=uri;TYPE=work:tel:+1-555-0100",
+          "END:VCARD"}) +
+    // A name FAT can't hold.
+    Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:B/C;A:D;;;", "END:VCARD"}) +
+    // A card with nothing to call it by, amid the good ones.
+    Crlf({"BEGIN:VCARD", "VERSION:3.0", "TEL:555", "END:VCARD"}) +
+    // Only an e-mail address.
+    Crlf({"BEGIN:VCARD", "VERSION:3.0", "EMAIL:solo@example.com", "END:VCARD"});
+
+TEST_F(Import, OneCardPerPersonNamedAsTheWriterNamesThem) {
+    const std::string book = Source("book.vcf", kMixedBook);
+    const store::ImportPlan plan = store::PlanImport({book});
+    ASSERT_EQ(plan.unreadable.size(), 1u);
+    EXPECT_EQ(plan.unreadable[0].source.position, 6u);
+    EXPECT_NE(plan.unreadable[0].message.find("card 6 of \"" + book + "\""), std::string::npos)
+        << plan.unreadable[0].message;
+
+    std::vector<std::string> names;
+    for (const auto& card : plan.cards)
+        names.push_back(card.fileName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Jürgen Müller.vcf", "Jane Doe.vcf",
+                                               "Jane Doe 2.vcf", "Acme Tools .vcf", "A_D B_C.vcf",
+                                               "solo@example.com .vcf"}));
+    EXPECT_EQ(plan.AlreadyThere(), 0u);
+
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_EQ(summary.imported, 6u);
+    EXPECT_FALSE(summary.Complete()); // the unreadable card
+    EXPECT_EQ(Cards().size(), 6u);
+
+    // The card encoding, not UTF-8, and the writer's own lines.
+    const std::string mueller = ReadBytes(contacts / "Jürgen Müller.vcf");
+    EXPECT_NE(mueller.find("n:M\xFCller;J\xFCrgen\r\n"), std::string::npos) << mueller;
+    EXPECT_NE(mueller.find("tel;home:+49 30 1234\r\n"), std::string::npos) << mueller;
+
+    // What the program's reader shows is what the mapping of the original card gives.
+    const std::vector<std::string> texts = store::SplitCards(kMixedBook);
+    const std::size_t positions[] = {1, 2, 3, 4, 5};
+    for (std::size_t i = 0; i < std::size(positions); ++i) {
+        const std::vector<store::VCard> original = store::ParseVCards(texts[positions[i] - 1], "windows-1252");
+        ASSERT_EQ(original.size(), 1u);
+        EXPECT_EQ(store::ReadCardFile(plan.cards[i].fileName),
+                  AsShown(store::MapToContactCard(original[0])))
+            << plan.cards[i].fileName;
+    }
+    const store::ContactCard solo = store::ReadCardFile("solo@example.com .vcf");
+    EXPECT_EQ(solo.FirstName, "solo@example.com");
+    EXPECT_EQ(solo.Email, "solo@example.com");
+}
+
+TEST_F(Import, CarriesWhatTheIpodShowsAndCountsTheRest) {
+    const std::string book = Source(
+        "full.vcf",
+        Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Ray;Zoe;;;", "FN:Zoe Ray",
+              "TEL;TYPE=HOME:111", "TEL;TYPE=CELL:222", "TEL;TYPE=WORK,FAX:333", "TEL;TYPE=HOME:444",
+              "EMAIL;TYPE=WORK:w@example.com", "EMAIL;TYPE=PREF:p@example.com",
+              "ADR;TYPE=WORK:;;1 Work St;Worktown;WS;111;Workland",
+              "ADR;TYPE=HOME:;;2 Home Rd;Hometown;HS;222;Homeland", "ORG:Acme;Lab",
+              "TITLE:Chief\\, Tools", "BDAY:1980-02-03", "URL:https://one.example",
+              "URL;TYPE=WORK:https://two.example", "NOTE:hello", "PHOTO;ENCODING=b;TYPE=JPEG:AAAA",
+              "X-SKYPE:zoe", "UID:123", "END:VCARD"}));
+    const store::ImportPlan plan = store::PlanImport({book});
+    ASSERT_EQ(plan.cards.size(), 1u);
+    EXPECT_EQ(plan.leftOut, 3u); // PHOTO, X-SKYPE, UID
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_TRUE(summary.Complete());
+    EXPECT_EQ(summary.leftOut, 3u);
+
+    const std::string bytes = ReadBytes(contacts / "Zoe Ray.vcf");
+    const std::string expected =
+        Crlf({"begin:vcard", "version:3.0", "n:Ray;Zoe", "fn:Ray Zoe", "note:hello",
+              "tel;home:111", "tel;fax:333", "adr;home:;;2 Home Rd;Hometown 222;HS;;Homeland",
+              "url;home:https://one.example", "email;pref;internet:p@example.com",
+              "tel;type=cell:222", "tel;type=home:444", "email;type=work:w@example.com",
+              "adr;type=work:;;1 Work St;Worktown;WS;111;Workland", "org:Acme;Lab",
+              "title:Chief\\, Tools", "bday:1980-02-03", "url;type=work:https://two.example",
+              "end:vcard"});
+    EXPECT_EQ(bytes, expected);
+    // The further lines change nothing of what the program's reader shows.
+    const store::ContactCard shown = store::ReadCardFile("Zoe Ray.vcf");
+    EXPECT_EQ(shown.Phone, "111");
+    EXPECT_EQ(shown.Email, "p@example.com");
+    EXPECT_EQ(shown.City, "Hometown 222");
+}
+
+TEST_F(Import, TextTheCardEncodingCantHoldLeavesThatCardOut) {
+    const std::string book = Source(
+        "pl.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Łukasz;Anna;;;", "END:VCARD",
+                        "BEGIN:VCARD", "VERSION:3.0", "N:Nowak;Anna;;;", "TITLE:Dział", "END:VCARD",
+                        "BEGIN:VCARD", "VERSION:3.0", "N:Kim;Al;;;", "END:VCARD"}));
+    const store::ImportPlan plan = store::PlanImport({book});
+    ASSERT_EQ(plan.unreadable.size(), 2u);
+    EXPECT_NE(plan.unreadable[0].message.find(
+                  "The iPod can't show \"Ł\" in the Last Name field with the card encoding "
+                  "windows-1252."),
+              std::string::npos)
+        << plan.unreadable[0].message;
+    EXPECT_NE(plan.unreadable[1].message.find("\"ł\" in the TITLE property"), std::string::npos)
+        << plan.unreadable[1].message;
+    ASSERT_EQ(plan.cards.size(), 1u);
+    EXPECT_EQ(plan.cards[0].fileName, "Al Kim.vcf");
+}
+
+TEST_F(Import, CardsAlreadyThereAreSkippedOrReplacedAsChosen) {
+    store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe")));
+    const std::string before = ReadBytes(contacts / "Jane Doe.vcf");
+    const std::string book = Source("b.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;",
+                                                   "TEL:999", "END:VCARD", "BEGIN:VCARD",
+                                                   "VERSION:3.0", "N:Roe;Rick;;;", "END:VCARD"}));
+    const store::ImportPlan plan = store::PlanImport({book});
+    EXPECT_EQ(plan.AlreadyThere(), 1u);
+
+    store::ImportSummary skip = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_EQ(skip.imported, 1u);
+    EXPECT_EQ(skip.skipped, 1u);
+    EXPECT_EQ(ReadBytes(contacts / "Jane Doe.vcf"), before);
+
+    store::ImportSummary replace = store::RunImport(store::PlanImport({book}), store::ExistingCards::Replace);
+    EXPECT_EQ(replace.replaced, 2u); // Rick is there now too
+    EXPECT_EQ(replace.imported, 0u);
+    EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Phone, "999");
+}
+
+TEST_F(Import, CancelStopsAfterTheCardBeingWritten) {
+    std::string book;
+    for (int i = 0; i < 10; ++i)
+        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+    const store::ImportPlan plan = store::PlanImport({Source("ten.vcf", book)});
+    std::vector<std::size_t> seen;
+    const store::ImportSummary summary =
+        store::RunImport(plan, store::ExistingCards::Skip, [&](std::size_t done, std::size_t total) {
+            EXPECT_EQ(total, 10u);
+            seen.push_back(done);
+            return done < 3;
+        });
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(summary.imported, 3u);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(EntriesOf(contacts),
+              (std::vector<std::string>{"P0 Person.vcf", "P1 Person.vcf", "P2 Person.vcf"}));
+    EXPECT_NE(store::DescribeSummary(summary).find("cancelled after 3 cards"), std::string::npos);
+}
+
+TEST_F(Import, FilesThatCantBeReadAreNamed) {
+    const std::string missing = (root / "gone.vcf").string();
+    const std::string notACard = Source("list.csv.vcf", "Name,Phone\r\nJane,555\r\n");
+    const store::ImportPlan plan = store::PlanImport({missing, notACard});
+    ASSERT_EQ(plan.unreadable.size(), 2u);
+    EXPECT_NE(plan.unreadable[0].message.find(missing), std::string::npos);
+    EXPECT_NE(plan.unreadable[1].message.find("holds no contact card"), std::string::npos);
+    EXPECT_TRUE(plan.cards.empty());
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_FALSE(summary.Complete());
+    EXPECT_NE(store::DescribeSummary(summary).find("Could not be read: 2 cards"), std::string::npos);
+}
+
+// Back-up, then import into an empty folder: the same files, byte for byte.
+TEST_F(Import, BackUpThenImportGivesTheSameCards) {
+    store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe", [](store::ContactCard& c) {
+                             c.Note = "two\r\nlines";
+                             c.City = "Montréal";
+                         })));
+    store::WriteCardFile("Al Bo.vcf", store::EncodeCardLines(Named("Al", "Bo")));
+    store::WriteCardFile("Zed Ra.vcf", store::EncodeCardLines(Named("Zed", "Ra")));
+    const std::map<std::string, std::string> before = Cards();
+
+    const fs::path backup = root / "backup.vcf";
+    EXPECT_EQ(store::ExportAllCards(backup.string()), 3u);
+    EXPECT_EQ(ReadBytes(backup), before.at("Al Bo.vcf") + before.at("Jane Doe.vcf") + before.at("Zed Ra.vcf"));
+
+    for (const auto& [name, bytes] : before)
+        fs::remove(contacts / name);
+    const store::ImportSummary summary =
+        store::RunImport(store::PlanImport({backup.string()}), store::ExistingCards::Skip);
+    EXPECT_TRUE(summary.Complete()) << store::DescribeSummary(summary);
+    EXPECT_EQ(Cards(), before);
+}
+
+TEST_F(Import, BackUpFailureLeavesNoHalfFile) {
+    store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe")));
+    const fs::path backup = root / "no-such-folder" / "backup.vcf";
+    EXPECT_THROW(store::ExportAllCards(backup.string()), store::StoreError);
+    EXPECT_FALSE(fs::exists(backup));
+}
+
+// A volume that fills up midway: the cards before stay whole, the one that failed is named
+// and left no trace, and nothing after it is tried.
+TEST(ImportOnAFullVolume, StopsAtTheCardThatFailed) {
+    testsupport::ResetStore();
+    store::SetCardEncoding("windows-1252");
+    platform::testing::ScopedFakeFileSystem scoped;
+    scoped.fake.AddDrive('C');
+    scoped.fake.AddFolder("C:\\Contacts");
+    std::string book;
+    for (int i = 0; i < 5; ++i)
+        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+    scoped.fake.AddFile("C:\\book.vcf", book);
+    store::ContactsDir = "C:\\Contacts\\";
+    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    ASSERT_EQ(plan.cards.size(), 5u);
+
+    const std::size_t cardSize = plan.cards[0].bytes.size();
+    scoped.fake.FailWritesAfter(2 * cardSize + cardSize / 2);
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    ASSERT_TRUE(summary.failure.has_value());
+    EXPECT_EQ(summary.failure->source.position, 3u);
+    EXPECT_EQ(summary.imported, 2u);
+    const std::string text = store::DescribeSummary(summary);
+    EXPECT_NE(text.find("stopped after 2 cards"), std::string::npos) << text;
+    EXPECT_NE(text.find("P2 Person.vcf"), std::string::npos) << text;
+    scoped.fake.FailWritesAfter(std::nullopt);
+    EXPECT_EQ(store::ListCardNames(), (std::vector<std::string>{"P0 Person", "P1 Person"}));
+    store::SetCardEncoding("");
+    testsupport::ResetStore();
+}
+
+// The real cards of other writers: every one imports, and reads back as its mapping.
+TEST_F(Import, CardsOfOtherWriters) {
+    const fs::path fixtures = KINFOLIO_OTHER_WRITERS;
+    if (!fs::is_directory(fixtures))
+        GTEST_SKIP() << "the cards of other writers are not at " << fixtures;
+    store::SetCardEncoding("UTF-8");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(fixtures))
+        if (entry.path().extension() == ".vcf")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    const store::ImportPlan plan = store::PlanImport(files);
+    EXPECT_TRUE(plan.unreadable.empty()) << plan.unreadable.front().message;
+    EXPECT_GE(plan.cards.size(), files.size());
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    ASSERT_TRUE(summary.Complete()) << store::DescribeSummary(summary);
+    for (const store::PlannedCard& card : plan.cards) {
+        std::string bytes = ReadBytes(card.source.file);
+        const std::vector<std::string> texts = store::SplitCards(bytes);
+        const auto parsed = store::ParseVCards(texts.at(card.source.position - 1), "UTF-8");
+        ASSERT_EQ(parsed.size(), 1u) << card.fileName;
+        EXPECT_EQ(store::ReadCardFile(card.fileName), AsShown(store::MapToContactCard(parsed[0])))
+            << card.fileName << " from " << store::DescribeSource(card.source);
+    }
+}
+
+} // namespace
