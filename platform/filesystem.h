@@ -124,4 +124,9 @@ std::string CutExtension(const std::string& name);
 // same on every call (byte order of the case-folded text in the C locale). <0, 0, >0.
 int CompareNames(const std::string& a, const std::string& b);
 
+// The sort key of a name: NameSortKey(a).compare(NameSortKey(b)) (bytes unsigned, a prefix
+// first) has the sign of CompareNames(a, b). Sorting many names by keys made once each is
+// far cheaper than comparing them pair by pair.
+std::string NameSortKey(const std::string& name);
+
 } // namespace platform

@@ -525,8 +525,9 @@ public:
             locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
 #ifdef _NL_COLLATE_NRULES
         // No collation rules (C, POSIX, C.UTF-8): the order is that of the code points.
-        codePointOrder_ =
-            reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_COLLATE_NRULES, locale_)) == 0;
+        // The item is a 32-bit word handed back in a pointer: its upper half means nothing.
+        codePointOrder_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
+                              ::nl_langinfo_l(_NL_COLLATE_NRULES, locale_))) == 0;
 #endif
     }
 
@@ -547,7 +548,63 @@ public:
         return result < 0 ? -1 : result > 0 ? 1 : 0;
     }
 
+    // Bytes that order as Compare does when compared as unsigned bytes, a key that is a
+    // prefix of another coming first.
+    std::string Key(const std::string& name) const {
+        std::string key;
+        if (codePointOrder_ && IsAscii(name)) {
+            key = name;
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            return key;
+        }
+        const std::wstring folded = Folded(name);
+        if (codePointOrder_) {
+            // UTF-8's way of writing code points keeps their order, and ASCII names as they are.
+            key.reserve(folded.size() + 8);
+            for (wchar_t c : folded)
+                AppendCodePoint(key, static_cast<std::uint32_t>(c));
+            return key;
+        }
+        std::wstring weights(folded.size() * 4 + 16, L'\0');
+        std::size_t length = ::wcsxfrm_l(weights.data(), folded.c_str(), weights.size(), locale_);
+        if (length >= weights.size()) {
+            weights.assign(length + 1, L'\0');
+            length = ::wcsxfrm_l(weights.data(), folded.c_str(), weights.size(), locale_);
+        }
+        key.reserve(length * 4);
+        for (std::size_t i = 0; i < length; ++i) {
+            // Weights compare as wcscmp compares them (signed); big-endian with the sign bit
+            // flipped compares alike byte by byte.
+            const auto w = static_cast<std::uint32_t>(weights[i]) ^ 0x80000000u;
+            key.push_back(static_cast<char>(w >> 24));
+            key.push_back(static_cast<char>(w >> 16));
+            key.push_back(static_cast<char>(w >> 8));
+            key.push_back(static_cast<char>(w));
+        }
+        return key;
+    }
+
 private:
+    static void AppendCodePoint(std::string& out, std::uint32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+
     static bool IsAscii(const std::string& text) {
         for (char c : text)
             if (static_cast<unsigned char>(c) >= 0x80)
@@ -601,9 +658,19 @@ bool IsPlainFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-int CompareNames(const std::string& a, const std::string& b) {
+namespace {
+const NameCollation& Collation() {
     static const NameCollation collation;
-    return collation.Compare(a, b);
+    return collation;
+}
+} // namespace
+
+int CompareNames(const std::string& a, const std::string& b) {
+    return Collation().Compare(a, b);
+}
+
+std::string NameSortKey(const std::string& name) {
+    return Collation().Key(name);
 }
 
 } // namespace platform

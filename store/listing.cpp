@@ -12,12 +12,28 @@ std::vector<std::string> ListCardNames() {
     internal::ForgetContactsDir();
     internal::EnterContactsDir();
 
-    std::vector<std::string> names = fs.FindFiles("*.vcf");
-    for (auto& name : names)
-        name = platform::CutExtension(name);
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return platform::CompareNames(a, b) < 0;
+    std::vector<std::string> files = fs.FindFiles("*.vcf");
+    // One collation key per name, then a sort of the keys: comparing names pair by pair
+    // collates each name about log2(n) times. The position breaks ties, so names that
+    // compare equal keep the folder's order.
+    struct Entry {
+        std::string key;
+        std::size_t at;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(files.size());
+    for (auto& file : files) {
+        file = platform::CutExtension(file);
+        entries.push_back({platform::NameSortKey(file), entries.size()});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.at < b.at;
     });
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const Entry& entry : entries)
+        names.push_back(std::move(files[entry.at]));
     return names;
 }
 

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,30 @@ TEST(Names, CollationIgnoresCaseAndIsConsistent) {
     int first = platform::CompareNames("\xff", "\xfe");
     EXPECT_NE(first, 0);
     EXPECT_EQ(platform::CompareNames("\xfe", "\xff"), -first);
+}
+
+TEST(Names, SortKeysOrderAsTheCollation) {
+    // Mixed case, prefixes, digits and punctuation, Latin letters beyond ASCII in UTF-8 and in
+    // Latin-1, bytes that are no text at all, and the empty name.
+    const std::vector<std::string> names = {"",           "a",          "A",
+                                            "ab",         "Ab ",        "abc",
+                                            "Adam Smith", "adam smith", "adam-smith",
+                                            "Bob",        "bobby",      "BOBBY2",
+                                            "zed",        "Zoe 9",      "Zoe 10",
+                                            "_x",         "~x",         "0 Zero",
+                                            "\xc3\xa9mile",   "\xc3\x89MILE",   "Emile",
+                                            "\xc3\xbc" "ber",    "\xc3\x9c",       "\xc5\x93uvre",
+                                            "\xe9mile",     "\xff",         "\xfe",
+                                            "a\x80",        "\xe2\x82\xac 5",  "\xf0\x9f\x98\x80"};
+    std::vector<std::string> keys;
+    for (const auto& name : names)
+        keys.push_back(platform::NameSortKey(name));
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = 0; j < names.size(); ++j)
+            EXPECT_EQ(sign(keys[i].compare(keys[j])),
+                      sign(platform::CompareNames(names[i], names[j])))
+                << '"' << names[i] << "\" and \"" << names[j] << '"';
 }
 
 class PosixFileSystem : public ::testing::Test {
