@@ -523,8 +523,9 @@ public:
         locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
         if (locale_ == static_cast<locale_t>(0))
             locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-#ifdef _NL_COLLATE_NRULES
+#ifdef __GLIBC__
         // No collation rules (C, POSIX, C.UTF-8): the order is that of the code points.
+        // (The item is glibc's and an enumerator, not a macro that #ifdef could see.)
         // The item is a 32-bit word handed back in a pointer: its upper half means nothing.
         codePointOrder_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
                               ::nl_langinfo_l(_NL_COLLATE_NRULES, locale_))) == 0;

@@ -38,7 +38,15 @@ TEST(Names, Patterns) {
                                                                 {"a.b.vcf", "*.vcf", true},
                                                                 {"abc", "a?c", true},
                                                                 {"ac", "a?c", false},
-                                                                {"anything", "*", true}};
+                                                                {"anything", "*", true},
+                                                                {"", "*", true},
+                                                                {"", "*.vcf", false},
+                                                                {"cf", "*.vcf", false},
+                                                                {"x.vCf", "*.VcF", true},
+                                                                {"a.txt", "*.t?t", true},
+                                                                {"a.vcf", "*.*", true},
+                                                                {"a.vcf", "a*", true},
+                                                                {"b.vcf", "a*", false}};
     for (const auto& [name, pattern, match] : cases)
         EXPECT_EQ(platform::MatchesFilePattern(name, pattern), match) << name << " " << pattern;
 }
