@@ -2,7 +2,8 @@
 // the first paint of the main window, and the peak memory by then (the child's ru_maxrss), of
 //   - kinfolio: the program's own start-up (settings, scheme, discovery, listing, the window);
 //   - baseline: a bare frameless 257 x 497 Qt window with a list of the same names, read with
-//     readdir and sorted by their bytes with ASCII letters folded.
+//     readdir and sorted by their bytes with ASCII letters folded, added at once to a list of
+//     uniform entry heights (the least work Qt can do to show them).
 // The two run in turn, each in a fresh process, after one warm-up pair; besides the medians of
 // each it reports the median of the per-run ratios, which a busy machine moves less.
 //
@@ -111,8 +112,14 @@ int RunBaseline(const std::string& root) {
     window.setFixedSize(257, 497);
     auto* list = new QListWidget(&window);
     list->setGeometry(67, 90, 125, 95);
+    // One line height for all entries, or the list measures every entry before it paints.
+    list->setUniformItemSizes(true);
+    // All at once, the cheapest way a list widget takes many entries.
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(names.size()));
     for (const std::string& name : names)
-        list->addItem(QString::fromLocal8Bit(name.c_str()));
+        entries << QString::fromLocal8Bit(name.c_str());
+    list->addItems(entries);
     FirstPaint watcher([](QObject* o) { return o->objectName() == "baseline"; });
     qApp->installEventFilter(&watcher);
     window.show();
