@@ -551,14 +551,15 @@ public:
 
     // Bytes that order as Compare does when compared as unsigned bytes, a key that is a
     // prefix of another coming first.
-    std::string Key(const std::string& name) const {
-        std::string key;
+    // False when no key is known to order the name exactly as Compare does.
+    bool Key(const std::string& name, std::string& key) const {
+        key.clear();
         if (codePointOrder_ && IsAscii(name)) {
             key = name;
             for (char& c : key)
                 if (c >= 'A' && c <= 'Z')
                     c = static_cast<char>(c - 'A' + 'a');
-            return key;
+            return true;
         }
         const std::wstring folded = Folded(name);
         if (codePointOrder_) {
@@ -566,8 +567,13 @@ public:
             key.reserve(folded.size() + 8);
             for (wchar_t c : folded)
                 AppendCodePoint(key, static_cast<std::uint32_t>(c));
-            return key;
+            return true;
         }
+        // Bytes that are no text in the locale stand in as low surrogates, which glibc's
+        // wcsxfrm and wcscoll do not weigh alike.
+        for (wchar_t c : folded)
+            if (c >= 0xDC00 && c <= 0xDCFF)
+                return false;
         std::wstring weights(folded.size() * 4 + 16, L'\0');
         std::size_t length = ::wcsxfrm_l(weights.data(), folded.c_str(), weights.size(), locale_);
         if (length >= weights.size()) {
@@ -584,7 +590,7 @@ public:
             key.push_back(static_cast<char>(w >> 8));
             key.push_back(static_cast<char>(w));
         }
-        return key;
+        return true;
     }
 
 private:
@@ -670,8 +676,8 @@ int CompareNames(const std::string& a, const std::string& b) {
     return Collation().Compare(a, b);
 }
 
-std::string NameSortKey(const std::string& name) {
-    return Collation().Key(name);
+bool NameSortKey(const std::string& name, std::string& key) {
+    return Collation().Key(name, key);
 }
 
 } // namespace platform

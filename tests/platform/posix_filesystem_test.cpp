@@ -83,15 +83,23 @@ TEST(Names, SortKeysOrderAsTheCollation) {
                                             "\xc3\xbc" "ber",    "\xc3\x9c",       "\xc5\x93uvre",
                                             "\xe9mile",     "\xff",         "\xfe",
                                             "a\x80",        "\xe2\x82\xac 5",  "\xf0\x9f\x98\x80"};
-    std::vector<std::string> keys;
-    for (const auto& name : names)
-        keys.push_back(platform::NameSortKey(name));
+    std::vector<std::string> keys(names.size());
+    std::vector<bool> keyed(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        keyed[i] = platform::NameSortKey(names[i], keys[i]);
+    // Plain ASCII names always have a key.
+    for (const char* name : {"", "Adam Smith", "BOBBY2", "~x"}) {
+        std::string key;
+        EXPECT_TRUE(platform::NameSortKey(name, key)) << name;
+    }
     const auto sign = [](int value) { return (value > 0) - (value < 0); };
     for (std::size_t i = 0; i < names.size(); ++i)
         for (std::size_t j = 0; j < names.size(); ++j)
-            EXPECT_EQ(sign(keys[i].compare(keys[j])),
-                      sign(platform::CompareNames(names[i], names[j])))
-                << '"' << names[i] << "\" and \"" << names[j] << '"';
+            if (keyed[i] && keyed[j]) {
+                EXPECT_EQ(sign(keys[i].compare(keys[j])),
+                          sign(platform::CompareNames(names[i], names[j])))
+                    << '"' << names[i] << "\" and \"" << names[j] << '"';
+            }
 }
 
 class PosixFileSystem : public ::testing::Test {
