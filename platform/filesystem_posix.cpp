@@ -536,9 +536,14 @@ public:
         // In a locale that orders by code point, ASCII names need no conversion.
         if (codePointOrder_ && IsAscii(a) && IsAscii(b)) {
             std::size_t n = std::min(a.size(), b.size());
+            // These locales fold A-Z only: inline, without a call per letter.
+            const auto fold = [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : static_cast<int>(u);
+            };
             for (std::size_t i = 0; i < n; ++i) {
-                int x = std::tolower(static_cast<unsigned char>(a[i]));
-                int y = std::tolower(static_cast<unsigned char>(b[i]));
+                int x = fold(a[i]);
+                int y = fold(b[i]);
                 if (x != y)
                     return x < y ? -1 : 1;
             }
