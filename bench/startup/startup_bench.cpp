@@ -28,6 +28,8 @@
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -206,7 +208,25 @@ public:
         }
         ::close(pipeFds[0]);
         display_ = std::atoi(text);
-        return text[0] >= '0' && text[0] <= '9';
+        if (text[0] < '0' || text[0] > '9')
+            return false;
+        // The number comes a moment before the server takes connections: wait for its socket.
+        const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(display_);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+            const bool connected =
+                fd >= 0 &&
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (connected)
+                return true;
+            ::usleep(25000);
+        }
+        return false;
     }
     ~Xvfb() {
         if (pid_ > 0) {
