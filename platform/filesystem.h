@@ -131,5 +131,8 @@ int CompareNames(const std::string& a, const std::string& b);
 // weigh otherwise in keys, so check the result with CompareNames. False (and no key) for a
 // name with bytes that are no text in the user's encoding under such rules.
 bool NameSortKey(const std::string& name, std::string& key);
+// True when the user's locale orders by code point, where keys order exactly as
+// CompareNames does and need no check.
+bool NameSortKeysAreExact();
 
 } // namespace platform

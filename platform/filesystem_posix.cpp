@@ -556,6 +556,8 @@ public:
 
     // Bytes that order as Compare does when compared as unsigned bytes, a key that is a
     // prefix of another coming first.
+    bool CodePointOrder() const { return codePointOrder_; }
+
     // False when no key is known to order the name exactly as Compare does.
     bool Key(const std::string& name, std::string& key) const {
         key.clear();
@@ -683,6 +685,10 @@ int CompareNames(const std::string& a, const std::string& b) {
 
 bool NameSortKey(const std::string& name, std::string& key) {
     return Collation().Key(name, key);
+}
+
+bool NameSortKeysAreExact() {
+    return Collation().CodePointOrder();
 }
 
 } // namespace platform

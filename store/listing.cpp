@@ -64,9 +64,10 @@ std::vector<std::string> ListCardNames() {
         return order != 0 ? order < 0 : a.at < b.at;
     });
     // Some locales' rules weigh characters they ignore differently in keys than in
-    // comparisons. Neighbours in order, equal ones in the folder's order, make the one order
+    // comparisons (code-point order has no such rules). Neighbours in order, equal ones in the folder's order, make the one order
     // the comparison gives; otherwise the names are sorted by the comparison itself.
-    for (std::size_t i = 1; i < entries.size(); ++i) {
+    const bool checked = !platform::NameSortKeysAreExact();
+    for (std::size_t i = 1; checked && i < entries.size(); ++i) {
         const int order =
             platform::CompareNames(files[entries[i - 1].at], files[entries[i].at]);
         if (order > 0 || (order == 0 && entries[i - 1].at > entries[i].at))
