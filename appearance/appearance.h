@@ -7,6 +7,7 @@
 #include <string_view>
 
 class QLabel;
+class QPixmap;
 class QString;
 class QWidget;
 
@@ -27,6 +28,15 @@ std::string MatchScheme(const std::string& name);
 // "GreenHeader"). When the scheme matches no name the target keeps what it shows.
 void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix);
 void ApplyScheme(QWidget& window, QLabel& target);
+
+// The layouts name a holder's picture file in this property rather than decoding it with the
+// window: only the current scheme's pictures are ever shown, so the others are decoded when a
+// scheme change first needs them.
+inline constexpr char kPictureProperty[] = "picture";
+
+// The picture a holder carries: its pixmap, decoded from the file the holder names on first
+// use and kept in the holder from then on. Null when it has neither.
+QPixmap HolderPicture(QLabel& holder);
 
 // Loads the stored scheme into CurrentScheme, storing "Green" on a first run.
 void LoadColourScheme();

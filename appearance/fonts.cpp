@@ -1,8 +1,10 @@
 // The layouts are drawn for Tahoma 8 pt and MS Sans Serif. Where the system lacks them,
-// the metric-compatible faces of Wine's font package are registered for this process
-// (fontconfig doesn't scan their folder); failing those, the system's sans-serif serves.
+// the metric-compatible faces of Wine's font package serve (fontconfig doesn't scan their
+// folder): through the font configuration where that can be done, else registered file by
+// file; failing those, the system's sans-serif serves.
 
 #include "appearance/appearance.h"
+#include "platform/fonts.h"
 
 #include <QFile>
 #include <QFont>
@@ -36,8 +38,12 @@ void RegisterFonts() {
         return;
     registered = true;
 
+    // Before any font is looked up: Wine's folder joins the system's font configuration,
+    // where its faces come from the font cache instead of being parsed on every start.
     const QString tahoma = QStringLiteral("Tahoma");
     const QString msSansSerif = QStringLiteral("MS Sans Serif");
+    if (QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
+        platform::AddFontFolder(kWineFonts.toStdString());
     if (!HasFamily(tahoma))
         AddFontFiles({QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")});
     if (!HasFamily(msSansSerif))

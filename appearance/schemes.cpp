@@ -25,11 +25,23 @@ void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix) {
     if (scheme.empty())
         return;
     const QString holderName = QString::fromStdString(scheme) + holderSuffix;
-    const auto* holder = window.findChild<QLabel*>(holderName);
+    auto* holder = window.findChild<QLabel*>(holderName);
     if (!holder || holder == &target)
         return;
     // The pixmap is implicitly shared: the target gets its own copy on any change.
-    target.setPixmap(holder->pixmap());
+    target.setPixmap(HolderPicture(*holder));
+}
+
+QPixmap HolderPicture(QLabel& holder) {
+    QPixmap picture = holder.pixmap();
+    if (!picture.isNull())
+        return picture;
+    const QString file = holder.property(kPictureProperty).toString();
+    if (file.isEmpty())
+        return picture;
+    picture = QPixmap(file);
+    holder.setPixmap(picture);
+    return picture;
 }
 
 void ApplyScheme(QWidget& window, QLabel& target) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <langinfo.h>
@@ -21,10 +22,12 @@ public:
         locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
         if (locale_ == static_cast<locale_t>(0))
             locale_ = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-#ifdef _NL_COLLATE_NRULES
+#ifdef __GLIBC__
         // No collation rules (C, POSIX, C.UTF-8): the order is that of the code points.
-        codePointOrder_ =
-            reinterpret_cast<std::intptr_t>(::nl_langinfo_l(_NL_COLLATE_NRULES, locale_)) == 0;
+        // (The item is glibc's and an enumerator, not a macro that #ifdef could see.)
+        // The item is a 32-bit word handed back in a pointer: its upper half means nothing.
+        codePointOrder_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(
+                              ::nl_langinfo_l(_NL_COLLATE_NRULES, locale_))) == 0;
 #endif
     }
 
@@ -32,9 +35,14 @@ public:
         // In a locale that orders by code point, ASCII names need no conversion.
         if (codePointOrder_ && IsAscii(a) && IsAscii(b)) {
             std::size_t n = std::min(a.size(), b.size());
+            // These locales fold A-Z only: inline, without a call per letter.
+            const auto fold = [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : static_cast<int>(u);
+            };
             for (std::size_t i = 0; i < n; ++i) {
-                int x = std::tolower(static_cast<unsigned char>(a[i]));
-                int y = std::tolower(static_cast<unsigned char>(b[i]));
+                int x = fold(a[i]);
+                int y = fold(b[i]);
                 if (x != y)
                     return x < y ? -1 : 1;
             }
@@ -45,7 +53,71 @@ public:
         return result < 0 ? -1 : result > 0 ? 1 : 0;
     }
 
+    // Bytes that order as Compare does when compared as unsigned bytes, a key that is a
+    // prefix of another coming first.
+    bool CodePointOrder() const { return codePointOrder_; }
+
+    // False when no key is known to order the name exactly as Compare does.
+    bool Key(const std::string& name, std::string& key) const {
+        key.clear();
+        if (codePointOrder_ && IsAscii(name)) {
+            key = name;
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+            return true;
+        }
+        const std::wstring folded = Folded(name);
+        if (codePointOrder_) {
+            // UTF-8's way of writing code points keeps their order, and ASCII names as they are.
+            key.reserve(folded.size() + 8);
+            for (wchar_t c : folded)
+                AppendCodePoint(key, static_cast<std::uint32_t>(c));
+            return true;
+        }
+        // Bytes that are no text in the locale stand in as low surrogates, which glibc's
+        // wcsxfrm and wcscoll do not weigh alike.
+        for (wchar_t c : folded)
+            if (c >= 0xDC00 && c <= 0xDCFF)
+                return false;
+        std::wstring weights(folded.size() * 4 + 16, L'\0');
+        std::size_t length = ::wcsxfrm_l(weights.data(), folded.c_str(), weights.size(), locale_);
+        if (length >= weights.size()) {
+            weights.assign(length + 1, L'\0');
+            length = ::wcsxfrm_l(weights.data(), folded.c_str(), weights.size(), locale_);
+        }
+        key.reserve(length * 4);
+        for (std::size_t i = 0; i < length; ++i) {
+            // Weights compare as wcscmp compares them (signed); big-endian with the sign bit
+            // flipped compares alike byte by byte.
+            const auto w = static_cast<std::uint32_t>(weights[i]) ^ 0x80000000u;
+            key.push_back(static_cast<char>(w >> 24));
+            key.push_back(static_cast<char>(w >> 16));
+            key.push_back(static_cast<char>(w >> 8));
+            key.push_back(static_cast<char>(w));
+        }
+        return true;
+    }
+
 private:
+    static void AppendCodePoint(std::string& out, std::uint32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+
     static bool IsAscii(const std::string& text) {
         for (char c : text)
             if (static_cast<unsigned char>(c) >= 0x80)
@@ -86,9 +158,23 @@ private:
 
 } // namespace
 
-int CompareNames(const std::string& a, const std::string& b) {
+namespace {
+const NameCollation& Collation() {
     static const NameCollation collation;
-    return collation.Compare(a, b);
+    return collation;
+}
+} // namespace
+
+int CompareNames(const std::string& a, const std::string& b) {
+    return Collation().Compare(a, b);
+}
+
+bool NameSortKey(const std::string& name, std::string& key) {
+    return Collation().Key(name, key);
+}
+
+bool NameSortKeysAreExact() {
+    return Collation().CodePointOrder();
 }
 
 } // namespace platform

@@ -32,6 +32,18 @@ unsigned fileSystemGeneration() {
 }
 
 bool MatchesFilePattern(const std::string& name, const std::string& pattern) {
+    // "*.ext", the listing's own pattern, is a comparison of the name's end: spare it the
+    // general matching below, which retries from every character of every name.
+    if (!pattern.empty() && pattern[0] == '*' &&
+        pattern.find_first_of("*?", 1) == std::string::npos) {
+        const std::size_t tail = pattern.size() - 1;
+        if (name.size() < tail)
+            return false;
+        for (std::size_t i = 0; i < tail; ++i)
+            if (Fold(name[name.size() - tail + i]) != Fold(pattern[1 + i]))
+                return false;
+        return true;
+    }
     // Greedy matching with a single back-track point for the last "*".
     std::size_t n = 0, p = 0, starP = std::string::npos, starN = 0;
     while (n < name.size()) {

@@ -145,4 +145,15 @@ std::string CutExtension(const std::string& name);
 // same on every call (byte order of the case-folded text in the C locale). <0, 0, >0.
 int CompareNames(const std::string& a, const std::string& b);
 
+// The sort key of a name: for names a and b with keys ka and kb, ka.compare(kb) (bytes
+// unsigned, a prefix first) has the sign of CompareNames(a, b). Sorting many names by keys
+// made once each is far cheaper than comparing them pair by pair. Exact in locales that
+// order by code point; under a locale's collation rules, characters the rules ignore may
+// weigh otherwise in keys, so check the result with CompareNames. False (and no key) for a
+// name with bytes that are no text in the user's encoding under such rules.
+bool NameSortKey(const std::string& name, std::string& key);
+// True when the user's locale orders by code point, where keys order exactly as
+// CompareNames does and need no check.
+bool NameSortKeysAreExact();
+
 } // namespace platform

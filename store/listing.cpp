@@ -1,6 +1,8 @@
 #include "store/internal.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 
 namespace store {
 
@@ -46,34 +48,104 @@ std::string ReadableText(const std::string& bytes) {
     return text;
 }
 
-} // namespace
+// Where each name goes in the contact-name order, by the comparison itself; names that
+// compare equal keep their order.
+std::vector<std::size_t> OrderByComparison(const std::vector<std::string>& names) {
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&names](std::size_t a, std::size_t b) {
+        return platform::CompareNames(names[a], names[b]) < 0;
+    });
+    return order;
+}
 
-std::vector<ListedCard> ListCards() {
+// Where each name goes in the contact-name order (platform::CompareNames), names that
+// compare equal in the folder's order.
+std::vector<std::size_t> NameOrder(const std::vector<std::string>& names) {
+    // One collation key per name, then a sort of the keys: comparing names pair by pair
+    // collates each name about log2(n) times. The key's first eight bytes, as one number,
+    // settle most comparisons without a call; the position breaks ties, so names that
+    // compare equal keep the folder's order.
+    struct Entry {
+        std::uint64_t head;
+        std::size_t at;
+        std::string key;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(names.size());
+    bool keyed = true;
+    for (const auto& name : names) {
+        std::string key;
+        if (!platform::NameSortKey(name, key)) {
+            keyed = false; // a name only the comparison itself orders: compare them all
+            continue;
+        }
+        std::uint64_t head = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        entries.push_back({head, entries.size(), std::move(key)});
+        if (!keyed)
+            break;
+    }
+    if (!keyed)
+        return OrderByComparison(names);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.at < b.at;
+    });
+    // Some locales' rules weigh characters they ignore differently in keys than in
+    // comparisons (code-point order has no such rules). Neighbours in order, equal ones in the folder's
+    // order, make the one order the comparison gives; otherwise the names are sorted by the comparison itself.
+    const bool checked = !platform::NameSortKeysAreExact();
+    for (std::size_t i = 1; checked && i < entries.size(); ++i) {
+        const int order =
+            platform::CompareNames(names[entries[i - 1].at], names[entries[i].at]);
+        if (order > 0 || (order == 0 && entries[i - 1].at > entries[i].at))
+            return OrderByComparison(names);
+    }
+    std::vector<std::size_t> order;
+    order.reserve(entries.size());
+    for (const Entry& entry : entries)
+        order.push_back(entry.at);
+    return order;
+}
+
+// The card files of the contacts folder and their names without the extension.
+void ReadContactsFolder(std::vector<std::string>& files, std::vector<std::string>& names) {
     platform::FileSystem& fs = platform::fileSystem();
     if (ContactsDir.empty())
         throw StoreError("No contacts folder has been found yet.", std::string());
     // Always set again: the folder is read afresh and the current directory is put back.
     internal::ForgetContactsDir();
     internal::EnterContactsDir();
+    files = fs.FindFiles("*.vcf");
+    names.reserve(files.size());
+    for (const auto& file : files)
+        names.push_back(platform::CutExtension(file));
+}
 
+} // namespace
+
+std::vector<ListedCard> ListCards() {
+    std::vector<std::string> files, names;
+    ReadContactsFolder(files, names);
     std::vector<ListedCard> cards;
-    for (auto& fileName : fs.FindFiles("*.vcf")) {
-        std::string bare = platform::CutExtension(fileName);
-        cards.push_back(ListedCard{std::move(bare), std::move(fileName)});
-    }
-    std::stable_sort(cards.begin(), cards.end(), [](const ListedCard& a, const ListedCard& b) {
-        return platform::CompareNames(a.name, b.name) < 0;
-    });
-    for (auto& card : cards)
-        card.name = ReadableText(card.name);
+    cards.reserve(files.size());
+    for (std::size_t at : NameOrder(names))
+        cards.push_back(ListedCard{ReadableText(names[at]), std::move(files[at])});
     return cards;
 }
 
 std::vector<std::string> ListCardNames() {
-    std::vector<std::string> names;
-    for (const auto& card : ListCards())
-        names.push_back(platform::CutExtension(card.fileName));
-    return names;
+    std::vector<std::string> files, names;
+    ReadContactsFolder(files, names);
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (std::size_t at : NameOrder(names))
+        sorted.push_back(std::move(names[at]));
+    return sorted;
 }
 
 bool DeleteCardFile(const ListedCard& card) {

@@ -4,7 +4,7 @@
 kinfolio_packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libjpeg62-turbo-dev libcanberra-dev sound-theme-freedesktop
+  libjpeg62-turbo-dev libcanberra-dev libfontconfig-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev
   fonts-wine fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick xauth

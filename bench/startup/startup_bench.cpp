@@ -1,13 +1,18 @@
-// Start-up benchmark. For 0, 1,000 and 10,000 cards, measures from process start to the first
-// paint of the main window, and the peak memory by then, of
+// Start-up benchmark. For 0, 1,000, 10,000 and 100,000 cards, measures from process start to
+// the first paint of the main window, and the peak memory by then (the child's ru_maxrss), of
 //   - kinfolio: the program's own start-up (settings, scheme, discovery, listing, the window);
-//   - baseline: a bare frameless 257 x 497 Qt window holding a list of the same names.
-// Each figure is the median of several runs in fresh processes, after one warm-up run.
+//   - baseline: a bare frameless 257 x 497 Qt window with a list of the same names, read with
+//     readdir and sorted by their bytes with ASCII letters folded, added at once to a list of
+//     uniform entry heights (the least work Qt can do to show them).
+// The two run in turn, each in a fresh process, after one warm-up pair; besides the medians of
+// each it reports the median of the per-run ratios, which a busy machine moves less.
 //
-//   startup_bench [runs]          (Qt's offscreen platform unless QT_QPA_PLATFORM is set)
+//   startup_bench [--xvfb] [runs]   (Qt's offscreen platform by default; --xvfb starts an X
+//                                    server of its own and runs both on it)
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,10 +20,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
+#include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,10 +96,18 @@ int RunKinfolio(const std::string& root) {
 
 int RunBaseline(const std::string& root) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root + "/Contacts"))
-        if (entry.path().extension() == ".vcf")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
+    const std::string folder = root + "/Contacts";
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::size_t length = std::strlen(entry->d_name);
+            if (length >= 4 && ::strcasecmp(entry->d_name + length - 4, ".vcf") == 0)
+                names.emplace_back(entry->d_name, length - 4);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
 
     QWidget window;
     window.setObjectName("baseline");
@@ -95,8 +115,14 @@ int RunBaseline(const std::string& root) {
     window.setFixedSize(257, 497);
     auto* list = new QListWidget(&window);
     list->setGeometry(67, 90, 125, 95);
+    // One line height for all entries, or the list measures every entry before it paints.
+    list->setUniformItemSizes(true);
+    // All at once, the cheapest way a list widget takes many entries.
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(names.size()));
     for (const std::string& name : names)
-        list->addItem(QString::fromLocal8Bit(name.c_str()));
+        entries << QString::fromLocal8Bit(name.c_str());
+    list->addItems(entries);
     FirstPaint watcher([](QObject* o) { return o->objectName() == "baseline"; });
     qApp->installEventFilter(&watcher);
     window.show();
@@ -128,13 +154,9 @@ struct Sample {
 };
 
 // One run in a fresh process; ms is from just before the process is started to its first paint.
-bool Measure(const QString& self, const QString& mode, const QString& root, const QString& config,
-             Sample& sample) {
+bool Measure(const QString& self, const QString& mode, const QString& root,
+             const QProcessEnvironment& env, Sample& sample) {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", config);
-    if (!env.contains("QT_QPA_PLATFORM"))
-        env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const long long started = MonotonicNs();
@@ -152,8 +174,72 @@ bool Measure(const QString& self, const QString& mode, const QString& root, cons
 
 template <class T> T Median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// An X server of the benchmark's own, on a display number it picks itself.
+class Xvfb {
+public:
+    bool Start() {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return false;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipeFds[0]);
+            const std::string fd = std::to_string(pipeFds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        ::close(pipeFds[1]);
+        if (pid_ < 0) {
+            ::close(pipeFds[0]);
+            return false;
+        }
+        char text[16] = {};
+        std::size_t used = 0;
+        while (used + 1 < sizeof text) {
+            const ssize_t got = ::read(pipeFds[0], text + used, sizeof text - 1 - used);
+            if (got <= 0 || std::memchr(text, '\n', used + static_cast<std::size_t>(got)))
+                break;
+            used += static_cast<std::size_t>(got);
+        }
+        ::close(pipeFds[0]);
+        display_ = std::atoi(text);
+        if (text[0] < '0' || text[0] > '9')
+            return false;
+        // The number comes a moment before the server takes connections: wait for its socket.
+        const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(display_);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+            const bool connected =
+                fd >= 0 &&
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (connected)
+                return true;
+            ::usleep(25000);
+        }
+        return false;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    QString Display() const { return QStringLiteral(":%1").arg(display_); }
+
+private:
+    pid_t pid_ = -1;
+    int display_ = -1;
+};
 
 } // namespace
 
@@ -165,46 +251,81 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    bool xvfb = false;
+    int runs = 9;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--xvfb")
+            xvfb = true;
+        else
+            runs = std::max(1, std::atoi(argv[i]));
+    }
     const QString self = QCoreApplication::applicationFilePath();
     QTemporaryDir work;
     if (!work.isValid()) {
         std::fprintf(stderr, "startup_bench: no temporary folder\n");
         return 1;
     }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    Xvfb server;
+    if (xvfb) {
+        if (!server.Start()) {
+            std::fprintf(stderr, "startup_bench: Xvfb did not start\n");
+            return 1;
+        }
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", server.Display());
+    } else if (!env.contains("QT_QPA_PLATFORM")) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!env.contains("XDG_RUNTIME_DIR")) {
+        const QString runtime = work.filePath("runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", runtime);
+    }
     std::printf("Start-up to first paint, median of %d runs (platform %s)\n", runs,
-                qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toLocal8Bit().constData());
-    std::printf("%7s | %12s %12s %6s | %12s %12s %6s\n", "cards", "kinfolio ms", "baseline ms",
-                "ratio", "kinfolio MB", "baseline MB", "ratio");
+                env.value("QT_QPA_PLATFORM").toLocal8Bit().constData());
+    std::printf("%7s | %11s %11s %6s %10s | %11s %11s %6s\n", "cards", "kinfolio ms",
+                "baseline ms", "ratio", "pair ratio", "kinfolio MB", "baseline MB", "ratio");
     bool ok = true;
-    for (int cards : {0, 1000, 10000}) {
+    for (int cards : {0, 1000, 10000, 100000}) {
         const QString root = work.filePath(QString("ipod-%1").arg(cards));
         MakeIpod(root.toStdString(), cards);
-        std::vector<double> appMs, baseMs;
+        std::vector<double> appMs, baseMs, pairRatios;
         std::vector<long> appKb, baseKb;
         // The settings as a user has them after the first run, which the warm-up run is.
         QTemporaryDir config(work.filePath("config-XXXXXX"));
+        QProcessEnvironment runEnv = env;
+        runEnv.insert("XDG_CONFIG_HOME", config.path());
         for (int run = -1; run < runs; ++run) {
-            for (const QString mode : {"app", "baseline"}) {
-                Sample sample;
-                if (!Measure(self, mode, root, config.path(), sample)) {
+            // Each goes first in every other run, so neither always meets the other's wake.
+            const bool appFirst = run % 2 == 0;
+            Sample samples[2]; // kinfolio, baseline
+            bool measured = true;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isApp = (turn == 0) == appFirst;
+                const QString mode = isApp ? "app" : "baseline";
+                if (!Measure(self, mode, root, runEnv, samples[isApp ? 0 : 1])) {
                     std::fprintf(stderr, "startup_bench: a %s run with %d cards failed\n",
                                  mode.toLocal8Bit().constData(), cards);
-                    ok = false;
-                    continue;
+                    ok = measured = false;
                 }
-                if (run < 0)
-                    continue; // warm-up: file cache and font cache
-                (mode == "app" ? appMs : baseMs).push_back(sample.ms);
-                (mode == "app" ? appKb : baseKb).push_back(sample.maxRssKb);
             }
+            if (run < 0 || !measured)
+                continue; // warm-up: file cache and font cache
+            appMs.push_back(samples[0].ms);
+            baseMs.push_back(samples[1].ms);
+            pairRatios.push_back(samples[0].ms / samples[1].ms);
+            appKb.push_back(samples[0].maxRssKb);
+            baseKb.push_back(samples[1].maxRssKb);
         }
-        if (appMs.empty() || baseMs.empty())
+        if (appMs.empty())
             continue;
         const double aMs = Median(appMs), bMs = Median(baseMs);
-        const double aMb = Median(appKb) / 1024.0, bMb = Median(baseKb) / 1024.0;
-        std::printf("%7d | %12.1f %12.1f %6.2f | %12.1f %12.1f %6.2f\n", cards, aMs, bMs, aMs / bMs,
-                    aMb, bMb, aMb / bMb);
+        const double aMb = static_cast<double>(Median(appKb)) / 1024.0;
+        const double bMb = static_cast<double>(Median(baseKb)) / 1024.0;
+        std::printf("%7d | %11.1f %11.1f %6.2f %10.2f | %11.1f %11.1f %6.2f\n", cards, aMs, bMs,
+                    aMs / bMs, Median(pairRatios), aMb, bMb, aMb / bMb);
         std::fflush(stdout);
     }
     return ok ? 0 : 1;

@@ -1,6 +1,6 @@
 // Lists 10,000 and 100,000 cards with ListCardNames and reads 10,000 cards with
 // ReadCardFile, and does the same work the plainest way in the same run: readdir and a
-// sort with the same comparison; a whole-file read. Then reads 10,000 cards of other
+// sort by keys made once per name; a whole-file read. Then reads 10,000 cards of other
 // writers (the real cards of other programs, repeated) against whole-file reads of them.
 // Prints each figure and the ratio.
 //
@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,18 +83,35 @@ std::pair<double, double> Time(int runs, const std::function<void()>& store,
     return {bestStore, bestPlain};
 }
 
-std::vector<std::string> PlainListing(const fs::path& folder) {
-    std::vector<std::string> names;
+// readdir, one key per name (ASCII letters folded, then the locale's strxfrm), and a sort
+// of the keys: the least any listing in the contact-name order can do.
+std::vector<std::string> PlainListing(const fs::path& folder, locale_t locale) {
+    std::vector<std::pair<std::string, std::string>> keyed;
     DIR* dir = ::opendir(folder.c_str());
     while (dirent* entry = ::readdir(dir)) {
         std::size_t length = std::strlen(entry->d_name);
-        if (length >= 4 && ::strcasecmp(entry->d_name + length - 4, ".vcf") == 0)
-            names.emplace_back(entry->d_name, length - 4);
+        if (length < 4 || ::strcasecmp(entry->d_name + length - 4, ".vcf") != 0)
+            continue;
+        std::string name(entry->d_name, length - 4);
+        std::string folded = name;
+        for (char& c : folded)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string key(folded.size() + 1, '\0');
+        std::size_t need = ::strxfrm_l(key.data(), folded.c_str(), key.size(), locale);
+        if (need >= key.size()) {
+            key.assign(need + 1, '\0');
+            ::strxfrm_l(key.data(), folded.c_str(), key.size(), locale);
+        }
+        key.resize(need);
+        keyed.emplace_back(std::move(key), std::move(name));
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return platform::CompareNames(a, b) < 0;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    names.reserve(keyed.size());
+    for (auto& entry : keyed)
+        names.push_back(std::move(entry.second));
     return names;
 }
 
@@ -145,6 +164,9 @@ int main(int argc, char** argv) {
     }
     const fs::path work = pattern;
     int status = 0;
+    locale_t locale = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0))
+        locale = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
 
     for (int count : {10000, 100000}) {
         const fs::path folder = work / std::to_string(count);
@@ -152,10 +174,10 @@ int main(int argc, char** argv) {
         store::ContactsDir = folder.string() + "/";
         const int runs = count > 10000 ? 5 : 11;
         std::size_t listed = 0, plainListed = 0;
-        PlainListing(folder); // warm the folder's cache
+        PlainListing(folder, locale); // warm the folder's cache
         auto [listing, plain] = Time(
             runs, [&] { listed = store::ListCardNames().size(); },
-            [&] { plainListed = PlainListing(folder).size(); });
+            [&] { plainListed = PlainListing(folder, locale).size(); });
         if (listed != static_cast<std::size_t>(count) || plainListed != listed) {
             std::fprintf(stderr, "listed %zu and %zu of %d cards\n", listed, plainListed, count);
             status = 1;

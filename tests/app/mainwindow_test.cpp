@@ -156,13 +156,17 @@ private Q_SLOTS:
                 QVERIFY(holder->isHidden());
                 QVERIFY(!holder->isEnabled());
             }
+            // Start-up decodes the pictures of the scheme it shows and no others.
+            const bool shown = appearance::CurrentScheme == scheme;
+            QCOMPARE(bodyHolder->pixmap().isNull(), !shown);
+            QCOMPARE(bannerHolder->pixmap().isNull(), !shown);
             QCOMPARE(bodyHolder->geometry(), QRect(23, 59, 210, 422));
-            QCOMPARE(bodyHolder->pixmap().size(), QSize(210, 422));
+            QCOMPARE(appearance::HolderPicture(*bodyHolder).size(), QSize(210, 422));
             QCOMPARE(bannerHolder->geometry(), QRect(0, 0, 257, 57));
-            QCOMPARE(bannerHolder->pixmap().size(), QSize(257, 57));
-            QCOMPARE(bodyHolder->pixmap().toImage(),
+            QCOMPARE(appearance::HolderPicture(*bannerHolder).size(), QSize(257, 57));
+            QCOMPARE(appearance::HolderPicture(*bodyHolder).toImage(),
                      QImage(QString(":/pictures/%1Main.jpg").arg(scheme)));
-            QCOMPARE(bannerHolder->pixmap().toImage(),
+            QCOMPARE(appearance::HolderPicture(*bannerHolder).toImage(),
                      QImage(QString(":/pictures/%1Header.jpg").arg(scheme)));
         }
         QCOMPARE(Find<QWidget>(*window, "Header")->cursor().shape(), Qt::PointingHandCursor);

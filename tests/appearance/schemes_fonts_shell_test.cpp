@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
@@ -165,6 +166,44 @@ private Q_SLOTS:
         QCOMPARE(Shown(*skinned.banner), QColor());
         appearance::ApplyScheme(*skinned.window, *skinned.target);
         QCOMPARE(Shown(*skinned.target), kBody[0]);
+    }
+
+    void holdersNamingAFileDecodeItWhenFirstShown() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QWidget window;
+        const char* names[] = {"Blue", "Pink", "Green", "Silver"};
+        QLabel* holders[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const QString file = folder.filePath(QString::fromLatin1(names[i]) + ".png");
+            QVERIFY(Filled(kBody[i]).save(file));
+            holders[i] = new QLabel(&window);
+            holders[i]->setObjectName(QString::fromLatin1(names[i]));
+            holders[i]->setProperty(appearance::kPictureProperty, file);
+            holders[i]->setVisible(false);
+        }
+        auto* target = new QLabel(&window);
+        for (QLabel* holder : holders)
+            QVERIFY(holder->pixmap().isNull());
+
+        appearance::CurrentScheme = "Pink";
+        appearance::ApplyScheme(window, *target);
+        QCOMPARE(Shown(*target), kBody[1]);
+        QCOMPARE(Shown(*holders[1]), kBody[1]); // kept: the file is not read again
+        for (int i : {0, 2, 3})
+            QVERIFY(holders[i]->pixmap().isNull());
+
+        appearance::CurrentScheme = "Silver";
+        appearance::ApplyScheme(window, *target);
+        QCOMPARE(Shown(*target), kBody[3]);
+        QVERIFY(holders[0]->pixmap().isNull());
+        QCOMPARE(appearance::HolderPicture(*holders[0]).size(), QSize(20, 10));
+
+        // A holder naming no picture, or one that can't be read, carries none.
+        QLabel bare;
+        QVERIFY(appearance::HolderPicture(bare).isNull());
+        bare.setProperty(appearance::kPictureProperty, folder.filePath("missing.png"));
+        QVERIFY(appearance::HolderPicture(bare).isNull());
     }
 
 private:

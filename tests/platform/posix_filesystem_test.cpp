@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +39,15 @@ TEST(Names, Patterns) {
                                                                 {"a.b.vcf", "*.vcf", true},
                                                                 {"abc", "a?c", true},
                                                                 {"ac", "a?c", false},
-                                                                {"anything", "*", true}};
+                                                                {"anything", "*", true},
+                                                                {"", "*", true},
+                                                                {"", "*.vcf", false},
+                                                                {"cf", "*.vcf", false},
+                                                                {"x.vCf", "*.VcF", true},
+                                                                {"a.txt", "*.t?t", true},
+                                                                {"a.vcf", "*.*", true},
+                                                                {"a.vcf", "a*", true},
+                                                                {"b.vcf", "a*", false}};
     for (const auto& [name, pattern, match] : cases)
         EXPECT_EQ(platform::MatchesFilePattern(name, pattern), match) << name << " " << pattern;
 }
@@ -59,6 +69,38 @@ TEST(Names, CollationIgnoresCaseAndIsConsistent) {
     int first = platform::CompareNames("\xff", "\xfe");
     EXPECT_NE(first, 0);
     EXPECT_EQ(platform::CompareNames("\xfe", "\xff"), -first);
+}
+
+TEST(Names, SortKeysOrderAsTheCollation) {
+    // Mixed case, prefixes, digits and punctuation, Latin letters beyond ASCII in UTF-8 and in
+    // Latin-1, bytes that are no text at all, and the empty name.
+    const std::vector<std::string> names = {"",           "a",          "A",
+                                            "ab",         "Ab ",        "abc",
+                                            "Adam Smith", "adam smith", "adam-smith",
+                                            "Bob",        "bobby",      "BOBBY2",
+                                            "zed",        "Zoe 9",      "Zoe 10",
+                                            "_x",         "~x",         "0 Zero",
+                                            "\xc3\xa9mile",   "\xc3\x89MILE",   "Emile",
+                                            "\xc3\xbc" "ber",    "\xc3\x9c",       "\xc5\x93uvre",
+                                            "\xe9mile",     "\xff",         "\xfe",
+                                            "a\x80",        "\xe2\x82\xac 5",  "\xf0\x9f\x98\x80"};
+    std::vector<std::string> keys(names.size());
+    std::vector<bool> keyed(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        keyed[i] = platform::NameSortKey(names[i], keys[i]);
+    // Plain ASCII names always have a key.
+    for (const char* name : {"", "Adam Smith", "BOBBY2", "~x"}) {
+        std::string key;
+        EXPECT_TRUE(platform::NameSortKey(name, key)) << name;
+    }
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = 0; j < names.size(); ++j)
+            if (keyed[i] && keyed[j]) {
+                EXPECT_EQ(sign(keys[i].compare(keys[j])),
+                          sign(platform::CompareNames(names[i], names[j])))
+                    << '"' << names[i] << "\" and \"" << names[j] << '"';
+            }
 }
 
 class PosixFileSystem : public ::testing::Test {

@@ -137,6 +137,23 @@ TEST_F(Listing, ListedCardsAreReadExportedAndRemovedByTheirExactNames) {
     EXPECT_TRUE(EntriesOf(contacts).empty());
 }
 
+// Names that differ only in letter case compare equal: they keep the folder's own order.
+TEST_F(Listing, EqualNamesKeepTheFolderOrder) {
+    for (const char* name : {"bob", "JANE", "Adam", "jane", "Jane", "jAnE", "Zed"})
+        WriteBytes(Card(std::string(name) + ".vcf"), "x");
+    std::vector<std::string> folderOrder;
+    for (const auto& entry : fs::directory_iterator(contacts)) {
+        const std::string name = entry.path().stem().string();
+        if (name.size() == 4 && platform::CompareNames(name, "jane") == 0)
+            folderOrder.push_back(name);
+    }
+    ASSERT_EQ(folderOrder.size(), 4u);
+    std::vector<std::string> expected{"Adam", "bob"};
+    expected.insert(expected.end(), folderOrder.begin(), folderOrder.end());
+    expected.push_back("Zed");
+    EXPECT_EQ(store::ListCardNames(), expected);
+}
+
 TEST_F(Listing, ReadOnlyCardIsNotRemovedAndOthersAre) {
     WriteBytes(Card("Jane Doe.vcf"), "x");
     WriteBytes(Card("Kept Card.vcf"), "x");

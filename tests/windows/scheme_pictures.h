@@ -44,7 +44,13 @@ template <class Window> void VerifySchemePicture(const QString& role, const QSiz
         QVERIFY2(holder != nullptr, holderName);
         QVERIFY(!holder->isVisibleTo(&window));
         QVERIFY(!holder->isEnabled());
-        QCOMPARE(holder->pixmap().size(), size);
+        // Only the picture shown is decoded with the window; the others wait until needed.
+        QCOMPARE(holder->pixmap().isNull(), !matches || scheme != QLatin1String(holderName));
+        const QPixmap carried = appearance::HolderPicture(*holder);
+        QCOMPARE(carried.size(), size);
+        QCOMPARE(carried.toImage(),
+                 QImage(QStringLiteral(":/pictures/%1%2.jpg").arg(holderName, role)));
+        QVERIFY(!holder->pixmap().isNull());
     }
     if (!matches) {
         QVERIFY(image->pixmap().isNull());
