@@ -84,6 +84,52 @@ bool IsKnownEncoding(const std::string& encoding) {
            Converter(encoding, "UTF-8") != kNoConverter;
 }
 
+namespace {
+
+// Runs the converter over the whole input into out (which it sizes), ending with the shift
+// back to the initial state that stateful encodings need. At input it can't convert,
+// skipBad is called after what was converted so far is in out: true passes over that one
+// byte and goes on, false stops. Returns how much of the input was converted or passed.
+template <class SkipBad>
+std::size_t Convert(iconv_t cd, std::string_view input, std::string& out, std::size_t guess,
+                    SkipBad skipBad) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.resize(guess);
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    std::size_t written = 0;
+    bool flushing = false;
+    for (;;) {
+        char* outPtr = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        const std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                                            : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        written = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true;
+            continue;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        out.resize(written);
+        if (!skipBad())
+            return input.size() - inLeft;
+        written = out.size();
+        out.resize(written + inLeft * 3 + 16);
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(written);
+    return input.size() - inLeft;
+}
+
+} // namespace
+
 bool EncodeText(std::string_view utf8, const std::string& encoding, std::string& out,
                 std::size_t& failedAt) {
     out.clear();
@@ -95,34 +141,13 @@ bool EncodeText(std::string_view utf8, const std::string& encoding, std::string&
     iconv_t cd = Converter(encoding, "UTF-8");
     if (cd == kNoConverter)
         return false;
-    out.resize(utf8.size() * 2 + 16);
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    std::size_t written = 0;
-    bool flushing = false;
-    for (;;) {
-        char* outPtr = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
-                                      : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        written = out.size() - outLeft;
-        if (result != static_cast<std::size_t>(-1)) {
-            if (flushing)
-                break;
-            flushing = true; // stateful encodings end with a shift back to the start
-            continue;
-        }
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // EILSEQ: a character the encoding has no bytes for; EINVAL can't happen on valid
-        // input but is a failure all the same.
-        failedAt = utf8.size() - inLeft;
-        return false;
-    }
-    out.resize(written);
-    return true;
+    const std::size_t done = Convert(cd, utf8, out, utf8.size() * 2 + 16, [] { return false; });
+    if (done == utf8.size())
+        return true;
+    // A character the encoding has no bytes for (EILSEQ; EINVAL can't happen on valid
+    // input but is a failure all the same).
+    failedAt = done;
+    return false;
 }
 
 std::string DecodeText(std::string_view bytes, const std::string& encoding) {
@@ -139,36 +164,12 @@ std::string DecodeText(std::string_view bytes, const std::string& encoding) {
         }
         return out;
     }
-    out.resize(bytes.size() * 3 + 16);
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    std::size_t written = 0;
-    bool flushing = false;
-    for (;;) {
-        char* outPtr = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
-                                      : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        written = out.size() - outLeft;
-        if (result != static_cast<std::size_t>(-1)) {
-            if (flushing)
-                break;
-            flushing = true;
-            continue;
-        }
-        if (errno == E2BIG || out.size() - written < 4) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        // A byte that doesn't decode (EILSEQ) or a character cut off at the end (EINVAL):
-        // one replacement character for the byte, then on from the next.
-        out.replace(written, 3, kReplacement);
-        written += 3;
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(written);
+    // A byte that doesn't decode (EILSEQ) or a character cut off at the end (EINVAL): one
+    // replacement character for the byte, then on from the next.
+    Convert(cd, bytes, out, bytes.size() * 3 + 16, [&out] {
+        out += kReplacement;
+        return true;
+    });
     return out;
 }
 
