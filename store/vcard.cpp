@@ -811,11 +811,14 @@ public:
     bool HasType(std::string_view type) const {
         const ParamView* params = reader_->ParamsOf(*property_);
         for (std::size_t i = 0; i < property_->paramCount; ++i)
-            if (EqualsIgnoringCase(params[i].first, "TYPE") && TypeListHas(params[i].second, type))
+            if (EqualsIgnoringCase(params[i].first, "TYPE") &&
+                TypeListHas(Unquoted(params[i].second), type))
                 return true;
         return false;
     }
-    int Rank() const { return PreferenceRank(reader_->Param(*property_, "PREF"), HasType("PREF")); }
+    int Rank() const {
+        return PreferenceRank(Unquoted(reader_->Param(*property_, "PREF")), HasType("PREF"));
+    }
     std::string Text() const { return TextOf(Escaped(), HasBackslashEscapes(version_)); }
     std::vector<std::string> Parts() const {
         return SplitComponents(Escaped(), HasBackslashEscapes(version_));
@@ -824,7 +827,7 @@ public:
 private:
     std::string Escaped() const {
         return EscapedText(property_->value, Upper(property_->name),
-                           reader_->Param(*property_, "ENCODING"),
+                           Unquoted(reader_->Param(*property_, "ENCODING")),
                            Unquoted(reader_->Param(*property_, "CHARSET")), reader_->Source());
     }
 

@@ -253,6 +253,14 @@ store::ContactCard Names(std::string first, std::string last) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Rule,
     ::testing::Values(
+        // Parameter values in quotes mean the same without them, on both ways of reading.
+        RuleCase{"QuotedParameterValues",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                 "N;ENCODING=\"QUOTED-PRINTABLE\";CHARSET=\"windows-1252\":M=FCller;J=FCrgen\r\n"
+                 "TEL;TYPE=\"work,voice\":111\r\nTEL;TYPE=\"home,voice\":222\r\n"
+                 "EMAIL;PREF=\"2\":b@example.com\r\nEMAIL;PREF=\"1\":a@example.com\r\n"
+                 "END:VCARD\r\n",
+                 Card("Jürgen", "Müller", "", "", "", "", "222", "", "a@example.com", "", "")},
         RuleCase{"QuotedPrintableSoftBreaksAndCharset",
                  "BEGIN:VCARD\r\nVERSION:2.1\r\n"
                  "N;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:Tremblay;Lucie\r\n"
