@@ -28,7 +28,9 @@ std::string MatchScheme(const std::string& name);
 void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix);
 void ApplyScheme(QWidget& window, QLabel& target);
 
-// Loads the stored scheme into CurrentScheme, storing "Green" on a first run.
+// Loads the stored scheme into CurrentScheme, storing "Green" on a first run. A settings
+// file that can't be read leaves "Green" current, is kept aside under a name that says so
+// and raises an error naming it; the program goes on.
 void LoadColourScheme();
 // Stores CurrentScheme.
 void SaveColourScheme();
