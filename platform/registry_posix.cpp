@@ -75,12 +75,13 @@ bool Occupied(const fs::path& path) {
 // would only keep the user waiting.
 constexpr off_t kLargestSettingsFile = 1 << 20;
 
-// Settings files are text: UTF-8 without control characters other than tab and line ends.
+// Settings files are text: UTF-8 without control characters other than tab and line ends
+// (Qt writes every other one escaped, but DEL as it is).
 bool IsSettingsText(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f)
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 return false;
             ++i;
             continue;
