@@ -3,6 +3,7 @@
 
 #include "appearance/appearance.h"
 #include "platform/desktop.h"
+#include "tests/support/permissions_obeyed.h"
 
 #include <QSettings>
 #include <QString>
@@ -16,11 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <linux/capability.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,33 +62,6 @@ std::vector<std::string> Listing(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Root ignores permission bits; dropping these capabilities makes this thread obey them.
-class PermissionsObeyed {
-public:
-    PermissionsObeyed() {
-        if (geteuid() != 0)
-            return;
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &=
-            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        active_ = syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~PermissionsObeyed() {
-        if (active_)
-            syscall(SYS_capset, &header_, saved_);
-    }
-    bool Works() const { return geteuid() != 0 || active_; }
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-};
 
 class Settings : public testing::Test {
 protected:
