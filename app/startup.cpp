@@ -19,7 +19,9 @@ StartupHooks DefaultStartupHooks() {
 
 std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
     appearance::RegisterFonts();
-    appearance::LoadColourScheme();
+    // An unreadable setting is shown and start-up goes on with the default scheme: no file
+    // the user has never seen may keep them out of the program.
+    alerts::Guard([] { appearance::LoadColourScheme(); });
     auto window = std::make_unique<MainWindow>();
     if (store::DiscoverIpod(hooks.promptNoIpod) == store::DiscoveryOutcome::ExitChosen) {
         hooks.exitProcess(1);

@@ -22,8 +22,9 @@ struct StartupHooks {
 StartupHooks DefaultStartupHooks();
 
 // Start-up up to the main window, not shown yet. Exit in the No iPod window ends the process
-// with code 1 through the hooks; where that returns, there is no window (nullptr). Errors
-// leave the function.
+// with code 1 through the hooks; where that returns, there is no window (nullptr). A scheme
+// setting that can't be loaded is shown and start-up goes on with "Green"; other errors leave
+// the function.
 std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks);
 
 // Start-up, then the main window shown until it closes. An error escaping start-up is shown,

@@ -38,7 +38,9 @@ inline constexpr char kPictureProperty[] = "picture";
 // use and kept in the holder from then on. Null when it has neither.
 QPixmap HolderPicture(QLabel& holder);
 
-// Loads the stored scheme into CurrentScheme, storing "Green" on a first run.
+// Loads the stored scheme into CurrentScheme, storing "Green" on a first run. A settings
+// file that can't be read leaves "Green" current, is kept aside under a name that says so
+// and raises an error naming it; the program goes on.
 void LoadColourScheme();
 // Stores CurrentScheme.
 void SaveColourScheme();

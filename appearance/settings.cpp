@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kKey = "\\Software\\Quillmere Software\\Kinfolio";
 constexpr const char* kValue = "Scheme";
+constexpr const char* kDefaultScheme = "Green";
 
 } // namespace
 
@@ -16,7 +17,13 @@ void LoadColourScheme() {
     registry->SetRootKey(platform::kCurrentUserRoot);
     if (registry->KeyExists(kKey)) {
         registry->OpenKey(kKey, false);
-        CurrentScheme = registry->ReadString(kValue);
+        try {
+            CurrentScheme = registry->ReadString(kValue);
+        } catch (...) {
+            // The program starts all the same, as on a first run; the caller shows why.
+            CurrentScheme = kDefaultScheme;
+            throw;
+        }
     } else {
         // First run for this user: the default is stored at once, not only at close.
         registry->CreateKey(kKey);

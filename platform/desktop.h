@@ -24,8 +24,12 @@ public:
     // is not created.
     virtual bool OpenKey(const std::string& key, bool canCreate) = 0;
     // Text of a string value of the current key; empty text when there is no such value.
+    // Where the key's store can't be read (not a file, no access, not in the settings
+    // format, not text, the value not text) it is first moved aside, kept beside under a
+    // name that says so, and the error names both; the key then holds no values.
     virtual std::string ReadString(const std::string& name) = 0;
-    // Creates or replaces a string value of the current key.
+    // Creates or replaces a string value of the current key; an unreadable store is moved
+    // aside as above, never written over or copied into the new one.
     virtual void WriteString(const std::string& name, const std::string& value) = 0;
     virtual void CloseKey() = 0;
 };

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
@@ -64,6 +65,125 @@ bool IsFile(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Anything at all in the path's place: a file, a folder, a link leading nowhere.
+bool Occupied(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Far above anything this program writes: a larger file is not its settings, and reading it
+// would only keep the user waiting.
+constexpr off_t kLargestSettingsFile = 1 << 20;
+
+// Settings files are text: UTF-8 without control characters other than tab and line ends
+// (Qt writes every other one escaped, but DEL as it is).
+bool IsSettingsText(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return false;
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+            extra = 2;
+        else if (c >= 0xf0 && c <= 0xf4)
+            extra = 3;
+        else
+            return false;
+        if (i + extra >= bytes.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Why the settings file can't be used as settings (with the value "name" as text), or empty
+// text when it can. A missing file is fine: it holds no values.
+std::string WhyUnreadable(const fs::path& file, const std::string& name) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT)
+        return {};
+    if (::stat(file.c_str(), &st) != 0)
+        return SystemText(errno);
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder, not a file";
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    if (st.st_size > kLargestSettingsFile)
+        return "it is too large to be a settings file (" + std::to_string(st.st_size) +
+               " bytes)";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemText(errno);
+    std::string bytes;
+    char buffer[8192];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 &&
+           bytes.size() <= static_cast<std::size_t>(kLargestSettingsFile))
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    const int readError = n < 0 ? errno : 0;
+    ::close(fd);
+    if (readError)
+        return SystemText(readError);
+    if (!IsSettingsText(bytes))
+        return "it holds bytes that are not text";
+
+    QSettings settings(QString::fromStdString(file.string()), QSettings::NativeFormat);
+    if (settings.status() == QSettings::FormatError)
+        return "it is not in the settings format";
+    if (settings.status() != QSettings::NoError)
+        return "access denied";
+    const QVariant value = settings.value(QString::fromStdString(name));
+    if (value.isValid() && value.typeId() != QMetaType::QString)
+        return "the value \"" + name + "\" is not text";
+    return {};
+}
+
+std::string Stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Moves an unreadable settings file out of the way of a new one, keeping it beside it as
+// "<name>.unreadable" (with the time added when an earlier one is already kept). Never
+// replaces anything. Returns the name it is kept under; raises when it can't be moved.
+fs::path SetAside(const fs::path& file) {
+    const std::string base = file.string() + ".unreadable";
+    const std::string stamped = base + "-" + Stamp();
+    std::vector<std::string> names{base, stamped};
+    for (int i = 2; i <= 99; ++i)
+        names.push_back(stamped + "-" + std::to_string(i));
+    for (const std::string& name : names) {
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // File systems without the no-replace rename: look first.
+            if (Occupied(name))
+                continue;
+            if (::rename(file.c_str(), name.c_str()) == 0)
+                return name;
+            error = errno;
+        }
+        if (error == EEXIST)
+            continue;
+        throw std::runtime_error(SystemText(error));
+    }
+    throw std::runtime_error("every name for keeping it is taken");
+}
+
 // Creates the folder and its parents; the error names the settings file they are for.
 void MakeFolders(const fs::path& folder, const fs::path& file) {
     std::error_code ec;
@@ -104,9 +224,11 @@ public:
         CloseKey();
     }
 
+    // Whatever takes the file's place makes the key exist, so that reading it reports what
+    // is wrong there instead of a first run overlooking it.
     bool KeyExists(const std::string& key) override {
         const Location at = Resolve(key);
-        return at.file.empty() || IsFile(at.file) || IsDirectory(at.folderKey);
+        return at.file.empty() || Occupied(at.file) || IsDirectory(at.folderKey);
     }
 
     bool CreateKey(const std::string& key) override {
@@ -136,31 +258,50 @@ public:
         if (canCreate)
             CreateKey(key);
         Location at = Resolve(key);
-        const bool exists = at.file.empty() || IsFile(at.file) || IsDirectory(at.folderKey);
+        const bool exists = at.file.empty() || Occupied(at.file) || IsDirectory(at.folderKey);
         current_ = std::move(at);
         open_ = true;
         return exists;
     }
 
+    // An unreadable file is moved aside at once, so that it is reported only once and the
+    // next write starts a new file instead of copying its contents back.
     std::string ReadString(const std::string& name) override {
         const fs::path& file = CurrentFile(name);
-        if (!IsFile(file))
-            return {};
-        QSettings settings(QString::fromStdString(file.string()), QSettings::NativeFormat);
-        CheckRead(settings, file);
-        const QVariant value = settings.value(QString::fromStdString(name));
-        if (!value.isValid())
-            return {};
-        if (value.typeId() != QMetaType::QString)
-            throw std::runtime_error("The value \"" + name + "\" in the settings file " +
-                                     Quoted(file) + " is not text");
-        return value.toString().toStdString();
+        const std::string why = WhyUnreadable(file, name);
+        if (why.empty()) {
+            if (!IsFile(file))
+                return {};
+            QSettings settings(QString::fromStdString(file.string()), QSettings::NativeFormat);
+            CheckRead(settings, file);
+            return settings.value(QString::fromStdString(name)).toString().toStdString();
+        }
+        std::string message = "The settings file " + Quoted(file) + " could not be read: " + why;
+        try {
+            const fs::path kept = SetAside(file);
+            message += ". It is kept as " + Quoted(kept) + ", and the default settings are used.";
+        } catch (const std::runtime_error& error) {
+            message += ". It could not be moved aside (" + std::string(error.what()) +
+                       ") and is left as it is; the default settings are used.";
+        }
+        throw std::runtime_error(message);
     }
 
     void WriteString(const std::string& name, const std::string& value) override {
         const fs::path file = CurrentFile(name);
         const fs::path folder = file.parent_path();
         MakeFolders(folder, file);
+        // A file that became unreadable while the program ran is kept, never written over.
+        if (const std::string why = WhyUnreadable(file, name); !why.empty()) {
+            try {
+                SetAside(file);
+            } catch (const std::runtime_error& error) {
+                throw std::runtime_error("Can't write the settings file " + Quoted(file) +
+                                         ": it could not be read (" + why +
+                                         ") and could not be moved aside (" + error.what() +
+                                         ")");
+            }
+        }
         // QSettings writes the whole file to a temporary one beside it and renames that
         // over the old one, so the file is never seen half-written.
         QSettings settings(QString::fromStdString(file.string()), QSettings::NativeFormat);

@@ -4,7 +4,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <limits>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <string>
 
 #include "appearance/appearance.h"
 #include "store/store.h"
@@ -16,6 +19,12 @@
 namespace {
 
 const std::string kCaption = "Kinfolio - Add Contact";
+
+// The longest text an entry and the note take, far past any real contact. Beyond them a
+// paste (or a card-sized clipboard) would make the window lay out megabytes of one line and
+// stop answering; what is cut is said at once, so no field is written cut without notice.
+constexpr int kLongestEntry = 65536;
+constexpr int kLongestNote = 20000;
 
 bool IsEnter(const QKeyEvent& event) {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
@@ -39,9 +48,18 @@ AddContactWindow::AddContactWindow(QWidget* owner)
     windowkit::SetUpModalWindow(*this, Qt::white);
     windowkit::FitLabelsToText(*this);
 
-    // Entries take any length, as the card format sets no limit.
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->setMaxLength(std::numeric_limits<int>::max());
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        edit->setMaxLength(kLongestEntry);
+        // Also sent for a paste cut to the longest entry.
+        connect(edit, &QLineEdit::inputRejected, this, [this] {
+            alerts::Guard([this] { TextWasCut(kLongestEntry, "a field"); });
+        });
+    }
+    connect(ui->Memo1->document(), &QTextDocument::contentsChange, this,
+            [this](int, int, int added) {
+                if (added > 0)
+                    alerts::Guard([this] { CutLongNote(); });
+            });
     // Enter is swallowed by the note; Ctrl+Enter makes its line breaks.
     ui->Memo1->installEventFilter(this);
 
@@ -104,6 +122,30 @@ void AddContactWindow::AddContact() {
     // A failure raises here, before the window closes, so every entry stays for a retry.
     store::WriteCardFile(fileName, lines);
     windowkit::EndModal(*this, windowkit::ModalResult::Ok);
+}
+
+void AddContactWindow::CutLongNote() {
+    QTextDocument& note = *ui->Memo1->document();
+    // The document counts one more character than its text: the closing paragraph mark.
+    if (note.characterCount() - 1 <= kLongestNote)
+        return;
+    int keep = kLongestNote;
+    if (note.characterAt(keep - 1).isHighSurrogate())
+        --keep;
+    QTextCursor rest(&note);
+    rest.setPosition(keep);
+    rest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    rest.removeSelectedText();
+    // Shown after the edit that brought the text has finished.
+    QTimer::singleShot(0, this, [this] {
+        alerts::Guard([this] { TextWasCut(kLongestNote, "the note"); });
+    });
+}
+
+void AddContactWindow::TextWasCut(int longest, const char* field) {
+    alerts::ShowAlert("The text was cut to its first " + std::to_string(longest) +
+                          " characters: " + field + " of a contact holds no more.",
+                      alerts::AlertType::Warning, alerts::AlertButtons::Ok, kCaption);
 }
 
 void AddContactWindow::keyPressEvent(QKeyEvent* event) {

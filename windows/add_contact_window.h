@@ -31,6 +31,9 @@ protected:
 
 private:
     void AddContact();
+    // Keeps the note within its longest length, saying so when text is cut.
+    void CutLongNote();
+    void TextWasCut(int longest, const char* field);
 
     std::unique_ptr<Ui::TForm2> ui;
 };

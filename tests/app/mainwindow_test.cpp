@@ -11,6 +11,7 @@
 #include "app_fixture.h"
 #include "store/store.h"
 #include "tests/support/fake_filesystem.h"
+#include "tests/support/permissions_obeyed.h"
 #include "tests/support/temp_ipod.h"
 
 using platform::testing::ScopedFakeFileSystem;
@@ -304,13 +305,19 @@ private Q_SLOTS:
     }
 
     void runEndsWithCodeZeroAndShowsStartUpErrors() {
-        // A setting that isn't text can't be loaded: the error is shown and the code is 0.
+        // A setting that isn't text can't be loaded: the error is shown, the window still
+        // comes, and the code is 0.
         {
             QDir(settings_->path()).mkpath("Quillmere Software");
             TempIpod::Write(settings_->path() + "/Quillmere Software/Kinfolio.conf",
                             "[General]\nScheme=Blue, Pink\n");
             TempIpod ipod;
             RecordingHooks hooks;
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(WindowOfClass<MainWindow>() &&
+                            WindowOfClass<MainWindow>()->isVisible());
+                WindowOfClass<MainWindow>()->close();
+            });
             QCOMPARE(RunMainWindow(hooks.hooks()), 0);
             QCOMPARE(alerts::lastShown().exceptionCount, 1);
             QVERIFY(alerts::lastShown().exceptionMessage.find("Kinfolio.conf") !=
@@ -333,6 +340,71 @@ private Q_SLOTS:
             QCOMPARE(alerts::lastShown().exceptionCount, 0);
             QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Silver"));
         }
+    }
+
+    // Whatever the settings file holds, the program reaches its main window in "Green",
+    // says once which file it could not read, and keeps that file beside the new one.
+    void unreadableSettingsFileStillReachesTheMainWindow_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QByteArray random;
+        quint32 state = 7;
+        for (int i = 0; i < 3000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            random += char(state >> 24);
+        }
+        QTest::newRow("section without its bracket") << QByteArray("[General\nScheme=Pink\n") << 0;
+        QTest::newRow("folder in the file's place") << QByteArray() << 1;
+        QTest::newRow("no permission") << QByteArray("[General]\nScheme=Pink\n") << 2;
+        QTest::newRow("value of another kind") << QByteArray("[General]\nScheme=1, 2\n") << 0;
+        QTest::newRow("random bytes") << random << 0;
+    }
+    void unreadableSettingsFileStillReachesTheMainWindow() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        const QString folder = settings_->path() + "/Quillmere Software";
+        const QString file = folder + "/Kinfolio.conf";
+        const QString kept = file + ".unreadable";
+        QDir(settings_->path()).mkpath(kind == 1 ? "Quillmere Software/Kinfolio.conf/inside"
+                                                 : "Quillmere Software");
+        if (kind != 1)
+            TempIpod::Write(file, bytes);
+        if (kind == 2)
+            QFile::setPermissions(file, {});
+        TempIpod ipod;
+        RecordingHooks hooks;
+        QString comboShown;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(WindowOfClass<MainWindow>() && WindowOfClass<MainWindow>()->isVisible());
+            comboShown = Find<QComboBox>(*WindowOfClass<MainWindow>(), "ComboBox1")->currentText();
+            WindowOfClass<MainWindow>()->close();
+        });
+        int code = -1;
+        {
+            PermissionsObeyed obeyed;
+            if (kind == 2 && !obeyed.Works())
+                QSKIP("can't give up root's permission override");
+            code = RunMainWindow(hooks.hooks());
+        }
+        QCOMPARE(code, 0);
+        QVERIFY(hooks.exitCodes.empty());
+        QCOMPARE(comboShown, QStringLiteral("Green"));
+        QCOMPARE(alerts::lastShown().exceptionCount, 1);
+        const std::string message = alerts::lastShown().exceptionMessage;
+        QVERIFY2(message.find(file.toStdString()) != std::string::npos, message.c_str());
+        QVERIFY2(message.find(kept.toStdString()) != std::string::npos, message.c_str());
+        // The old file is kept as it was; the new one holds the scheme and nothing else.
+        if (kind == 1) {
+            QVERIFY(QFileInfo(kept + "/inside").isDir());
+        } else {
+            QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner);
+            QFile old(kept);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), bytes);
+        }
+        QFile fresh(file);
+        QVERIFY(fresh.open(QIODevice::ReadOnly));
+        QCOMPARE(fresh.readAll(), QByteArray("[General]\nScheme=Green\n"));
     }
 
     // ---- The list and the card buttons ---------------------------------------------------

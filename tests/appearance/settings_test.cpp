@@ -3,6 +3,7 @@
 
 #include "appearance/appearance.h"
 #include "platform/desktop.h"
+#include "tests/support/permissions_obeyed.h"
 
 #include <QSettings>
 #include <QString>
@@ -10,16 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <linux/capability.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,33 +62,6 @@ std::vector<std::string> Listing(const fs::path& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Root ignores permission bits; dropping these capabilities makes this thread obey them.
-class PermissionsObeyed {
-public:
-    PermissionsObeyed() {
-        if (geteuid() != 0)
-            return;
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &=
-            ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        active_ = syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~PermissionsObeyed() {
-        if (active_)
-            syscall(SYS_capset, &header_, saved_);
-    }
-    bool Works() const { return geteuid() != 0 || active_; }
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-};
 
 class Settings : public testing::Test {
 protected:
@@ -288,6 +261,148 @@ TEST_F(Settings, ValueOfAnotherKindRaises) {
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(file().string()), std::string::npos);
     }
+}
+
+// A settings file that can't be read, in each way it can happen.
+struct BrokenFile {
+    const char* name;
+    std::string bytes;   // the file's contents
+    bool folder = false; // a folder takes the file's place instead
+    bool unreadable = false; // no permission to read it
+    const char* why = "";    // what the message says is wrong
+};
+
+std::string RandomBytes() {
+    std::string bytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes += static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+const BrokenFile kBrokenFiles[] = {
+    {"section without its bracket", "[General\nScheme=Pink\n", false, false,
+     "not in the settings format"},
+    {"folder in the file's place", "", true, false, "folder"},
+    {"no permission", "[General]\nScheme=Pink\n", false, true, "Permission denied"},
+    {"value of another kind", "[General]\nScheme=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)\n",
+     false, false, "is not text"},
+    {"list instead of text", "[General]\nScheme=Blue, Pink\n", false, false, "is not text"},
+    {"random bytes", RandomBytes(), false, false, "not text"},
+    {"far too large", "[General]\nScheme=Pink\n" + std::string(2 << 20, '#') + "\n", false,
+     false, "too large"},
+};
+
+class BrokenSettings : public Settings, public testing::WithParamInterface<BrokenFile> {
+protected:
+    void Break() {
+        const BrokenFile& broken = GetParam();
+        if (broken.folder) {
+            fs::remove(file());
+            fs::create_directories(file() / "inside");
+        } else {
+            WriteBytes(file(), broken.bytes);
+            if (broken.unreadable)
+                fs::permissions(file(), fs::perms::none);
+        }
+    }
+    // The file as it was broken, now kept under the name given.
+    void ExpectKeptAs(const fs::path& kept) {
+        const BrokenFile& broken = GetParam();
+        if (broken.folder) {
+            EXPECT_TRUE(fs::is_directory(kept / "inside"));
+            return;
+        }
+        fs::permissions(kept, fs::perms::owner_read, fs::perm_options::add);
+        EXPECT_EQ(ReadBytes(kept), broken.bytes);
+    }
+    fs::path kept() const { return folder() / "Kinfolio.conf.unreadable"; }
+};
+
+TEST_P(BrokenSettings, StartsGreenSaysWhyOnceAndKeepsTheFile) {
+    Break();
+    std::string message;
+    {
+        PermissionsObeyed obeyed;
+        if (GetParam().unreadable && !obeyed.Works())
+            GTEST_SKIP() << "can't give up root's permission override";
+        appearance::CurrentScheme = "Pink";
+        try {
+            appearance::LoadColourScheme();
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_EQ(appearance::CurrentScheme, "Green");
+    EXPECT_NE(message.find("\"" + file().string() + "\" could not be read"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(GetParam().why), std::string::npos) << message;
+    EXPECT_NE(message.find("kept as \"" + kept().string() + "\""), std::string::npos) << message;
+    ExpectKeptAs(kept());
+
+    // Once: the next reading finds no file, and the one written at close is new and clean.
+    appearance::LoadColourScheme();
+    EXPECT_EQ(appearance::CurrentScheme, "Green");
+    appearance::CurrentScheme = "Silver";
+    appearance::SaveColourScheme();
+    EXPECT_EQ(ReadBytes(file()), "[General]\nScheme=Silver\n");
+    ExpectKeptAs(kept());
+}
+
+TEST_P(BrokenSettings, FileBrokenWhileRunningIsKeptBeforeTheNewOneIsWritten) {
+    appearance::LoadColourScheme();
+    Break();
+    appearance::CurrentScheme = "Blue";
+    {
+        PermissionsObeyed obeyed;
+        if (GetParam().unreadable && !obeyed.Works())
+            GTEST_SKIP() << "can't give up root's permission override";
+        appearance::SaveColourScheme();
+    }
+    EXPECT_EQ(ReadBytes(file()), "[General]\nScheme=Blue\n");
+    ExpectKeptAs(kept());
+}
+
+TEST_P(BrokenSettings, AnEarlierKeptFileIsNeverReplaced) {
+    WriteBytes(kept(), "the first one kept");
+    Break();
+    std::string message;
+    {
+        PermissionsObeyed obeyed;
+        if (GetParam().unreadable && !obeyed.Works())
+            GTEST_SKIP() << "can't give up root's permission override";
+        EXPECT_THROW(appearance::LoadColourScheme(), std::runtime_error);
+    }
+    EXPECT_EQ(ReadBytes(kept()), "the first one kept");
+    std::vector<std::string> names = Listing(folder());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "Kinfolio.conf.unreadable");
+    EXPECT_EQ(names[1].rfind("Kinfolio.conf.unreadable-", 0), 0u) << names[1];
+    ExpectKeptAs(folder() / names[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BrokenSettings, testing::ValuesIn(kBrokenFiles),
+                         [](const testing::TestParamInfo<BrokenFile>& row) {
+                             std::string name = row.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST_F(Settings, TextWithAnyCharacterIsStillReadable) {
+    // What the program writes itself never counts as unreadable, whatever the scheme's text.
+    appearance::LoadColourScheme();
+    appearance::CurrentScheme = "Gr\xC3\xBCn\ttab \xF0\x9F\x8E\xA8 \x7F\x01";
+    appearance::SaveColourScheme();
+    const std::string written = ReadBytes(file());
+    appearance::CurrentScheme = "Green";
+    appearance::LoadColourScheme();
+    EXPECT_EQ(appearance::CurrentScheme, "Gr\xC3\xBCn\ttab \xF0\x9F\x8E\xA8 \x7F\x01");
+    EXPECT_EQ(ReadBytes(file()), written);
+    EXPECT_EQ(Listing(folder()), std::vector<std::string>{"Kinfolio.conf"});
 }
 
 // The accessor itself: how key paths map onto folders and files.

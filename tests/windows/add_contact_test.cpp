@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include "appearance/appearance.h"
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void enterPressesNothing();
     void ctrlEnterBreaksTheNoteLine();
     void cancelEscAndClose();
+    void hugePasteIsCutAndSaidAtOnce_data();
+    void hugePasteIsCutAndSaidAtOnce();
     void schemePicture_data() { AddSchemeRows(); }
     void schemePicture() {
         VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280});
@@ -512,6 +515,57 @@ void AddContactTest::cancelEscAndClose() {
     }
     QVERIFY(ipod.entries().isEmpty());
     QCOMPARE(alerts::lastShown().alertCount, 0);
+}
+
+void AddContactTest::hugePasteIsCutAndSaidAtOnce_data() {
+    QTest::addColumn<QByteArray>("control");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("longest");
+    QTest::newRow("1 MB into the first name") << QByteArray("Edit1") << (1 << 20) << 65536;
+    QTest::newRow("10 MB into the first name") << QByteArray("Edit1") << (10 << 20) << 65536;
+    QTest::newRow("10 MB into the e-mail") << QByteArray("Edit2") << (10 << 20) << 65536;
+    QTest::newRow("1 MB into the note") << QByteArray("Memo1") << (1 << 20) << 20000;
+    QTest::newRow("10 MB into the note") << QByteArray("Memo1") << (10 << 20) << 20000;
+}
+
+void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
+    QFETCH(QByteArray, control);
+    QFETCH(int, length);
+    QFETCH(int, longest);
+    AddContactWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget* field = window.findChild<QWidget*>(control.constData());
+    QVERIFY(field != nullptr);
+    field->setFocus();
+    QApplication::clipboard()->setText(QString(length, QLatin1Char('p')));
+
+    alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(alerts::lastShown().alertCount, 1);
+    const qint64 elapsed = timer.elapsed();
+    // Generous: it takes a fraction of a second; laying out the whole paste took minutes.
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+
+    const QString kept = control == "Memo1" ? Note(window)->toPlainText()
+                                            : Entry(window, control.constData())->text();
+    QCOMPARE(kept, QString(longest, QLatin1Char('p')));
+    QVERIFY2(alerts::lastShown().alertText.find("first " + std::to_string(longest) +
+                                                " characters") != std::string::npos,
+             alerts::lastShown().alertText.c_str());
+    QCOMPARE(alerts::lastShown().alertCaption, std::string("Kinfolio - Add Contact"));
+
+    // Text that fits is taken whole and says nothing.
+    QApplication::clipboard()->setText(QStringLiteral("fits"));
+    if (control == "Memo1")
+        Note(window)->clear();
+    else
+        Entry(window, control.constData())->clear();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(alerts::lastShown().alertCount, 1);
 }
 
 QTEST_MAIN(AddContactTest)

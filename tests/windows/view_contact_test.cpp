@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -75,6 +76,9 @@ private Q_SLOTS:
         VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280});
     }
     void closeAndKeys();
+    void longFieldsOpenAtOnceAndSayWhatIsLeftOut_data();
+    void longFieldsOpenAtOnceAndSayWhatIsLeftOut();
+    void manyLongNoteLinesAreEachCut();
 };
 
 void ViewContactTest::layout() {
@@ -204,6 +208,87 @@ void ViewContactTest::closeAndKeys() {
     QVERIFY(QTest::qWaitForWindowActive(&second));
     QTest::keyClick(second.findChild<QPushButton*>("Button4"), Qt::Key_Return);
     QVERIFY(!second.isVisible());
+}
+
+void ViewContactTest::longFieldsOpenAtOnceAndSayWhatIsLeftOut_data() {
+    QTest::addColumn<QByteArray>("control");
+    QTest::addColumn<int>("length");
+    QTest::newRow("1 MB note") << QByteArray("Memo1") << (1 << 20);
+    QTest::newRow("10 MB note") << QByteArray("Memo1") << (10 << 20);
+    QTest::newRow("1 MB first name") << QByteArray("Edit1") << (1 << 20);
+    QTest::newRow("10 MB first name") << QByteArray("Edit1") << (10 << 20);
+    QTest::newRow("10 MB address") << QByteArray("Edit5") << (10 << 20);
+}
+
+void ViewContactTest::longFieldsOpenAtOnceAndSayWhatIsLeftOut() {
+    QFETCH(QByteArray, control);
+    QFETCH(int, length);
+    // One line without a break, through the store's writer and reader as a card on the iPod.
+    std::string value(static_cast<std::size_t>(length), 'x');
+    value.replace(0, 5, "start");
+    TempIpod ipod;
+    ipod.Discover();
+    store::ContactCard card = kFullCard;
+    if (control == "Memo1")
+        card.Note = value;
+    else if (control == "Edit1")
+        card.FirstName = value;
+    else
+        card.Address = value;
+    // A name of its own: the card's names would make a file name too long for any disk.
+    const std::string name = "Long.vcf";
+    store::WriteCardFile(name, store::BuildCardLines(card));
+
+    QElapsedTimer timer;
+    timer.start();
+    const store::ContactCard read = store::ReadCardFile(name);
+    ViewContactWindow window;
+    window.ShowCard(read);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const qint64 elapsed = timer.elapsed();
+    // Generous: it takes a fraction of a second; unbounded layout took minutes.
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+
+    const QString shown = Shown(window, control.constData());
+    QVERIFY(shown.startsWith(QStringLiteral("startxxx")));
+    QVERIFY2(shown.size() < 25000, qPrintable(QString::number(shown.size())));
+    const qsizetype kept = shown.count(QLatin1Char('x')) + 5;
+    const QString marker = control == "Memo1"
+                               ? QStringLiteral("(%1 characters of the note are not shown)")
+                               : QStringLiteral("\u2026 (%1 more characters are not shown)");
+    QVERIFY2(shown.endsWith(marker.arg(length - kept)), qPrintable(shown.right(80)));
+    // The other fields are whole, and the card itself is untouched.
+    QCOMPARE(Shown(window, "Edit6"), QStringLiteral("www.example.org/jane"));
+    const std::string& readBack = control == "Memo1"   ? read.Note
+                                  : control == "Edit1" ? read.FirstName
+                                                       : read.Address;
+    QVERIFY(readBack == value);
+}
+
+void ViewContactTest::manyLongNoteLinesAreEachCut() {
+    // Two hundred lines of 5000 characters each: every line is cut, and so is the whole.
+    QString line(5000, QLatin1Char('n'));
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QString::number(i) + line;
+    store::ContactCard card = kFullCard;
+    card.Note = lines.join(QLatin1Char('\n')).toStdString();
+    ViewContactWindow window;
+    window.ShowCard(card);
+    const QStringList shown = Shown(window, "Memo1").split(QLatin1Char('\n'));
+    QVERIFY(shown.size() > 2 && shown.size() < 20);
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i) {
+        QVERIFY(shown[i].startsWith(QString::number(i) + QStringLiteral("nnn")));
+        QVERIFY(shown[i].endsWith(QStringLiteral(" \u2026")));
+        QVERIFY(shown[i].size() <= 2002);
+    }
+    QVERIFY(shown.last().endsWith(QStringLiteral("characters of the note are not shown)")));
+    // A short note with many lines is shown whole.
+    card.Note = "one\ntwo\nthree";
+    window.ShowCard(card);
+    QCOMPARE(Shown(window, "Memo1"), QStringLiteral("one\ntwo\nthree"));
 }
 
 QTEST_MAIN(ViewContactTest)
