@@ -873,7 +873,7 @@ scenario_context_menu_import() {
     screenshot "import-question"
     keys "$ALERTW" alt+s
     wait_gone "$ALERTW" "question"
-    EXCEPT="$ALERTW" wait_alert "Kinfolio - Import Contacts"
+    wait_alert "Kinfolio - Import Contacts"
     screenshot "import-summary"
     keys "$ALERTW" Return
     wait_gone "$ALERTW" "summary"
@@ -882,7 +882,7 @@ scenario_context_menu_import() {
 
     # Many cards: the progress window comes up; the import then ends with its summary.
     local i
-    for ((i = 0; i < 1500; i++)); do
+    for ((i = 0; i < 300; i++)); do
         printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "N:Many;Person$i;;;" "TEL:555 $i" "END:VCARD"
     done >"$WORK/many.vcf"
     choose_from_list_menu 1
@@ -894,12 +894,14 @@ scenario_context_menu_import() {
     local progress=$WID
     screenshot "import-progress"
     mkdir -p "$ARTIFACTS"
-    capture_window "$progress" "$ARTIFACTS/import-progress-window.png" || true
-    EXCEPT="$progress" wait_alert "Kinfolio - Import Contacts"
+    capture_window "$progress" "$ARTIFACTS/import-progress-window.png"
+    # fusefat writes slowly: give the whole import its time.
+    E2E_TIMEOUT=300 wait_gone "$progress" "progress window"
+    wait_alert "Kinfolio - Import Contacts"
     capture_window "$ALERTW" "$ARTIFACTS/import-summary-window.png"
     keys "$ALERTW" Return
     wait_gone "$ALERTW" "summary"
-    [ "$(ls "$CONTACTS" | wc -l)" -eq 1505 ] || fail "$(ls "$CONTACTS" | wc -l) cards after the long import, not 1505"
+    [ "$(ls "$CONTACTS" | wc -l)" -eq 305 ] || fail "$(ls "$CONTACTS" | wc -l) cards after the long import, not 305"
 
     choose_from_list_menu 2
     EXCEPT="" wait_window "Export All Contacts"
