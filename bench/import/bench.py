@@ -81,7 +81,7 @@ def main():
     book_kb = os.path.getsize(BOOK) // 1024
     print(f"{N} cards, book {book_kb} kB")
     cards = os.path.join(WORK, "cards")
-    for kind in ("fat32", "ext4"):
+    for kind in os.environ.get("BENCH_KINDS", "fat32 ext4").split():
         try:
             mount(kind)
         except subprocess.CalledProcessError as error:
