@@ -50,25 +50,8 @@ bool FindIpod() {
     return false;
 }
 
-// The .vcf files the arguments name: a file as it is, a folder's .vcf files by name.
-std::vector<std::string> ImportFiles(const QStringList& arguments) {
-    std::vector<std::string> files;
-    for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        if (!info.isDir()) {
-            files.push_back(Text(info.absoluteFilePath()));
-            continue;
-        }
-        const QFileInfoList entries = QDir(argument).entryInfoList(
-            {"*.vcf"}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& entry : entries)
-            files.push_back(Text(entry.absoluteFilePath()));
-    }
-    return files;
-}
-
 int Import(const QStringList& arguments, bool replace) {
-    const std::vector<std::string> files = ImportFiles(arguments);
+    const std::vector<std::string> files = ImportFilePaths(arguments);
     const store::ImportPlan plan = store::PlanImport(files);
     const store::ImportSummary summary = store::RunImport(
         plan, replace ? store::ExistingCards::Replace : store::ExistingCards::Skip);
@@ -119,6 +102,22 @@ int Run(QCommandLineParser& parser) {
 }
 
 } // namespace
+
+std::vector<std::string> ImportFilePaths(const QStringList& arguments) {
+    std::vector<std::string> files;
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (!info.isDir()) {
+            files.push_back(Text(info.absoluteFilePath()));
+            continue;
+        }
+        const QFileInfoList entries = QDir(argument).entryInfoList(
+            {"*.vcf"}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo& entry : entries)
+            files.push_back(Text(entry.absoluteFilePath()));
+    }
+    return files;
+}
 
 bool WantsCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

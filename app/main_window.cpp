@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "app/export_dialog.h"
+#include "app/import_actions.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm1.h"
@@ -69,6 +70,9 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
     ui->ListBox1->setFocusPolicy(Qt::StrongFocus);
     ui->Header->installEventFilter(this);
     ConnectHandlers();
+    // Import and back-up: the list's context menu and drops on the window.
+    new ImportActions(
+        *this, *ui->ListBox1, [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; });
 
     // The current scheme: the combo box's selection (without its change handler) and the
     // scheme's pictures.

@@ -442,6 +442,23 @@ public:
                ::stat(second.c_str(), &y) == 0 && x.st_dev == y.st_dev;
     }
 
+    bool SyncVolume(const std::string& path, std::error_code& ec) override {
+        ec.clear();
+        std::string system;
+        if (!ToSystem(path, system, ec))
+            return false;
+        const int fd = ::open(system.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            ec = LastError();
+            return false;
+        }
+        const bool synced = ::syncfs(fd) == 0;
+        if (!synced)
+            ec = LastError();
+        ::close(fd);
+        return synced;
+    }
+
 private:
     // The path of the system; a drive with no volume mounted is an error in ec.
     bool ToSystem(const std::string& path, std::string& system, std::error_code& ec) {

@@ -120,6 +120,10 @@ public:
     // True when both paths, symbolic links followed, lie on one volume (one device); false
     // when either is missing or can't be looked at.
     virtual bool OnSameVolume(const std::string& a, const std::string& b) = 0;
+    // Writes out to the disk everything written so far to the volume that holds the folder
+    // at path; false (and ec) when that fails. Lets many small files be written without a
+    // flush each and made durable at once.
+    virtual bool SyncVolume(const std::string& path, std::error_code& ec) = 0;
 };
 
 // The process's implementation (the one of this system unless a test replaced it).

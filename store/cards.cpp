@@ -121,14 +121,15 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
     internal::WriteCardBytes(fileName, text);
 }
 
-void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes) {
+void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes,
+                              bool flush) {
     platform::FileSystem& fs = platform::fileSystem();
     if (!IsCardFileName(fileName))
         internal::ThrowFileError(
             "Cannot create file", fs.NativePath(fileName),
             "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
     internal::EnterContactsDir();
-    internal::ReplaceWithText(fileName, bytes.data(), bytes.size());
+    internal::ReplaceWithText(fileName, bytes.data(), bytes.size(), flush);
 }
 
 std::optional<ContactCard> internal::ReadWritersCard(std::string_view text) {

@@ -84,7 +84,7 @@ platform::PathKind RequireFileOrNothing(const std::string& target) {
     return kind;
 }
 
-void ReplaceWithText(const std::string& target, const char* data, std::size_t size) {
+void ReplaceWithText(const std::string& target, const char* data, std::size_t size, bool flush) {
     platform::FileSystem& fs = platform::fileSystem();
     RequireFileOrNothing(target);
     std::error_code ec;
@@ -105,7 +105,7 @@ void ReplaceWithText(const std::string& target, const char* data, std::size_t si
         fs.DeleteFile(temporary);
         ThrowFileError(what, native, ec);
     };
-    if (!file->Write(data, size, ec) || !file->Flush(ec))
+    if (!file->Write(data, size, ec) || (flush && !file->Flush(ec)))
         fail("Cannot write file");
     if (!file->Close(ec))
         fail("Cannot write file");

@@ -403,8 +403,25 @@ ImportPlan PlanImport(const std::vector<std::string>& files) {
     return plan;
 }
 
-ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
-                        const ImportProgress& progress) {
+namespace {
+
+// Cards are written without a flush each (thousands of flushes cost many times the writing);
+// the volume is synced once whenever the import ends. A sync that fails is the import's
+// failure, unless a card had failed already.
+ImportSummary Synced(ImportSummary summary, const CardSource& last) {
+    if (summary.Written() == 0)
+        return summary;
+    platform::FileSystem& fs = platform::fileSystem();
+    std::error_code ec;
+    if (!fs.SyncVolume(ContactsDir, ec) && !summary.failure)
+        summary.failure = ImportProblem{
+            last, internal::FileMessage("Cannot write file", fs.NativePath(ContactsDir),
+                                        ec.message() + ".")};
+    return summary;
+}
+
+ImportSummary Unsynced(const ImportPlan& plan, ExistingCards existing,
+                       const ImportProgress& progress, CardSource& last) {
     ImportSummary summary;
     summary.unreadable = plan.unreadable;
     const std::size_t total = plan.cards.size();
@@ -413,8 +430,9 @@ ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
         if (card.alreadyThere && existing == ExistingCards::Skip) {
             ++summary.skipped;
         } else {
+            last = card.source;
             try {
-                internal::WriteCardBytes(card.fileName, card.bytes);
+                internal::WriteCardBytes(card.fileName, card.bytes, false);
             } catch (const StoreError& error) {
                 summary.failure = ImportProblem{card.source, error.what()};
                 return summary;
@@ -428,6 +446,15 @@ ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
         }
     }
     return summary;
+}
+
+} // namespace
+
+ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
+                        const ImportProgress& progress) {
+    CardSource last;
+    ImportSummary summary = Unsynced(plan, existing, progress, last);
+    return Synced(std::move(summary), last);
 }
 
 std::string DescribeSummary(const ImportSummary& summary) {

@@ -39,8 +39,10 @@ platform::PathKind RequireFileOrNothing(const std::string& target);
 
 // Writes text to a new file beside target and puts it in target's place in one step. On
 // failure nothing is left behind and target is as it was; throws StoreError naming target,
-// also when target is something other than a file.
-void ReplaceWithText(const std::string& target, const char* data, std::size_t size);
+// also when target is something other than a file. Without flush the new file is not forced
+// to the disk before the rename: for many files at once that the caller syncs afterwards.
+void ReplaceWithText(const std::string& target, const char* data, std::size_t size,
+                     bool flush = true);
 
 // The first CR or LF at or after p, or end.
 const char* FindLineBreak(const char* p, const char* end);
@@ -59,6 +61,7 @@ ContactCard ReadOtherWritersCard(std::string_view text);
 std::optional<ContactCard> ReadWritersCard(std::string_view text);
 
 // Writes a whole card file into the contacts folder in one step (see WriteCardFile).
-void WriteCardBytes(const std::string& fileName, const std::string& bytes);
+// Without flush, as ReplaceWithText without flush.
+void WriteCardBytes(const std::string& fileName, const std::string& bytes, bool flush = true);
 
 } // namespace store::internal

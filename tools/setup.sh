@@ -8,7 +8,7 @@ kinfolio_packages=(
   libgtest-dev libgmock-dev
   fonts-wine fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick xauth
-  fuse fusefat dosfstools mtools util-linux
+  fuse fusefat fuse2fs dosfstools mtools util-linux
   clang-14 libclang-rt-14-dev llvm-14
 )
 

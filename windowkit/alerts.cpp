@@ -30,6 +30,7 @@ namespace {
 
 std::deque<AlertAnswer> queuedAnswers;
 std::deque<std::optional<std::string>> queuedFileNames;
+std::deque<std::optional<std::vector<std::string>>> queuedFileLists;
 bool unattended = false;
 
 // The platform's message dialog: icon, text, standard buttons. Esc answers No (or OK where OK
@@ -64,8 +65,10 @@ private:
 
 QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButtons buttons) {
     const bool yesNo = buttons == AlertButtons::YesNo;
-    auto* dialog =
-        new MessageDialog(windowkit::ActiveOwner(), yesNo ? AlertAnswer::No : AlertAnswer::Ok);
+    const bool replaceSkip = buttons == AlertButtons::ReplaceSkipCancel;
+    const AlertAnswer escapeAnswer =
+        yesNo ? AlertAnswer::No : (replaceSkip ? AlertAnswer::Cancel : AlertAnswer::Ok);
+    auto* dialog = new MessageDialog(windowkit::ActiveOwner(), escapeAnswer);
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     dialog->setModal(true);
@@ -90,16 +93,30 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButto
         QDialogButtonBox::StandardButton button;
         AlertAnswer answer;
         const char* name;
+        // Set for buttons of the program's own words rather than a standard caption.
+        const char* caption = nullptr;
+        QDialogButtonBox::ButtonRole role = QDialogButtonBox::InvalidRole;
     };
     const Choice yes{QDialogButtonBox::Yes, AlertAnswer::Yes, "Yes"};
     const Choice no{QDialogButtonBox::No, AlertAnswer::No, "No"};
     const Choice ok{QDialogButtonBox::Ok, AlertAnswer::Ok, "OK"};
+    // Skip comes first, so that it is the default: nothing is overwritten by a stray Return.
+    const Choice skip{QDialogButtonBox::NoButton, kSkip, "Skip", "&Skip",
+                      QDialogButtonBox::NoRole};
+    const Choice replace{QDialogButtonBox::NoButton, kReplace, "Replace", "&Replace",
+                         QDialogButtonBox::YesRole};
+    const Choice cancel{QDialogButtonBox::NoButton, AlertAnswer::Cancel, "Cancel", "Cancel",
+                        QDialogButtonBox::RejectRole};
     // The first button is the default: Yes, or OK where it stands alone.
     const std::vector<Choice> choices =
-        yesNo ? std::vector<Choice>{yes, no} : std::vector<Choice>{ok};
+        yesNo        ? std::vector<Choice>{yes, no}
+        : replaceSkip ? std::vector<Choice>{skip, replace, cancel}
+                      : std::vector<Choice>{ok};
     QPushButton* defaultButton = nullptr;
     for (const Choice& choice : choices) {
-        QPushButton* button = box->addButton(choice.button);
+        QPushButton* button = choice.caption != nullptr
+                                  ? box->addButton(QString::fromLatin1(choice.caption), choice.role)
+                                  : box->addButton(choice.button);
         button->setObjectName(choice.name);
         // Message dialogs show words on their buttons, no pictures.
         button->setIcon(QIcon());
@@ -210,6 +227,34 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
     return ToText(dialog.selectedFiles().first());
 }
 
+std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog) {
+    LastShown& shown = lastShown();
+    shown.fileDialogTitle = ToText(dialog.windowTitle());
+    shown.fileDialogFilter = ToText(dialog.nameFilters().join(";;"));
+    shown.fileDialogFile.clear();
+    shown.fileDialogDirectory = ToText(dialog.directory().absolutePath());
+    ++shown.fileDialogCount;
+
+    if (!queuedFileLists.empty()) {
+        std::optional<std::vector<std::string>> answer = queuedFileLists.front();
+        queuedFileLists.pop_front();
+        return answer;
+    }
+    if (unattended)
+        return std::nullopt;
+
+    if (windowkit::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& path : dialog.selectedFiles())
+        paths.push_back(ToText(path));
+    return paths;
+}
+
+void SetNextFileNames(std::optional<std::vector<std::string>> paths) {
+    queuedFileLists.push_back(std::move(paths));
+}
+
 void SetNextAnswer(AlertAnswer answer) {
     queuedAnswers.push_back(answer);
 }
@@ -225,6 +270,7 @@ void SetUnattended(bool on) {
 void ClearQueuedAnswers() {
     queuedAnswers.clear();
     queuedFileNames.clear();
+    queuedFileLists.clear();
 }
 
 LastShown& lastShown() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "windowkit/modal.h"
 
@@ -18,12 +19,15 @@ namespace alerts {
 
 enum class AlertType { Warning, Error };
 
-// The buttons an alert offers.
-enum class AlertButtons { Ok, YesNo };
+// The buttons an alert offers. ReplaceSkipCancel asks what to do about things already there:
+// "&Replace" answers kReplace, "&Skip" kSkip, "Cancel" (and Esc) Cancel.
+enum class AlertButtons { Ok, YesNo, ReplaceSkipCancel };
 
 // The button that closed an alert, or Cancel when it was closed from its title bar: the
 // modal results the alert returns (Yes 6, No 7, OK 1, Cancel 2).
 using AlertAnswer = windowkit::ModalResult;
+inline constexpr AlertAnswer kReplace = AlertAnswer::Yes;
+inline constexpr AlertAnswer kSkip = AlertAnswer::No;
 
 // Shows the alert (caption, centred on the desktop, white, with the warning sound) and
 // returns the answer. Text is 8-bit.
@@ -32,7 +36,7 @@ AlertAnswer ShowAlert(const std::string& text, AlertType type, AlertButtons butt
 
 // Builds the message dialog of an alert, not yet shown: the type's icon, the text and the
 // buttons in the standard order with their standard captions (object names "Yes", "No",
-// "OK"). The caller sets it up, runs it and deletes it.
+// "OK"; "Replace", "Skip", "Cancel" for ReplaceSkipCancel, whose default is Skip). The caller sets it up, runs it and deletes it.
 QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButtons buttons);
 
 // Raised by a handler that stops without a message; never shown.
@@ -49,6 +53,10 @@ void Guard(const std::function<void()>& handler);
 // file name answers it instead of the user.
 std::optional<std::string> RunFileDialog(QFileDialog& dialog);
 
+// Runs an open dialog of several files modally: the chosen paths, or nothing when the user
+// cancelled. A queued list of file names answers it instead of the user.
+std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog);
+
 // The sound each alert starts as it opens (platform::PlaySystemSound); tests record it here.
 extern std::function<void(const std::string& alias)> PlaySound;
 
@@ -58,6 +66,9 @@ void SetNextAnswer(AlertAnswer answer);
 // Queues the answer of the next file dialog: the path confirmed, or nothing for Cancel. The
 // dialog is recorded but not shown.
 void SetNextFileName(std::optional<std::string> path);
+// Queues the answer of the next dialog of several files: the paths chosen, or nothing for
+// Cancel.
+void SetNextFileNames(std::optional<std::vector<std::string>> paths);
 // With unattended on, nothing is ever shown: an alert without a queued answer returns Cancel
 // and counts as unanswered, a file dialog without one is cancelled, errors are only recorded.
 void SetUnattended(bool on);

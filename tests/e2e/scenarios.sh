@@ -778,3 +778,140 @@ scenario_screenshots() {
     done
     [ "$(image_cards | wc -l)" -eq 4 ] || fail "taking the pictures changed the cards"
 }
+
+# ---- import and back-up -------------------------------------------------------------------
+
+# A book of three cards, the second of which names nobody (not readable), in 3.0 and 2.1.
+write_import_book() { # file
+    printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "N:Smith;Bob;;;" "TEL;TYPE=CELL:555 0102" "END:VCARD" \
+        "BEGIN:VCARD" "VERSION:3.0" "TEL:555" "END:VCARD" \
+        "BEGIN:VCARD" "VERSION:2.1" "N:Doe;Jane" "TEL;HOME:555 0199" "END:VCARD" >"$1"
+}
+
+# The command line on the mounted image: --list, --import with an unreadable card (exit 1),
+# again (skipped), --replace, --export-all then an import into an emptied Contacts folder
+# gives the same files, and no iPod at all.
+scenario_command_line() {
+    make_image
+    mount_ipod
+    local out status
+    out=$("$KINFOLIO" --ipod /media/IPOD --list) || fail "--list failed"
+    [ "$out" = $'Adam Brown\nJane Doe\nLucie Tremblay\nZed Brown' ] || fail "--list printed: $out"
+
+    local jane_before="$WORK/jane-before.vcf"
+    cp "$CONTACTS/Jane Doe.vcf" "$jane_before"
+    write_import_book "$WORK/book.vcf"
+    status=0
+    out=$("$KINFOLIO" --ipod /media/IPOD --import "$WORK/book.vcf" 2>&1) || status=$?
+    [ "$status" -eq 1 ] || fail "--import with an unreadable card ended with $status, not 1: $out"
+    grep -q '^Imported: 1$' <<<"$out" || fail "--import summary: $out"
+    grep -q '^Skipped (already on the iPod): 1$' <<<"$out" || fail "--import summary: $out"
+    grep -qF "card 2 of \"$WORK/book.vcf\"" <<<"$out" || fail "the unreadable card is not named: $out"
+    [ -f "$CONTACTS/Bob Smith.vcf" ] || fail "Bob Smith was not imported"
+    expect_same_bytes "$jane_before" "$CONTACTS/Jane Doe.vcf" "--import without --replace changed Jane Doe"
+
+    status=0
+    out=$("$KINFOLIO" --ipod /media/IPOD --import "$WORK/book.vcf" 2>&1) || status=$?
+    grep -q '^Imported: 0$' <<<"$out" && grep -q '^Skipped (already on the iPod): 2$' <<<"$out" ||
+        fail "the second --import: $out"
+
+    out=$("$KINFOLIO" --ipod /media/IPOD --import --replace "$WORK/book.vcf" 2>&1) || true
+    grep -q '^Replaced: 2$' <<<"$out" || fail "--replace: $out"
+    cmp -s "$jane_before" "$CONTACTS/Jane Doe.vcf" && fail "--replace left Jane Doe as she was"
+    grep -q '^tel;home:555 0199' "$CONTACTS/Jane Doe.vcf" || fail "--replace did not write the imported Jane Doe"
+
+    local backup="$WORK/backup.vcf" saved="$WORK/saved"
+    "$KINFOLIO" --ipod /media/IPOD --export-all "$backup" >/dev/null || fail "--export-all failed"
+    mkdir -p "$saved"
+    cp "$CONTACTS"/*.vcf "$saved/"
+    rm -f "$CONTACTS"/*.vcf
+    "$KINFOLIO" --ipod /media/IPOD --import "$backup" >"$WORK/restore.log" ||
+        fail "importing the back-up failed: $(cat "$WORK/restore.log")"
+    diff <(cd "$saved" && ls) <(cd "$CONTACTS" && ls) >&2 || fail "the restored cards are named differently"
+    local card
+    for card in "$saved"/*.vcf; do
+        expect_same_bytes "$card" "$CONTACTS/$(basename "$card")" "restored $(basename "$card") differs"
+    done
+    umount_ipod
+    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | wc -l) cards, not 5"
+
+    status=0
+    "$KINFOLIO" --list >"$WORK/none.out" 2>"$WORK/none.err" || status=$?
+    [ "$status" -eq 1 ] || fail "--list without an iPod ended with $status, not 1"
+    grep -q "No iPod found" "$WORK/none.err" || fail "no 'No iPod found' on stderr: $(cat "$WORK/none.err")"
+    [ ! -s "$WORK/none.out" ] || fail "--list without an iPod printed: $(cat "$WORK/none.out")"
+}
+
+# Opens the list's context menu with a right-click and chooses its Nth item by keyboard.
+choose_from_list_menu() { # item-number
+    click "$MAINW" "${MAIN[list1]}"
+    xdotool click 3 || fail "could not right-click the list"
+    EXCEPT="$MAINW" wait_new_window
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Down; done
+    xdotool key Return
+}
+
+# Import Contacts… from the list's context menu: the file dialog answered by typing the
+# path, the question about Jane Doe answered Skip, a progress window for a long import and
+# one summary; then Export All Contacts… writes every card in list order.
+scenario_context_menu_import() {
+    make_image
+    mount_ipod
+    write_import_book "$WORK/book.vcf"
+    local jane_before="$WORK/jane-before.vcf"
+    cp "$CONTACTS/Jane Doe.vcf" "$jane_before"
+    start_with_ipod
+
+    choose_from_list_menu 1
+    EXCEPT="" wait_window "Import Contacts"
+    local dialog=$WID
+    screenshot "import-dialog"
+    xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 10 -- "$WORK/book.vcf"
+    keys "$dialog" Return
+    wait_alert "Kinfolio - Import Contacts"
+    screenshot "import-question"
+    keys "$ALERTW" alt+s
+    wait_gone "$ALERTW" "question"
+    wait_alert "Kinfolio - Import Contacts"
+    screenshot "import-summary"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "summary"
+    [ -f "$CONTACTS/Bob Smith.vcf" ] || fail "Bob Smith was not imported"
+    expect_same_bytes "$jane_before" "$CONTACTS/Jane Doe.vcf" "Skip changed Jane Doe"
+
+    # Many cards: the progress window comes up; the import then ends with its summary.
+    local i
+    for ((i = 0; i < 300; i++)); do
+        printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "N:Many;Person$i;;;" "TEL:555 $i" "END:VCARD"
+    done >"$WORK/many.vcf"
+    choose_from_list_menu 1
+    EXCEPT="$dialog" wait_window "Import Contacts"
+    dialog=$WID
+    xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 10 -- "$WORK/many.vcf"
+    keys "$dialog" Return
+    EXCEPT="" wait_window "Kinfolio - Import Contacts"
+    local progress=$WID
+    screenshot "import-progress"
+    mkdir -p "$ARTIFACTS"
+    capture_window "$progress" "$ARTIFACTS/import-progress-window.png"
+    # fusefat writes slowly: give the whole import its time.
+    E2E_TIMEOUT=300 wait_gone "$progress" "progress window"
+    wait_alert "Kinfolio - Import Contacts"
+    capture_window "$ALERTW" "$ARTIFACTS/import-summary-window.png"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "summary"
+    [ "$(ls "$CONTACTS" | wc -l)" -eq 305 ] || fail "$(ls "$CONTACTS" | wc -l) cards after the long import, not 305"
+
+    choose_from_list_menu 2
+    EXCEPT="" wait_window "Export All Contacts"
+    dialog=$WID
+    xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 10 -- "$WORK/all.vcf"
+    keys "$dialog" Return
+    wait_file "$WORK/all.vcf"
+    wait_gone "$dialog" "save dialog"
+    "$KINFOLIO" --ipod /media/IPOD --export-all "$WORK/all-cli.vcf" >/dev/null
+    expect_same_bytes "$WORK/all-cli.vcf" "$WORK/all.vcf" "Export All Contacts… differs from --export-all"
+    exit_main
+    umount_ipod
+}

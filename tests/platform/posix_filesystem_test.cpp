@@ -258,6 +258,14 @@ TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
     EXPECT_FALSE(fs::exists(dir / "missing.vcf"));
 }
 
+TEST_F(PosixFileSystem, SyncVolumeNeedsAnExistingFolder) {
+    std::error_code ec;
+    EXPECT_TRUE(fileSystem().SyncVolume(dir.string(), ec)) << ec.message();
+    EXPECT_FALSE(ec);
+    EXPECT_FALSE(fileSystem().SyncVolume((dir / "Missing").string(), ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+}
+
 // /dev/shm is a memory file system of its own wherever it is mounted apart from /tmp.
 TEST_F(PosixFileSystem, OnSameVolumeComparesTheDevicesLinksFollowed) {
     struct stat shm {};

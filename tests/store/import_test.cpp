@@ -348,8 +348,46 @@ TEST(ImportOnAFullVolume, StopsAtTheCardThatFailed) {
     const std::string text = store::DescribeSummary(summary);
     EXPECT_NE(text.find("stopped after 2 cards"), std::string::npos) << text;
     EXPECT_NE(text.find("P2 Person.vcf"), std::string::npos) << text;
+    // The cards written before the failure are made durable all the same.
+    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 1);
     scoped.fake.FailWritesAfter(std::nullopt);
     EXPECT_EQ(store::ListCardNames(), (std::vector<std::string>{"P0 Person", "P1 Person"}));
+    store::SetCardEncoding("");
+    testsupport::ResetStore();
+}
+
+// Cards are written without a flush each and the volume is synced once, however the import
+// ends; an import that writes nothing syncs nothing.
+TEST(ImportSync, OnceAtTheEnd) {
+    testsupport::ResetStore();
+    store::SetCardEncoding("windows-1252");
+    platform::testing::ScopedFakeFileSystem scoped;
+    scoped.fake.AddDrive('C');
+    scoped.fake.AddFolder("C:\\Contacts");
+    std::string book;
+    for (int i = 0; i < 4; ++i)
+        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+    scoped.fake.AddFile("C:\\book.vcf", book);
+    store::ContactsDir = "C:\\Contacts\\";
+    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    ASSERT_EQ(plan.cards.size(), 4u);
+
+    const store::ImportSummary cancelled = store::RunImport(
+        plan, store::ExistingCards::Skip, [](std::size_t done, std::size_t) { return done < 2; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(cancelled.imported, 2u);
+    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 1);
+
+    const store::ImportPlan again = store::PlanImport({"C:\\book.vcf"});
+    const store::ImportSummary whole = store::RunImport(again, store::ExistingCards::Skip);
+    EXPECT_EQ(whole.imported, 2u);
+    EXPECT_EQ(whole.skipped, 2u);
+    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 2);
+
+    const store::ImportSummary nothing =
+        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Skip);
+    EXPECT_EQ(nothing.skipped, 4u);
+    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 2);
     store::SetCardEncoding("");
     testsupport::ResetStore();
 }

@@ -575,6 +575,12 @@ std::unique_ptr<File> FakeFileSystem::OpenExistingForWriting(const std::string& 
     return OpenFile(path, OpenMode::CreateOrOpen, ec);
 }
 
+bool FakeFileSystem::SyncVolume(const std::string&, std::error_code& ec) {
+    ec.clear();
+    ++syncVolumeCalls_;
+    return true;
+}
+
 bool FakeFileSystem::OnSameVolume(const std::string& a, const std::string& b) {
     // A path's volume: the deepest folder placed on one of its own that holds it, else its
     // drive.

@@ -92,6 +92,9 @@ public:
     std::unique_ptr<File> OpenExistingForWriting(const std::string& path,
                                                  std::error_code& ec) override;
     bool OnSameVolume(const std::string& a, const std::string& b) override;
+    // The in-memory volume holds every write at once; the calls are counted.
+    bool SyncVolume(const std::string& path, std::error_code& ec) override;
+    int syncVolumeCalls() const { return syncVolumeCalls_; }
 
     struct State;
 
@@ -99,6 +102,7 @@ private:
     std::shared_ptr<State> state_;
     std::vector<std::string> driveTypeQueries_;
     std::vector<int> setDriveCalls_;
+    int syncVolumeCalls_ = 0;
 };
 
 // Makes a FakeFileSystem the process's file system for the life of a test.

@@ -66,6 +66,9 @@ public:
     bool OnSameVolume(const std::string& a, const std::string& b) override {
         return real_.OnSameVolume(Map(a), Map(b));
     }
+    bool SyncVolume(const std::string& path, std::error_code& ec) override {
+        return real_.SyncVolume(Map(path), ec);
+    }
 
 private:
     static char Letter(const std::string& path) {

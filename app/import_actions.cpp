@@ -1,0 +1,210 @@
+#include "app/import_actions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QUrl>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/export_dialog.h"
+#include "store/import.h"
+#include "store/store.h"
+#include "windowkit/alerts.h"
+#include "windowkit/text.h"
+
+std::function<void(QProgressDialog&, std::size_t, std::size_t)> ImportActions::ProgressSeen;
+
+namespace {
+
+const char* const kImportCaption = "Kinfolio - Import Contacts";
+
+// The local files among the dropped ones; nothing when the drop holds none.
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The one question before anything is written; false when the user cancels the import.
+bool AskAboutCardsThere(const store::ImportPlan& plan, store::ExistingCards& existing) {
+    const std::size_t there = plan.AlreadyThere();
+    if (there == 0)
+        return true;
+    const std::string text =
+        Count(there, "of the people to import is", "of the people to import are") +
+        " already on the iPod (" + Count(plan.cards.size(), "person", "people") +
+        " in all).\n\nReplace their cards with the imported ones, skip them, or cancel the "
+        "import?";
+    const alerts::AlertAnswer answer = alerts::ShowAlert(
+        text, alerts::AlertType::Warning, alerts::AlertButtons::ReplaceSkipCancel, kImportCaption);
+    if (answer == alerts::kReplace) {
+        existing = store::ExistingCards::Replace;
+        return true;
+    }
+    if (answer == alerts::kSkip) {
+        existing = store::ExistingCards::Skip;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ImportActions::ImportActions(QWidget& window, QListWidget& list, std::function<void()> refresh,
+                             std::function<bool()> hasCards)
+    : QObject(&window), window_(window), list_(list), refresh_(std::move(refresh)),
+      hasCards_(std::move(hasCards)), menu_(new QMenu(&list)) {
+    menu_->setObjectName("ListMenu");
+    QAction* importAction = menu_->addAction(QString::fromUtf8("Import Contacts\u2026"));
+    importAction->setObjectName("ImportContacts");
+    QAction* exportAction = menu_->addAction(QString::fromUtf8("Export All Contacts\u2026"));
+    exportAction->setObjectName("ExportAllContacts");
+    connect(importAction, &QAction::triggered, this,
+            [this] { alerts::Guard([this] { importClicked(); }); });
+    connect(exportAction, &QAction::triggered, this,
+            [this] { alerts::Guard([this] { exportAllClicked(); }); });
+    // A back-up of no cards at all would only be an empty file.
+    connect(menu_, &QMenu::aboutToShow, this,
+            [this, exportAction] { exportAction->setEnabled(hasCards_()); });
+
+    list_.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        alerts::Guard([this, at] { menu_->popup(list_.viewport()->mapToGlobal(at)); });
+    });
+
+    window_.setAcceptDrops(true);
+    window_.installEventFilter(this);
+}
+
+void ImportActions::importClicked() {
+    QFileDialog dialog(&window_);
+    dialog.setObjectName("OpenDialog1");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowTitle("Import Contacts");
+    dialog.setNameFilters({"Contact Card (vCard) Files (*.vcf)", "All Files (*)"});
+    dialog.setSizeGripEnabled(true);
+    dialog.setDirectory(FromText(store::DriveCRootPath()));
+    const std::optional<std::vector<std::string>> chosen = alerts::RunFilesDialog(dialog);
+    if (!chosen)
+        alerts::Abort();
+    QStringList paths;
+    for (const std::string& path : *chosen)
+        paths << FromText(path);
+    Import(paths);
+}
+
+void ImportActions::exportAllClicked() {
+    store::EnterDriveCRoot();
+    std::optional<std::string> destination;
+    {
+        ExportSaveDialog dialog(&window_, FromText(store::DriveCRootPath()), "Contacts.vcf");
+        dialog.setWindowTitle("Export All Contacts");
+        destination = alerts::RunFileDialog(dialog);
+    }
+    if (!destination) {
+        refresh_();
+        alerts::Abort();
+    }
+    store::ExportAllCards(*destination);
+    refresh_();
+}
+
+void ImportActions::filesDropped(const QStringList& paths) {
+    Import(paths);
+}
+
+void ImportActions::Import(const QStringList& paths) {
+    const std::vector<std::string> files = app::ImportFilePaths(paths);
+    if (files.empty())
+        alerts::Abort();
+
+    store::ImportPlan plan;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        plan = store::PlanImport(files);
+    }
+    store::ExistingCards existing = store::ExistingCards::Skip;
+    if (!AskAboutCardsThere(plan, existing))
+        alerts::Abort();
+
+    store::ImportSummary summary;
+    {
+        const int total = static_cast<int>(plan.cards.size());
+        QProgressDialog progress(QString::fromUtf8("Importing contacts\u2026"), "Cancel", 0,
+                                 total, &window_);
+        progress.setObjectName("ImportProgress");
+        progress.setWindowTitle(kImportCaption);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        progress.setValue(0);
+        summary = store::RunImport(plan, existing, [&progress](std::size_t done, std::size_t all) {
+            progress.setLabelText(QString::fromUtf8("Importing contacts\u2026 %1 of %2")
+                                      .arg(done)
+                                      .arg(all));
+            progress.setValue(static_cast<int>(done));
+            if (ProgressSeen)
+                ProgressSeen(progress, done, all);
+            return !progress.wasCanceled();
+        });
+    }
+    // The list shows what is on the iPod now, even when the summary tells of a failure.
+    alerts::Guard(refresh_);
+    alerts::ShowAlert(store::DescribeSummary(summary),
+                      summary.failure ? alerts::AlertType::Error : alerts::AlertType::Warning,
+                      alerts::AlertButtons::Ok, kImportCaption);
+}
+
+bool ImportActions::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &window_)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!LocalFiles(drag->mimeData()).isEmpty())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = LocalFiles(drop->mimeData());
+        if (paths.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        // The import asks and shows windows: run it once the drop is over, so that the
+        // program the files came from is not kept waiting.
+        QTimer::singleShot(0, this, [this, paths] {
+            alerts::Guard([this, &paths] { filesDropped(paths); });
+        });
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
