@@ -128,6 +128,20 @@ private:
     HANDLE handle_;
 };
 
+// GetFullPathNameA's answer; empty when it has none.
+std::string FullPath(const std::string& path) {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return std::string(buffer.data(), length);
+        buffer.resize(length + 1);
+    }
+}
+
 class Win32FileSystem : public FileSystem {
 public:
     int DriveType(const std::string& root) override { return win32::DriveType(root); }
@@ -164,23 +178,33 @@ public:
     }
 
     bool DeleteFile(const std::string& path) override {
-        // A read-only file stays: DeleteFileA refuses it.
-        return !path.empty() && DeleteFileA(path.c_str());
+        // A read-only file stays, whoever asks.
+        return !path.empty() &&
+               !HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_READONLY) &&
+               DeleteFileA(path.c_str());
     }
 
+    // Spelt as given, against the current directory when relative: a message names the
+    // file the program was asked for, not what the system would make of it.
     std::string NativePath(const std::string& path) override {
         if (path.empty())
             return path;
-        std::vector<char> buffer(MAX_PATH);
-        for (;;) {
-            const DWORD length =
-                GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-            if (length == 0)
+        const bool rooted = path[0] == '\\' || path[0] == '/';
+        const bool onDrive = path.size() >= 2 && path[1] == ':';
+        if (onDrive && path.size() >= 3 && (path[2] == '\\' || path[2] == '/'))
+            return path;
+        if (rooted && path.size() >= 2 && (path[1] == '\\' || path[1] == '/'))
+            return path; // a network path
+        if (!rooted && !onDrive) {
+            std::string here = FullPath(".");
+            if (here.empty())
                 return path;
-            if (length < buffer.size())
-                return std::string(buffer.data(), length);
-            buffer.resize(length + 1);
+            if (here.back() != '\\')
+                here += '\\';
+            return here + path;
         }
+        const std::string full = FullPath(path);
+        return full.empty() ? path : full;
     }
 
     std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
@@ -199,6 +223,12 @@ public:
             break;
         case OpenMode::CreateOrOpen:
             disposition = OPEN_ALWAYS;
+            // The attribute is honoured even where the file system would let the user
+            // write (Wine run by the superuser does).
+            if (HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_READONLY)) {
+                ec = Error(ERROR_ACCESS_DENIED);
+                return nullptr;
+            }
             break;
         }
         HANDLE handle = CreateFileA(path.c_str(), access, 0, nullptr, disposition,
@@ -255,32 +285,23 @@ public:
 
     bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
         ec.clear();
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const DWORD target = GetFileAttributesA(to.c_str());
-            if (target != INVALID_FILE_ATTRIBUTES) {
-                if (target & FILE_ATTRIBUTE_DIRECTORY) {
-                    ec = Error(ERROR_DIRECTORY);
-                    return false;
-                }
-                // Refused whatever the file system would do: the attribute is the user's word.
-                if (target & FILE_ATTRIBUTE_READONLY) {
-                    ec = Error(ERROR_ACCESS_DENIED);
-                    return false;
-                }
-                if (ReplaceFileA(to.c_str(), from.c_str(), nullptr,
-                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-                    return true;
-                ec = LastError();
+        const DWORD target = GetFileAttributesA(to.c_str());
+        if (target != INVALID_FILE_ATTRIBUTES) {
+            if (target & FILE_ATTRIBUTE_DIRECTORY) {
+                ec = Error(ERROR_DIRECTORY);
                 return false;
             }
-            // No target yet: a plain rename, which fails rather than replace one that
-            // appeared meanwhile; then it is replaced as above.
-            if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
-                return true;
-            ec = LastError();
-            if (ec.value() != ERROR_ALREADY_EXISTS && ec.value() != ERROR_FILE_EXISTS)
+            // Refused whatever the file system would allow: the attribute is the user's word.
+            if (target & FILE_ATTRIBUTE_READONLY) {
+                ec = Error(ERROR_ACCESS_DENIED);
                 return false;
+            }
         }
+        // One rename of the directory entry: the target is its old or its new self. (Wine's
+        // ReplaceFileA leaves its own temporary files behind when the target is in use.)
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        ec = LastError();
         return false;
     }
 

@@ -1,12 +1,12 @@
 // Export: byte-for-byte copies, and never onto the card itself.
 #include "support.h"
 
-#include <unistd.h>
 
 namespace {
 
 using testsupport::ContactsFolderTest;
 using testsupport::EntriesOf;
+using testsupport::kSeparator;
 using testsupport::Named;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
@@ -45,8 +45,10 @@ TEST_F(Export, CopiesTheBytesToNewAndExistingFiles) {
 TEST_F(Export, CardStaysOpenFromBeforeTheDialog) {
     store::CardExport exporter("Jane Doe.vcf");
     store::EnterDriveCRoot();
-    EXPECT_EQ(fs::current_path(), fs::path("/"));
-    EXPECT_EQ(store::DriveCRootPath(), "/");
+    // Drive C: is the root file system where there are no drive letters.
+    const std::string driveC = kSeparator == "/" ? "/" : "C:\\";
+    EXPECT_EQ(fs::current_path(), fs::path(driveC));
+    EXPECT_EQ(store::DriveCRootPath(), driveC);
     exporter.CopyTo((outside / "copy.vcf").string());
     EXPECT_EQ(ReadBytes(outside / "copy.vcf"), bytes);
     // A card added after the export still goes into the contacts folder.
@@ -55,28 +57,39 @@ TEST_F(Export, CardStaysOpenFromBeforeTheDialog) {
 }
 
 TEST_F(Export, OntoTheCardItselfIsRefusedByWhateverPath) {
-    fs::create_symlink(Card("Jane Doe.vcf"), outside / "link.vcf");
+    std::vector<std::string> links = {"hard.vcf"};
     fs::create_hard_link(Card("Jane Doe.vcf"), outside / "hard.vcf");
-    const std::string paths[] = {
+    // Symbolic links need rights that Windows gives few users (and Wine none).
+    std::error_code linkError;
+    fs::create_symlink(Card("Jane Doe.vcf"), outside / "link.vcf", linkError);
+    if (kSeparator == "/") {
+        ASSERT_FALSE(linkError) << linkError.message();
+    }
+    if (!linkError)
+        links.push_back("link.vcf");
+    std::vector<std::string> paths = {
         Card("Jane Doe.vcf").string(),
         (contacts / ".." / "Contacts" / "." / "Jane Doe.vcf").string(),
-        (outside / "link.vcf").string(),
-        (outside / "hard.vcf").string(),
     };
+    for (const auto& link : links)
+        paths.push_back((outside / link).string());
     for (const auto& path : paths) {
-        store::CardExport exporter("Jane Doe.vcf");
-        store::EnterDriveCRoot();
-        try {
-            exporter.CopyTo(path);
-            ADD_FAILURE() << "exported onto itself through " << path;
-        } catch (const store::StoreError& error) {
-            EXPECT_EQ(error.path(), path);
-            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        {
+            store::CardExport exporter("Jane Doe.vcf");
+            store::EnterDriveCRoot();
+            try {
+                exporter.CopyTo(path);
+                ADD_FAILURE() << "exported onto itself through " << path;
+            } catch (const store::StoreError& error) {
+                EXPECT_EQ(error.path(), path);
+                EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+            }
         }
+        // Read once the export let go of the card (Windows holds it unshared till then).
         EXPECT_EQ(ReadBytes(Card("Jane Doe.vcf")), bytes);
     }
     EXPECT_EQ(EntriesOf(contacts), std::vector<std::string>{"Jane Doe.vcf"});
-    EXPECT_EQ(EntriesOf(outside), (std::vector<std::string>{"hard.vcf", "link.vcf"}));
+    EXPECT_EQ(EntriesOf(outside), links);
 }
 
 TEST_F(Export, DestinationThatCantBeCreatedNamesIt) {

@@ -2,7 +2,6 @@
 #include "platform/testing/fake_filesystem.h"
 #include "support.h"
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -56,7 +55,7 @@ TEST_F(Listing, ReadOnlyCardIsNotRemovedAndOthersAre) {
     WriteBytes(Card("Jane Doe.vcf"), "x");
     WriteBytes(Card("Kept Card.vcf"), "x");
     WriteBytes(Card(".vcf"), "x");
-    ::chmod(Card("Kept Card.vcf").c_str(), 0444);
+    testsupport::MakeReadOnly(Card("Kept Card.vcf"));
     store::ListCardNames();
     store::DeleteCardFile("Jane Doe");
     store::DeleteCardFile("Kept Card");

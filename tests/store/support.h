@@ -12,11 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -52,6 +51,25 @@ inline store::ContactCard Named(std::string first, std::string last,
     return card;
 }
 
+// Takes write permission away: mode 0444 on POSIX, the read-only attribute on Windows.
+inline void MakeReadOnly(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+// A new empty folder under the system's temporary folder.
+inline fs::path NewTemporaryFolder(const std::string& prefix) {
+    static std::mt19937 random{std::random_device{}()};
+    for (;;) {
+        const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(random()));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+}
+
+// The folder separator of this system's paths, as the file system layer writes it.
+inline const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+
 // The store's process-wide state as at program start.
 inline void ResetStore() {
     store::ContactsDir.clear();
@@ -59,30 +77,44 @@ inline void ResetStore() {
 }
 
 // A fresh folder under the system's temporary folder, made the contacts folder; removed
-// with everything in it afterwards, and the current directory put back.
+// with everything in it afterwards, and the current directory put back. Where
+// KINFOLIO_TEST_DRIVE names a drive ("E:", a folder that the test runner maps as a drive
+// letter), its root holds the contacts folder instead, emptied before and after each test.
 class ContactsFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStore();
-        char pattern[] = "/tmp/kinfolio-store-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
+        previous = fs::current_path();
+        const char* drive = std::getenv("KINFOLIO_TEST_DRIVE");
+        onDrive = drive != nullptr && *drive != '\0';
+        root = onDrive ? fs::path(std::string(drive) + kSeparator) : NewTemporaryFolder("kinfolio-store-");
+        Empty();
         contacts = root / "Contacts";
         fs::create_directory(contacts);
-        previous = fs::current_path();
-        store::ContactsDir = contacts.string() + "/";
+        store::ContactsDir = contacts.string() + kSeparator;
     }
     void TearDown() override {
         fs::current_path(previous);
-        std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(root, ec))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
+        Empty();
+        if (!onDrive) {
+            std::error_code ec;
+            fs::remove(root, ec);
+        }
         ResetStore();
     }
     fs::path Card(const std::string& name) const { return contacts / name; }
 
     fs::path root, contacts, previous;
+    bool onDrive = false;
+
+private:
+    void Empty() const {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(root, ec))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const auto& entry : fs::directory_iterator(root, ec))
+            fs::remove_all(entry.path(), ec);
+    }
 };
 
 } // namespace testsupport

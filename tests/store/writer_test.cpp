@@ -2,7 +2,6 @@
 #include "platform/testing/fake_filesystem.h"
 #include "support.h"
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -155,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Characters, RefusedNames,
 TEST_F(Writing, FailureLeavesTheOldCardAndNoTemporaryFile) {
     fs::create_directory(Card("Folder.vcf"));
     WriteBytes(Card("Locked.vcf"), "old");
-    ::chmod(Card("Locked.vcf").c_str(), 0444);
+    testsupport::MakeReadOnly(Card("Locked.vcf"));
     store::ListCardNames();
     for (const char* name : {"Folder.vcf", "Locked.vcf"}) {
         try {
