@@ -194,14 +194,36 @@ std::string DecodeText(std::string_view bytes, const std::string& encoding) {
         // Lone surrogates become U+FFFD through the conversion to UTF-8.
         return Utf8(wide);
     }
-    // Bytes that don't decode become U+FFFD (the conversion's default without
-    // MB_ERR_INVALID_CHARS).
-    const int length = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                           nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
-                            length);
+    // Bytes that don't decode become U+FFFD, not the code page's own default character.
+    std::wstring wide;
+    const int whole = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                                          static_cast<int>(bytes.size()), nullptr, 0);
+    if (whole > 0) {
+        wide.resize(static_cast<std::size_t>(whole));
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                            static_cast<int>(bytes.size()), wide.data(), whole);
+        return Utf8(wide);
+    }
+    // One character at a time: the shortest run of up to four bytes that decodes.
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        wchar_t units[4];
+        int got = 0;
+        std::size_t used = 1;
+        for (; used <= 4 && at + used <= bytes.size(); ++used) {
+            got = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data() + at,
+                                      static_cast<int>(used), units, 4);
+            if (got > 0)
+                break;
+        }
+        if (got > 0) {
+            wide.append(units, static_cast<std::size_t>(got));
+            at += used;
+        } else {
+            wide += static_cast<wchar_t>(0xFFFD);
+            ++at;
+        }
+    }
     return Utf8(wide);
 }
 
