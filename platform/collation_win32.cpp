@@ -9,9 +9,9 @@
 namespace platform {
 
 int CompareNames(const std::string& a, const std::string& b) {
-    const int result = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
-                                      static_cast<int>(a.size()), b.data(),
-                                      static_cast<int>(b.size()));
+    const int result =
+        CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                       b.data(), static_cast<int>(b.size()));
     if (result == CSTR_LESS_THAN)
         return -1;
     if (result == CSTR_GREATER_THAN)

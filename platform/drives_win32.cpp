@@ -13,8 +13,7 @@ namespace {
 // insert a disk; the process's own error mode is restored afterwards.
 class QuietDriveErrors {
 public:
-    QuietDriveErrors()
-        : previous_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {
+    QuietDriveErrors() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {
         SetErrorMode(previous_ | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     }
     ~QuietDriveErrors() { SetErrorMode(previous_); }

@@ -114,7 +114,8 @@ public:
 
     bool SameFileAs(const File& other) const override {
         const auto* win = dynamic_cast<const Win32File*>(&other);
-        if (win == nullptr || handle_ == INVALID_HANDLE_VALUE || win->handle_ == INVALID_HANDLE_VALUE)
+        if (win == nullptr || handle_ == INVALID_HANDLE_VALUE ||
+            win->handle_ == INVALID_HANDLE_VALUE)
             return false;
         BY_HANDLE_FILE_INFORMATION a{}, b{};
         if (!GetFileInformationByHandle(handle_, &a) ||
@@ -132,8 +133,8 @@ private:
 std::string FullPath(const std::string& path) {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length =
-            GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
+                                              buffer.data(), nullptr);
         if (length == 0)
             return {};
         if (length < buffer.size())
@@ -164,8 +165,8 @@ public:
             return names;
         do {
             const DWORD attributes = found.dwFileAttributes;
-            if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM |
-                               FILE_ATTRIBUTE_DEVICE)) != 0)
+            if ((attributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) != 0)
                 continue;
             // The system also matches the pattern against the short 8.3 names, so that
             // "*.vcf" would find "a.vcfx" (A~1.VCF): the long name alone decides.
@@ -299,7 +300,8 @@ public:
         }
         // One rename of the directory entry: the target is its old or its new self. (Wine's
         // ReplaceFileA leaves its own temporary files behind when the target is in use.)
-        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (MoveFileExA(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         ec = LastError();
         return false;

@@ -56,9 +56,9 @@ public:
     bool CreateKey(const std::string& key) override {
         const std::string path = Resolve(key);
         HKEY handle = nullptr;
-        const LONG status = RegCreateKeyExA(RootHandle(root_), path.c_str(), 0, nullptr,
-                                            REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                                            nullptr, &handle, nullptr);
+        const LONG status =
+            RegCreateKeyExA(RootHandle(root_), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_READ | KEY_WRITE, nullptr, &handle, nullptr);
         if (status != ERROR_SUCCESS)
             throw std::runtime_error("Can't create the registry key \"" + FullName(path) +
                                      "\": " + win32::SystemText(static_cast<DWORD>(status)));

@@ -32,14 +32,12 @@ UINT CodePageOf(const std::string& encoding) {
         UINT codePage;
     };
     static constexpr Alias kAliases[] = {
-        {"utf8", CP_UTF8},         {"utf16le", kUtf16Le},    {"utf16be", kUtf16Be},
-        {"usascii", 20127},        {"ascii", 20127},         {"iso88591", 28591},
-        {"latin1", 28591},         {"iso88592", 28592},      {"iso88595", 28595},
-        {"iso88597", 28597},       {"iso88599", 28599},      {"iso885915", 28605},
-        {"latin9", 28605},         {"shiftjis", 932},        {"sjis", 932},
-        {"gbk", 936},              {"gb2312", 936},          {"big5", 950},
-        {"euckr", 51949},          {"uhc", 949},             {"koi8r", 20866},
-        {"macintosh", 10000},      {"macroman", 10000},
+        {"utf8", CP_UTF8},   {"utf16le", kUtf16Le}, {"utf16be", kUtf16Be}, {"usascii", 20127},
+        {"ascii", 20127},    {"iso88591", 28591},   {"latin1", 28591},     {"iso88592", 28592},
+        {"iso88595", 28595}, {"iso88597", 28597},   {"iso88599", 28599},   {"iso885915", 28605},
+        {"latin9", 28605},   {"shiftjis", 932},     {"sjis", 932},         {"gbk", 936},
+        {"gb2312", 936},     {"big5", 950},         {"euckr", 51949},      {"uhc", 949},
+        {"koi8r", 20866},    {"macintosh", 10000},  {"macroman", 10000},
     };
     for (const Alias& alias : kAliases)
         if (name == alias.name)
@@ -99,8 +97,8 @@ bool EncodeOne(const wchar_t* units, int count, UINT codePage, std::string& out)
     char buffer[16];
     BOOL usedDefault = FALSE;
     // These code pages take neither the flag nor the question (UTF-7, ISO-2022, GB18030).
-    const bool strict = codePage != 65000 && codePage != 54936 &&
-                        !(codePage >= 50220 && codePage <= 50229);
+    const bool strict =
+        codePage != 65000 && codePage != 54936 && !(codePage >= 50220 && codePage <= 50229);
     const int length =
         WideCharToMultiByte(codePage, strict ? WC_NO_BEST_FIT_CHARS : 0, units, count, buffer,
                             sizeof buffer, nullptr, strict ? &usedDefault : nullptr);

@@ -1,7 +1,6 @@
 // Export: byte-for-byte copies, and never onto the card itself.
 #include "support.h"
 
-
 namespace {
 
 using testsupport::ContactsFolderTest;

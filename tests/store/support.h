@@ -87,7 +87,8 @@ protected:
         previous = fs::current_path();
         const char* drive = std::getenv("KINFOLIO_TEST_DRIVE");
         onDrive = drive != nullptr && *drive != '\0';
-        root = onDrive ? fs::path(std::string(drive) + kSeparator) : NewTemporaryFolder("kinfolio-store-");
+        root = onDrive ? fs::path(std::string(drive) + kSeparator)
+                       : NewTemporaryFolder("kinfolio-store-");
         Empty();
         contacts = root / "Contacts";
         fs::create_directory(contacts);

@@ -2,7 +2,6 @@
 #include "platform/testing/fake_filesystem.h"
 #include "support.h"
 
-
 namespace {
 
 using testsupport::ContactsFolderTest;

@@ -43,9 +43,9 @@ Stored Read(const char* name = "Scheme") {
 
 void Write(DWORD type, const std::string& bytes, const char* name = "Scheme") {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                              static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
@@ -97,8 +97,9 @@ TEST_F(Registry, StoredSchemeIsLoadedAndTheLastChoiceSaved) {
 
 TEST_F(Registry, AnyTextRoundTrips) {
     appearance::LoadRegistry();
-    for (const std::string& text : std::vector<std::string>{"", "green", " Blue ", "a, b; c=d", "\"q\" \\ back",
-                                   "line\nbreak", "Gr\xfcn", std::string(300, 'x')}) {
+    for (const std::string& text :
+         std::vector<std::string>{"", "green", " Blue ", "a, b; c=d", "\"q\" \\ back",
+                                  "line\nbreak", "Gr\xfcn", std::string(300, 'x')}) {
         SCOPED_TRACE(text);
         appearance::CurrentScheme = text;
         appearance::SaveRegistry();

@@ -36,13 +36,27 @@ TEST_P(Encoding, WritesExactlyOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Encoding,
     ::testing::Values(
-        EncodeCase{"LatinInWindows1252", "Montr\xc3\xa9" "al \xe2\x82\xac", "windows-1252", true,
-                   "Montr\xe9" "al \x80", 0},
+        EncodeCase{"LatinInWindows1252",
+                   "Montr\xc3\xa9"
+                   "al \xe2\x82\xac",
+                   "windows-1252", true,
+                   "Montr\xe9"
+                   "al \x80",
+                   0},
         EncodeCase{"NoBestFitForAMacron", "Ma\xc4\x81ori", "windows-1252", false, "", 2},
-        EncodeCase{"PolishLetterNotInLatin1", "\xc5\x81" "odz", "ISO-8859-1", false, "", 0},
+        EncodeCase{"PolishLetterNotInLatin1",
+                   "\xc5\x81"
+                   "odz",
+                   "ISO-8859-1", false, "", 0},
         EncodeCase{"EuroNotInLatin1", "5 \xe2\x82\xac", "iso-8859-1", false, "", 2},
-        EncodeCase{"PolishInWindows1250", "\xc5\x81" "\xc3\xb3" "d\xc5\xba", "windows-1250", true,
-                   "\xa3\xf3" "d\x9f", 0},
+        EncodeCase{"PolishInWindows1250",
+                   "\xc5\x81"
+                   "\xc3\xb3"
+                   "d\xc5\xba",
+                   "windows-1250", true,
+                   "\xa3\xf3"
+                   "d\x9f",
+                   0},
         EncodeCase{"JapaneseInCp932", "\xe6\x97\xa5\xe6\x9c\xac", "CP932", true, "\x93\xfa\x96\x7b",
                    0},
         EncodeCase{"GreekInCp932", "a\xce\xa9\xcf\x89", "cp932", true, "a\x83\xb6\x83\xd6", 0},
