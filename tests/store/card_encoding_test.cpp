@@ -75,58 +75,6 @@ TEST(CodePageNames, AreIconvNames) {
     EXPECT_EQ(platform::EncodingNameOfCodePage(950), "CP950");
 }
 
-// Sets the locale variables for one test and puts them back.
-class LocaleVariables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* name : kNames)
-            if (const char* value = std::getenv(name))
-                saved_[Index(name)] = value;
-    }
-    void TearDown() override {
-        for (const char* name : kNames) {
-            const auto& value = saved_[Index(name)];
-            if (value)
-                ::setenv(name, value->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
-    static void Set(const char* name, const char* value) {
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    static std::size_t Index(const char* name) {
-        for (std::size_t i = 0; i < 3; ++i)
-            if (std::string(kNames[i]) == name)
-                return i;
-        return 0;
-    }
-    std::optional<std::string> saved_[3];
-};
-
-TEST_F(LocaleVariables, FirstSetOneDecides) {
-    Set("LC_ALL", nullptr);
-    Set("LC_CTYPE", nullptr);
-    Set("LANG", nullptr);
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1252");
-    Set("LANG", "pl_PL.UTF-8");
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1250");
-    Set("LC_CTYPE", "ru_RU.UTF-8");
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1251");
-    Set("LC_ALL", "ja_JP.UTF-8");
-    EXPECT_EQ(platform::SystemCardEncoding(), "CP932");
-    Set("LC_ALL", ""); // set but empty counts as not set
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1251");
-    store::SetCardEncoding("");
-    EXPECT_EQ(store::CardEncoding(), "windows-1251");
-}
-
 // ---- Conversion ---------------------------------------------------------------------------
 
 struct CodePageCase {

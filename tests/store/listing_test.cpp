@@ -4,8 +4,6 @@
 
 #include <map>
 
-#include <sys/stat.h>
-
 namespace {
 
 using testsupport::ContactsFolderTest;
@@ -141,7 +139,7 @@ TEST_F(Listing, ReadOnlyCardIsNotRemovedAndOthersAre) {
     WriteBytes(Card("Jane Doe.vcf"), "x");
     WriteBytes(Card("Kept Card.vcf"), "x");
     WriteBytes(Card(".vcf"), "x");
-    ::chmod(Card("Kept Card.vcf").c_str(), 0444);
+    testsupport::MakeReadOnly(Card("Kept Card.vcf"));
     store::ListCardNames();
     store::DeleteCardFile("Jane Doe");
     store::DeleteCardFile("Kept Card");
