@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cwchar>
+#include <utility>
 
 namespace platform {
 
@@ -113,6 +114,70 @@ bool EncodeOne(const wchar_t* units, int count, UINT codePage, std::string& out)
     return true;
 }
 
+// The Windows code pages give their unassigned bytes (0x81 in windows-1252) as the C1
+// control of the same number instead of refusing them; no assigned byte of theirs is one.
+bool GivesUnassignedAsControls(UINT codePage) {
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+}
+
+std::string Utf8Decoded(std::wstring wide, UINT codePage) {
+    if (GivesUnassignedAsControls(codePage))
+        for (wchar_t& unit : wide)
+            if (unit >= 0x80 && unit <= 0x9F)
+                unit = static_cast<wchar_t>(0xFFFD);
+    if (codePage == 1258 && !wide.empty()) {
+        // Vietnamese text keeps its tone marks apart in this code page; read, they join
+        // their letters again, as the same text written from the keyboard has them.
+        const int length = NormalizeString(NormalizationC, wide.data(),
+                                           static_cast<int>(wide.size()), nullptr, 0);
+        if (length > 0) {
+            std::wstring composed(static_cast<std::size_t>(length), L'\0');
+            const int got = NormalizeString(NormalizationC, wide.data(),
+                                            static_cast<int>(wide.size()), composed.data(), length);
+            if (got > 0) {
+                composed.resize(static_cast<std::size_t>(got));
+                wide = std::move(composed);
+            }
+        }
+    }
+    return Utf8(wide);
+}
+
+// The text in composed form (NFC); as it was when that fails.
+std::wstring Composed(const std::wstring& text) {
+    wchar_t buffer[16];
+    const int length =
+        NormalizeString(NormalizationC, text.data(), static_cast<int>(text.size()), buffer, 16);
+    return length > 0 ? std::wstring(buffer, static_cast<std::size_t>(length)) : text;
+}
+
+// A letter that the code page has only as a base letter and combining marks (windows-1258:
+// "ệ" is "ê" and a dot below), written as the largest base the code page holds and the
+// marks left over; false when even those can't be written.
+bool EncodeDecomposed(const wchar_t* units, int count, UINT codePage, std::string& out) {
+    wchar_t parts[16];
+    const int length = NormalizeString(NormalizationD, units, count, parts, 16);
+    if (length <= 1 || parts[0] >= 0xD800)
+        return false;
+    std::wstring base(1, parts[0]);
+    std::string baseBytes, marks, scratch;
+    if (!EncodeOne(base.data(), 1, codePage, baseBytes))
+        return false;
+    for (int i = 1; i < length; ++i) {
+        // Marks of other classes than the ones skipped may still join the base.
+        const std::wstring joined = Composed(base + parts[i]);
+        scratch.clear();
+        if (joined.size() == 1 && EncodeOne(joined.data(), 1, codePage, scratch)) {
+            base = joined;
+            baseBytes = scratch;
+        } else if (!EncodeOne(parts + i, 1, codePage, marks)) {
+            return false;
+        }
+    }
+    out += baseBytes + marks;
+    return true;
+}
+
 } // namespace
 
 std::string SystemCardEncoding() {
@@ -157,7 +222,9 @@ bool EncodeText(std::string_view utf8, const std::string& encoding, std::string&
                 out += codePage == kUtf16Le ? lo : hi;
                 out += codePage == kUtf16Le ? hi : lo;
             }
-        } else if (!EncodeOne(units.data(), static_cast<int>(units.size()), codePage, out)) {
+        } else if (!EncodeOne(units.data(), static_cast<int>(units.size()), codePage, out) &&
+                   !EncodeDecomposed(units.data(), static_cast<int>(units.size()), codePage,
+                                     out)) {
             failedAt = at;
             return false;
         }
@@ -200,7 +267,7 @@ std::string DecodeText(std::string_view bytes, const std::string& encoding) {
         wide.resize(static_cast<std::size_t>(whole));
         MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
                             static_cast<int>(bytes.size()), wide.data(), whole);
-        return Utf8(wide);
+        return Utf8Decoded(std::move(wide), codePage);
     }
     // One character at a time: the shortest run of up to four bytes that decodes.
     std::size_t at = 0;
@@ -222,7 +289,7 @@ std::string DecodeText(std::string_view bytes, const std::string& encoding) {
             ++at;
         }
     }
-    return Utf8(wide);
+    return Utf8Decoded(std::move(wide), codePage);
 }
 
 } // namespace platform

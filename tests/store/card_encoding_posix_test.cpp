@@ -1,5 +1,5 @@
-// The card encoding that the locale variables give where the system has them (POSIX; on
-// Windows the ANSI code page decides).
+// The card encoding that the locale variables give, and file names that stay UTF-8 bytes
+// whatever the card encoding: POSIX only (on Windows the ANSI code page decides both).
 #include "platform/text_encoding.h"
 #include "support.h"
 
@@ -60,6 +60,21 @@ TEST_F(LocaleVariables, FirstSetOneDecides) {
     EXPECT_EQ(platform::SystemCardEncoding(), "windows-1251");
     store::SetCardEncoding("");
     EXPECT_EQ(store::CardEncoding(), "windows-1251");
+}
+
+using testsupport::Named;
+using testsupport::ReadBytes;
+using testsupport::WithCardEncoding;
+
+TEST_F(WithCardEncoding, FileNamesStayUtf8) {
+    store::SetCardEncoding("windows-1252");
+    store::ListCardNames();
+    store::ContactCard card = Named("J\xC3\xA9r\xC3\xB4me", "Dupr\xC3\xA9");
+    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
+    EXPECT_EQ(testsupport::EntriesOf(contacts),
+              std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf"});
+    EXPECT_NE(ReadBytes(Card("J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf")).find("n:Dupr\xE9;J\xE9r\xF4me\r\n"),
+              std::string::npos);
 }
 
 } // namespace

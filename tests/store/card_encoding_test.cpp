@@ -184,14 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The store's card encoding ------------------------------------------------------------
 
-// Sets the card encoding for one test and goes back to the system's afterwards.
-class WithCardEncoding : public ContactsFolderTest {
-protected:
-    void TearDown() override {
-        store::SetCardEncoding("");
-        ContactsFolderTest::TearDown();
-    }
-};
+using testsupport::WithCardEncoding;
 
 TEST_F(WithCardEncoding, UnknownOrUnusableNamesAreRefused) {
     store::SetCardEncoding("windows-1250");
@@ -223,17 +216,6 @@ TEST_F(WithCardEncoding, MontrealIsWrittenInWindows1252) {
     EXPECT_NE(bytes.find("\r\nadr;home:;;;" + montreal + ";;;\r\n"), std::string::npos);
     EXPECT_EQ(bytes.size(), 140u + 8u);
     EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf"), card);
-}
-
-TEST_F(WithCardEncoding, FileNamesStayUtf8) {
-    store::SetCardEncoding("windows-1252");
-    store::ListCardNames();
-    store::ContactCard card = Named("J\xC3\xA9r\xC3\xB4me", "Dupr\xC3\xA9");
-    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
-    EXPECT_EQ(testsupport::EntriesOf(contacts),
-              std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf"});
-    EXPECT_NE(ReadBytes(Card("J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf")).find("n:Dupr\xE9;J\xE9r\xF4me\r\n"),
-              std::string::npos);
 }
 
 struct FieldRefusal {

@@ -140,4 +140,13 @@ private:
     std::optional<TemporaryFolder> folder_;
 };
 
+// Sets the card encoding for one test and goes back to the system's afterwards.
+class WithCardEncoding : public ContactsFolderTest {
+protected:
+    void TearDown() override {
+        store::SetCardEncoding("");
+        ContactsFolderTest::TearDown();
+    }
+};
+
 } // namespace testsupport
