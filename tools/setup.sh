@@ -11,6 +11,8 @@ kinfolio_packages=(
   fuse fusefat fuse2fs dosfstools mtools util-linux
   clang-14 libclang-rt-14-dev llvm-14
 )
+# ---- Windows: the MinGW-w64 cross compiler and Wine to run its tests (build-windows/) ----
+kinfolio_packages+=(g++-mingw-w64-x86-64 wine wine64 googletest)
 
 kinfolio_install_packages() {
   local missing=() pkg
@@ -30,4 +32,14 @@ kinfolio_build() {
   [ "${KINFOLIO_WERROR:-}" = ON ] && werror=ON
   cmake -S . -B build -G Ninja -DKINFOLIO_WERROR="$werror"
   cmake --build build -j"$(nproc)"
+}
+
+# ---- Windows: store, platform layer and their tests, cross-built with MinGW-w64 into
+# build-windows/ (no Qt); ctest -L windows runs them under Wine. ----
+kinfolio_build_windows() {
+  local werror=OFF
+  [ "${KINFOLIO_WERROR:-}" = ON ] && werror=ON
+  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DKINFOLIO_WITH_QT=OFF -DKINFOLIO_WERROR="$werror"
+  cmake --build build-windows -j"$(nproc)"
 }

@@ -167,6 +167,7 @@ TEST_F(PosixFileSystem, FilesReadWriteAndKnowThemselves) {
     EXPECT_EQ(content, "hello");
     EXPECT_FALSE(sys.ReadWholeFile("missing.vcf", content, ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(ec.message(), "No such file or directory"); // the store's messages show it
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(sys.ReadWholeFile("folder", content, ec));
     EXPECT_FALSE(sys.FileExists("folder"));

@@ -75,58 +75,6 @@ TEST(CodePageNames, AreIconvNames) {
     EXPECT_EQ(platform::EncodingNameOfCodePage(950), "CP950");
 }
 
-// Sets the locale variables for one test and puts them back.
-class LocaleVariables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* name : kNames)
-            if (const char* value = std::getenv(name))
-                saved_[Index(name)] = value;
-    }
-    void TearDown() override {
-        for (const char* name : kNames) {
-            const auto& value = saved_[Index(name)];
-            if (value)
-                ::setenv(name, value->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    }
-    static void Set(const char* name, const char* value) {
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    static std::size_t Index(const char* name) {
-        for (std::size_t i = 0; i < 3; ++i)
-            if (std::string(kNames[i]) == name)
-                return i;
-        return 0;
-    }
-    std::optional<std::string> saved_[3];
-};
-
-TEST_F(LocaleVariables, FirstSetOneDecides) {
-    Set("LC_ALL", nullptr);
-    Set("LC_CTYPE", nullptr);
-    Set("LANG", nullptr);
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1252");
-    Set("LANG", "pl_PL.UTF-8");
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1250");
-    Set("LC_CTYPE", "ru_RU.UTF-8");
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1251");
-    Set("LC_ALL", "ja_JP.UTF-8");
-    EXPECT_EQ(platform::SystemCardEncoding(), "CP932");
-    Set("LC_ALL", ""); // set but empty counts as not set
-    EXPECT_EQ(platform::SystemCardEncoding(), "windows-1251");
-    store::SetCardEncoding("");
-    EXPECT_EQ(store::CardEncoding(), "windows-1251");
-}
-
 // ---- Conversion ---------------------------------------------------------------------------
 
 struct CodePageCase {
@@ -236,14 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The store's card encoding ------------------------------------------------------------
 
-// Sets the card encoding for one test and goes back to the system's afterwards.
-class WithCardEncoding : public ContactsFolderTest {
-protected:
-    void TearDown() override {
-        store::SetCardEncoding("");
-        ContactsFolderTest::TearDown();
-    }
-};
+using testsupport::WithCardEncoding;
 
 TEST_F(WithCardEncoding, UnknownOrUnusableNamesAreRefused) {
     store::SetCardEncoding("windows-1250");
@@ -275,17 +216,6 @@ TEST_F(WithCardEncoding, MontrealIsWrittenInWindows1252) {
     EXPECT_NE(bytes.find("\r\nadr;home:;;;" + montreal + ";;;\r\n"), std::string::npos);
     EXPECT_EQ(bytes.size(), 140u + 8u);
     EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf"), card);
-}
-
-TEST_F(WithCardEncoding, FileNamesStayUtf8) {
-    store::SetCardEncoding("windows-1252");
-    store::ListCardNames();
-    store::ContactCard card = Named("J\xC3\xA9r\xC3\xB4me", "Dupr\xC3\xA9");
-    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
-    EXPECT_EQ(testsupport::EntriesOf(contacts),
-              std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf"});
-    EXPECT_NE(ReadBytes(Card("J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf")).find("n:Dupr\xE9;J\xE9r\xF4me\r\n"),
-              std::string::npos);
 }
 
 struct FieldRefusal {

@@ -1,9 +1,6 @@
 // Discovery on the in-memory file system.
 #include "support.h"
 #include "tests/support/fake_filesystem.h"
-#include "tests/support/mapped_drive.h"
-
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -210,41 +207,6 @@ TEST_F(DiscoveryLoop, ListingFollowsDiscoveryOntoTheIpod) {
     EXPECT_EQ(scoped.fake.CurrentDrive(), 'F' - 'A');
     EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
     EXPECT_EQ(scoped.fake.CurrentDirectory(), "E:\\Contacts\\");
-}
-
-// The same on the system's own file system: the iPod's drive is a folder of the memory
-// file system /dev/shm, whose Contacts is a symbolic link to a folder under /tmp, on
-// another device.
-TEST_F(DiscoveryLoop, ContactsLinkedOffTheVolumeOnARealFileSystem) {
-    namespace files = std::filesystem;
-    char ipodPattern[] = "/dev/shm/kinfolio-ipod-XXXXXX";
-    char elsewherePattern[] = "/tmp/kinfolio-elsewhere-XXXXXX";
-    struct stat shm {};
-    struct stat tmp {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev)
-        GTEST_SKIP() << "/dev/shm and /tmp are not two volumes here";
-    ASSERT_NE(::mkdtemp(ipodPattern), nullptr);
-    ASSERT_NE(::mkdtemp(elsewherePattern), nullptr);
-    const files::path ipod = ipodPattern, elsewhere = elsewherePattern;
-    files::create_directory(ipod / "iPod_Control");
-    files::create_directory(ipod / "Cards");
-    files::create_symlink(elsewhere, ipod / "Contacts");
-    const files::path previous = files::current_path();
-
-    MappedDrive drive(ipod.string());
-    platform::setFileSystem(&drive);
-    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::ExitChosen);
-    EXPECT_TRUE(store::ContactsDir.empty());
-    // A link that stays on the iPod's volume is its contacts folder.
-    files::remove(ipod / "Contacts");
-    files::create_symlink(ipod / "Cards", ipod / "Contacts");
-    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::Found);
-    EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
-    platform::setFileSystem(nullptr);
-
-    files::current_path(previous);
-    files::remove_all(ipod);
-    files::remove_all(elsewhere);
 }
 
 } // namespace

@@ -159,9 +159,15 @@ TEST_F(ReadingFiles, MissingCardNamesTheFile) {
         FAIL();
     } catch (const store::StoreError& error) {
         EXPECT_EQ(error.path(), Card("Gone Away.vcf").string());
+        // The system's own text for a missing file ("No such file or directory" on Linux).
+        std::string content;
+        std::error_code ec;
+        ASSERT_FALSE(
+            platform::fileSystem().ReadWholeFile(Card("Gone Away.vcf").string(), content, ec));
+        ASSERT_EQ(ec, std::errc::no_such_file_or_directory);
         EXPECT_EQ(std::string(error.what()), "Cannot open file \"" +
-                                                 Card("Gone Away.vcf").string() +
-                                                 "\". No such file or directory.");
+                                                 Card("Gone Away.vcf").string() + "\". " +
+                                                 ec.message() + ".");
     }
 }
 

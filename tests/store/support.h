@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,15 @@ inline void FillAddress(store::ContactCard& card) {
     card.Country = "Canada";
 }
 
+// Takes write permission away: mode 0444 on POSIX, the read-only attribute on Windows.
+inline void MakeReadOnly(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+// The folder separator of this system's paths, as the file system layer writes it.
+inline const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+
 // The store's process-wide state as at program start.
 inline void ResetStore() {
     store::ContactsDir.clear();
@@ -85,19 +95,32 @@ template <class Param>
 class StoreTestWithParam : public StoreTest, public ::testing::WithParamInterface<Param> {};
 
 // A fresh folder under the system's temporary folder, made the contacts folder; removed
-// with everything in it afterwards, and the current directory put back.
+// with everything in it afterwards, and the current directory put back. Where
+// KINFOLIO_TEST_DRIVE names a drive ("E:", a folder that the test runner maps as a drive
+// letter), its root holds the contacts folder instead, emptied before and after each test.
 class ContactsFolderTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        folder_.emplace("kinfolio-store");
-        root = folder_->path();
+        previous_ = fs::current_path();
+        const char* drive = std::getenv("KINFOLIO_TEST_DRIVE");
+        if (drive != nullptr && *drive != '\0') {
+            root = fs::path(std::string(drive) + kSeparator);
+            EmptyDrive();
+        } else {
+            folder_.emplace("kinfolio-store");
+            root = folder_->path();
+        }
         contacts = root / "Contacts";
         fs::create_directory(contacts);
-        store::ContactsDir = contacts.string() + "/";
+        store::ContactsDir = contacts.string() + kSeparator;
     }
     void TearDown() override {
-        folder_.reset();
+        fs::current_path(previous_);
+        if (folder_)
+            folder_.reset();
+        else
+            EmptyDrive();
         StoreTest::TearDown();
     }
     fs::path Card(const std::string& name) const { return contacts / name; }
@@ -105,7 +128,25 @@ protected:
     fs::path root, contacts;
 
 private:
+    void EmptyDrive() const {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(root, ec))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const auto& entry : fs::directory_iterator(root, ec))
+            fs::remove_all(entry.path(), ec);
+    }
+
+    fs::path previous_;
     std::optional<TemporaryFolder> folder_;
+};
+
+// Sets the card encoding for one test and goes back to the system's afterwards.
+class WithCardEncoding : public ContactsFolderTest {
+protected:
+    void TearDown() override {
+        store::SetCardEncoding("");
+        ContactsFolderTest::TearDown();
+    }
 };
 
 } // namespace testsupport

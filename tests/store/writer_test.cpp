@@ -2,8 +2,6 @@
 #include "support.h"
 #include "tests/support/fake_filesystem.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 using testsupport::CardText;
@@ -145,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Characters, RefusedNames,
 TEST_F(Writing, FailureLeavesTheOldCardAndNoTemporaryFile) {
     fs::create_directory(Card("Folder.vcf"));
     WriteBytes(Card("Locked.vcf"), "old");
-    ::chmod(Card("Locked.vcf").c_str(), 0444);
+    testsupport::MakeReadOnly(Card("Locked.vcf"));
     store::ListCardNames();
     for (const char* name : {"Folder.vcf", "Locked.vcf"}) {
         try {

@@ -1,27 +1,35 @@
 #pragma once
-// A fresh folder under /tmp, for the tests of the standard-C++ layers: removed with
-// everything in it (read-only entries too) when it goes, and the current directory put back
-// as it was when the folder was made.
+// A fresh folder under the system's temporary folder, for the tests of the standard-C++
+// layers: removed with everything in it (read-only entries too) when it goes, and the
+// current directory put back as it was when the folder was made.
 
-#include <cerrno>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#include <stdlib.h>
 
 namespace testsupport {
 
 class TemporaryFolder {
 public:
-    // The folder is named "/tmp/<prefix>-XXXXXX"; throws when it can't be made.
+    // The folder is named "<temporary folder>/<prefix>-<random number>"; creating it is the
+    // test that no one else has it. Throws when it can't be made.
     explicit TemporaryFolder(const std::string& prefix)
         : previous_(std::filesystem::current_path()) {
-        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-        path_ = pattern;
+        static std::mt19937_64 random{std::random_device{}()};
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::filesystem::path candidate = base / (prefix + "-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) {
+                path_ = std::move(candidate);
+                return;
+            }
+            if (ec)
+                throw std::system_error(ec, "create_directory " + candidate.string());
+        }
+        throw std::runtime_error("no free temporary folder name for " + prefix);
     }
     ~TemporaryFolder() {
         std::error_code ec;

@@ -1,0 +1,458 @@
+// The file system of Windows: drive letters as they are, files through Win32 handles, names
+// in the ANSI code page.
+#include "platform/drives_win32.h"
+#include "platform/filesystem.h"
+#include "platform/win32_error.h"
+
+#include <windows.h>
+// The interface's names, not windows.h's macros for the ANSI or wide calls.
+#undef DeleteFile
+#undef ReplaceFile
+
+#include <cctype>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+using win32::Error;
+using win32::LastError;
+
+bool HasAttribute(DWORD attributes, DWORD attribute) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
+}
+
+class Win32File : public File {
+public:
+    explicit Win32File(HANDLE handle) : handle_(handle) {}
+    ~Win32File() override {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+
+    std::size_t Read(char* buffer, std::size_t size, std::error_code& ec) override {
+        ec.clear();
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD got = 0;
+        if (!ReadFile(handle_, buffer, chunk, &got, nullptr)) {
+            ec = LastError();
+            return 0;
+        }
+        return got;
+    }
+
+    bool Write(const char* data, std::size_t size, std::error_code& ec) override {
+        ec.clear();
+        while (size > 0) {
+            const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+            DWORD put = 0;
+            if (!WriteFile(handle_, data, chunk, &put, nullptr)) {
+                ec = LastError();
+                return false;
+            }
+            if (put == 0) {
+                ec = Error(ERROR_DISK_FULL);
+                return false;
+            }
+            data += put;
+            size -= put;
+        }
+        return true;
+    }
+
+    bool Rewind(std::error_code& ec) override {
+        ec.clear();
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    bool Resize(std::uint64_t size, std::error_code& ec) override {
+        ec.clear();
+        LARGE_INTEGER at{};
+        at.QuadPart = static_cast<LONGLONG>(size);
+        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    std::uint64_t Size(std::error_code& ec) override {
+        ec.clear();
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(handle_, &size)) {
+            ec = LastError();
+            return 0;
+        }
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    bool Flush(std::error_code& ec) override {
+        ec.clear();
+        if (!FlushFileBuffers(handle_)) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    bool Close(std::error_code& ec) override {
+        ec.clear();
+        HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    bool SameFileAs(const File& other) const override {
+        const auto* win = dynamic_cast<const Win32File*>(&other);
+        if (win == nullptr || handle_ == INVALID_HANDLE_VALUE ||
+            win->handle_ == INVALID_HANDLE_VALUE)
+            return false;
+        BY_HANDLE_FILE_INFORMATION a{}, b{};
+        if (!GetFileInformationByHandle(handle_, &a) ||
+            !GetFileInformationByHandle(win->handle_, &b))
+            return false;
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+               a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// True for the names Windows gives its devices in every folder ("NUL", "con.vcf", "COM1"),
+// and for paths in the device namespace ("\\.\..."): opening one reaches the device.
+bool IsDeviceName(const std::string& path) {
+    if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0)
+        return true;
+    const std::size_t slash = path.find_last_of("\\/:");
+    std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    stem = stem.substr(0, stem.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" ||
+        stem == "CONIN$" || stem == "CONOUT$")
+        return true;
+    return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+// GetFullPathNameA's answer; empty when it has none.
+std::string FullPath(const std::string& path) {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
+                                              buffer.data(), nullptr);
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return std::string(buffer.data(), length);
+        buffer.resize(length + 1);
+    }
+}
+
+class Win32FileSystem : public FileSystem {
+public:
+    int DriveType(const std::string& root) override { return win32::DriveType(root); }
+    void SetCurrentDrive(int drive) override { win32::SetCurrentDrive(drive); }
+    int CurrentDrive() override { return win32::CurrentDrive(); }
+
+    bool DirectoryExists(const std::string& path) override {
+        return HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    bool SetCurrentDir(const std::string& path) override {
+        return !path.empty() && SetCurrentDirectoryA(path.c_str());
+    }
+
+    std::vector<std::string> FindFiles(const std::string& pattern) override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const DWORD attributes = found.dwFileAttributes;
+            if ((attributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) != 0)
+                continue;
+            // The system also matches the pattern against the short 8.3 names, so that
+            // "*.vcf" would find "a.vcfx" (A~1.VCF): the long name alone decides.
+            if (!MatchesFilePattern(found.cFileName, pattern))
+                continue;
+            names.emplace_back(found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    }
+
+    bool DeleteFile(const std::string& path) override {
+        // A read-only file stays, whoever asks.
+        return !path.empty() &&
+               !HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_READONLY) &&
+               DeleteFileA(path.c_str());
+    }
+
+    // Spelt as given, against the current directory when relative: a message names the
+    // file the program was asked for, not what the system would make of it.
+    std::string NativePath(const std::string& path) override {
+        if (path.empty())
+            return path;
+        const bool rooted = path[0] == '\\' || path[0] == '/';
+        const bool onDrive = path.size() >= 2 && path[1] == ':';
+        if (onDrive && path.size() >= 3 && (path[2] == '\\' || path[2] == '/'))
+            return path;
+        if (rooted && path.size() >= 2 && (path[1] == '\\' || path[1] == '/'))
+            return path; // a network path
+        if (!rooted && !onDrive) {
+            std::string here = FullPath(".");
+            if (here.empty())
+                return path;
+            if (here.back() != '\\')
+                here += '\\';
+            return here + path;
+        }
+        const std::string full = FullPath(path);
+        return full.empty() ? path : full;
+    }
+
+    std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
+                                   std::error_code& ec) override {
+        ec.clear();
+        DWORD access = GENERIC_WRITE;
+        DWORD disposition = OPEN_ALWAYS;
+        switch (mode) {
+        case OpenMode::Read:
+            // Not shared: held open, nobody else may change or delete the file meanwhile.
+            access = GENERIC_READ;
+            disposition = OPEN_EXISTING;
+            break;
+        case OpenMode::CreateNew:
+            disposition = CREATE_NEW;
+            break;
+        case OpenMode::CreateOrOpen:
+            disposition = OPEN_ALWAYS;
+            // The attribute is honoured even where the file system would let the user
+            // write (Wine run by the superuser does).
+            if (HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_READONLY)) {
+                ec = Error(ERROR_ACCESS_DENIED);
+                return nullptr;
+            }
+            break;
+        }
+        HANDLE handle = CreateFileA(path.c_str(), access, 0, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            ec = LastError();
+            // A folder of that name can't be opened as a file.
+            if (ec.value() == ERROR_ACCESS_DENIED &&
+                HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_DIRECTORY))
+                ec = Error(ERROR_DIRECTORY);
+            return nullptr;
+        }
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            ec = std::make_error_code(std::errc::operation_not_supported);
+            return nullptr;
+        }
+        return std::make_unique<Win32File>(handle);
+    }
+
+    bool ReadWholeFile(const std::string& path, std::string& content,
+                       std::error_code& ec) override {
+        ec.clear();
+        content.clear();
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            ec = LastError();
+            return false;
+        }
+        Win32File file(handle);
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            ec = std::make_error_code(std::errc::operation_not_supported);
+            return false;
+        }
+        char buffer[65536];
+        for (;;) {
+            const std::size_t got = file.Read(buffer, sizeof buffer, ec);
+            if (ec) {
+                content.clear();
+                return false;
+            }
+            if (got == 0)
+                return true;
+            content.append(buffer, got);
+        }
+    }
+
+    bool FileExists(const std::string& path) override {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
+        ec.clear();
+        const DWORD target = GetFileAttributesA(to.c_str());
+        if (target != INVALID_FILE_ATTRIBUTES) {
+            if (target & FILE_ATTRIBUTE_DIRECTORY) {
+                ec = Error(ERROR_DIRECTORY);
+                return false;
+            }
+            // Refused whatever the file system would allow: the attribute is the user's word.
+            if (target & FILE_ATTRIBUTE_READONLY) {
+                ec = Error(ERROR_ACCESS_DENIED);
+                return false;
+            }
+        }
+        // One rename of the directory entry: the target is its old or its new self. (Wine's
+        // ReplaceFileA leaves its own temporary files behind when the target is in use.)
+        if (MoveFileExA(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        ec = LastError();
+        return false;
+    }
+
+    std::string SiblingPath(const std::string& path, const std::string& name) override {
+        const std::size_t slash = path.find_last_of("\\/");
+        if (slash != std::string::npos)
+            return path.substr(0, slash + 1) + name;
+        // "E:name" is relative to drive E:'s own current folder.
+        if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+            return path.substr(0, 2) + name;
+        return name;
+    }
+
+    PathKind KindOf(const std::string& path) override {
+        if (IsDeviceName(path))
+            return PathKind::Other;
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return PathKind::Missing;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return PathKind::Folder;
+        // Opened for no access at all, which reads nothing and touches nothing, to ask what
+        // it is; a file held open unshared by someone else is still a file.
+        HANDLE handle = CreateFileA(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return PathKind::File;
+        const DWORD type = GetFileType(handle);
+        CloseHandle(handle);
+        return type == FILE_TYPE_DISK ? PathKind::File : PathKind::Other;
+    }
+
+    std::unique_ptr<File> OpenExistingForWriting(const std::string& path,
+                                                 std::error_code& ec) override {
+        ec.clear();
+        // Looked at before opening: opening a device can have effects of its own.
+        if (IsDeviceName(path)) {
+            ec = std::make_error_code(std::errc::operation_not_supported);
+            return nullptr;
+        }
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            ec = LastError();
+            return nullptr;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ec = std::make_error_code(std::errc::is_a_directory);
+            return nullptr;
+        }
+        // The attribute is the user's word, whatever the file system would allow.
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            ec = Error(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        // OPEN_EXISTING never creates and, unlike TRUNCATE_EXISTING, leaves the content
+        // until the caller resizes it.
+        HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            ec = LastError();
+            return nullptr;
+        }
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            ec = std::make_error_code(std::errc::operation_not_supported);
+            return nullptr;
+        }
+        return std::make_unique<Win32File>(handle);
+    }
+
+    // The volume is the root or mount point GetVolumePathNameA names for each path.
+    bool OnSameVolume(const std::string& a, const std::string& b) override {
+        const std::string first = VolumeOf(a), second = VolumeOf(b);
+        return !first.empty() && !second.empty() &&
+               CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, first.data(),
+                              static_cast<int>(first.size()), second.data(),
+                              static_cast<int>(second.size())) == CSTR_EQUAL;
+    }
+
+    // Flushing a whole volume needs a handle to the volume, which only administrators may
+    // open; without one there is nothing further to do here: a removable drive is used with
+    // Windows's quick-removal policy (no write cache), and every rename that puts a card in
+    // place is made with MOVEFILE_WRITE_THROUGH.
+    bool SyncVolume(const std::string& path, std::error_code& ec) override {
+        ec.clear();
+        const std::string root = VolumeOf(path);
+        if (root.empty()) {
+            ec = std::make_error_code(std::errc::no_such_file_or_directory);
+            return false;
+        }
+        std::string device = "\\\\.\\" + root.substr(0, 2); // \\.\E:
+        HANDLE volume = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+        if (volume == INVALID_HANDLE_VALUE)
+            return true;
+        const bool flushed = FlushFileBuffers(volume) != 0;
+        if (!flushed)
+            ec = LastError();
+        CloseHandle(volume);
+        return flushed;
+    }
+
+private:
+    // The volume's root path that holds an existing path; empty when it is missing.
+    static std::string VolumeOf(const std::string& path) {
+        if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return {};
+        std::vector<char> volume(MAX_PATH + 1);
+        if (!GetVolumePathNameA(path.c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+            return {};
+        return volume.data();
+    }
+};
+
+} // namespace
+
+namespace detail {
+FileSystem& SystemFileSystem() {
+    static Win32FileSystem system;
+    return system;
+}
+} // namespace detail
+
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // ":" would name a drive or a stream of another file.
+    return name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+// System sounds on Windows: the sound the user set for the event alias.
+
+#include "platform/desktop.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+namespace platform {
+
+void PlaySystemSound(const std::string& alias) {
+    // Asynchronous, and silent (not the default beep) when the event has no sound; no
+    // sound device is no error of the caller's.
+    (void)PlaySoundA(alias.c_str(), nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT);
+}
+
+} // namespace platform

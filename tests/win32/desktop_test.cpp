@@ -1,0 +1,178 @@
+// The scheme's setting in Wine's registry through the appearance's own LoadColourScheme
+// and SaveColourScheme, the registry accessor itself, and the alert sound without a sound
+// device.
+#include "appearance/appearance.h"
+#include "platform/desktop.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The appearance library's scheme state; its pictures need Qt, which this build has not.
+std::string appearance::CurrentScheme = "Green";
+
+namespace {
+
+const char* const kVendorKey = "Software\\Quillmere Software";
+const char* const kKey = "Software\\Quillmere Software\\Kinfolio";
+
+// The value as the registry holds it: its type and bytes; type 0 when it is missing.
+struct Stored {
+    DWORD type = 0;
+    std::string bytes;
+};
+
+Stored Read(const char* name = "Scheme") {
+    Stored stored;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return stored;
+    char data[512];
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key, name, nullptr, &stored.type, reinterpret_cast<BYTE*>(data), &size) ==
+        ERROR_SUCCESS)
+        stored.bytes.assign(data, size);
+    else
+        stored.type = 0;
+    RegCloseKey(key);
+    return stored;
+}
+
+void Write(DWORD type, const std::string& bytes, const char* name = "Scheme") {
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+bool KeyExists(const char* path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kVendorKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, kVendorKey);
+        ASSERT_FALSE(KeyExists(kVendorKey));
+        appearance::CurrentScheme = "Green";
+    }
+    void TearDown() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kVendorKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, kVendorKey);
+    }
+};
+
+TEST_F(Registry, FirstRunStoresGreenAsTextAndCreatesTheParentKey) {
+    appearance::LoadColourScheme();
+    EXPECT_EQ(appearance::CurrentScheme, "Green");
+    const Stored stored = Read();
+    EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(stored.bytes, std::string("Green", 6)); // with its terminating zero
+}
+
+TEST_F(Registry, StoredSchemeIsLoadedAndTheLastChoiceSaved) {
+    Write(REG_SZ, std::string("Pink", 5));
+    appearance::LoadColourScheme();
+    EXPECT_EQ(appearance::CurrentScheme, "Pink");
+    appearance::CurrentScheme = "Blue";
+    appearance::CurrentScheme = "Silver";
+    appearance::SaveColourScheme();
+    EXPECT_EQ(Read().bytes, std::string("Silver", 7));
+    appearance::CurrentScheme = "Green";
+    appearance::LoadColourScheme();
+    EXPECT_EQ(appearance::CurrentScheme, "Silver");
+}
+
+TEST_F(Registry, AnyTextRoundTrips) {
+    appearance::LoadColourScheme();
+    for (const std::string& text :
+         std::vector<std::string>{"", "green", " Blue ", "a, b; c=d", "\"q\" \\ back",
+                                  "line\nbreak", "Gr\xfcn", std::string(300, 'x')}) {
+        SCOPED_TRACE(text);
+        appearance::CurrentScheme = text;
+        appearance::SaveColourScheme();
+        EXPECT_EQ(Read().bytes, text + '\0');
+        appearance::CurrentScheme = "Green";
+        appearance::LoadColourScheme();
+        EXPECT_EQ(appearance::CurrentScheme, text);
+    }
+}
+
+TEST_F(Registry, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBack) {
+    Write(REG_SZ, std::string("one", 4), "Other");
+    appearance::LoadColourScheme();
+    EXPECT_EQ(appearance::CurrentScheme, "");
+    appearance::SaveColourScheme();
+    EXPECT_EQ(Read().type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(Read().bytes, std::string(1, '\0'));
+    EXPECT_EQ(Read("Other").bytes, std::string("one", 4));
+}
+
+TEST_F(Registry, ValueThatIsNotTextRaisesNamingTheKey) {
+    for (DWORD type : {static_cast<DWORD>(REG_DWORD), static_cast<DWORD>(REG_BINARY),
+                       static_cast<DWORD>(REG_MULTI_SZ), static_cast<DWORD>(REG_EXPAND_SZ)}) {
+        SCOPED_TRACE(type);
+        Write(type, std::string("\x07\0\0\0", 4));
+        try {
+            appearance::LoadColourScheme();
+            ADD_FAILURE() << "a value that isn't text was read as text";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("is not text"), std::string::npos) << message;
+            EXPECT_NE(message.find("HKEY_CURRENT_USER\\Software\\Quillmere Software\\Kinfolio"),
+                      std::string::npos)
+                << message;
+        }
+    }
+}
+
+TEST_F(Registry, KeyRemovedWhileRunningIsWrittenAgainAtClose) {
+    appearance::LoadColourScheme();
+    RegDeleteTreeA(HKEY_CURRENT_USER, kVendorKey);
+    RegDeleteKeyA(HKEY_CURRENT_USER, kVendorKey);
+    appearance::CurrentScheme = "Silver";
+    appearance::SaveColourScheme();
+    EXPECT_EQ(Read().bytes, std::string("Silver", 7));
+}
+
+TEST_F(Registry, AccessorNeedsAnOpenKeyAndTakesRelativePaths) {
+    auto registry = platform::CreateRegistry();
+    registry->SetRootKey(platform::kCurrentUserRoot);
+    EXPECT_THROW(registry->ReadString("Scheme"), std::runtime_error);
+    EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
+    EXPECT_TRUE(registry->KeyExists("\\Software"));
+    EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software"));
+    EXPECT_TRUE(registry->CreateKey("\\Software\\Quillmere Software\\Kinfolio"));
+    EXPECT_TRUE(registry->OpenKey("\\Software\\Quillmere Software", false));
+    EXPECT_TRUE(registry->OpenKey("Kinfolio", false));
+    registry->WriteString("Scheme", "Blue");
+    EXPECT_EQ(registry->ReadString("Scheme"), "Blue");
+    EXPECT_EQ(registry->ReadString("Missing"), "");
+    registry->CloseKey();
+    EXPECT_EQ(Read().bytes, std::string("Blue", 5));
+}
+
+TEST(Sound, AlertSoundReturnsWithoutASoundDevice) {
+    // No sound device here: each call must come back at once and change nothing.
+    EXPECT_NO_THROW(platform::PlaySystemSound("SystemExclamation"));
+    EXPECT_NO_THROW(platform::PlaySystemSound("SystemExclamation")); // each alert plays it
+    EXPECT_NO_THROW(platform::PlaySystemSound("NoSuchEvent"));
+    EXPECT_NO_THROW(platform::PlaySystemSound(""));
+    // The process goes on as before: the registry still answers.
+    EXPECT_TRUE(KeyExists("Software"));
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The Win32 file system layer and the store in drive E:, a folder that tools/wine-run maps.
+#include "store/internal.h"
+#include "store/store.h"
+#include "win32_support.h"
+
+#include <algorithm>
+
+namespace {
+
+using platform::fileSystem;
+using platform::OpenMode;
+
+class DriveE : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win32test::RequireDrive('E');
+        win32test::EmptyFolder("E:\\");
+        ASSERT_TRUE(win32test::MakeFolder("E:\\iPod_Control"));
+        ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts"));
+        store::ContactsDir = "E:\\Contacts\\";
+        store::internal::ForgetContactsDir();
+    }
+    void TearDown() override {
+        SetCurrentDirectoryA("C:\\");
+        win32test::EmptyFolder("E:\\");
+        store::ContactsDir.clear();
+        store::internal::ForgetContactsDir();
+    }
+};
+
+TEST_F(DriveE, ListingTakesPlainReadOnlyAndHiddenFilesOnly) {
+    win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
+    win32test::WriteFile("E:\\Contacts\\Read Only.vcf", "x", FILE_ATTRIBUTE_READONLY);
+    win32test::WriteFile("E:\\Contacts\\Hidden One.vcf", "x", FILE_ATTRIBUTE_HIDDEN);
+    win32test::WriteFile("E:\\Contacts\\System One.vcf", "x", FILE_ATTRIBUTE_SYSTEM);
+    win32test::WriteFile("E:\\Contacts\\adam Smith.VCF", "x");
+    win32test::WriteFile("E:\\Contacts\\b.vcfx", "x");
+    ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts\\Old.vcf"));
+    ASSERT_EQ(GetFileAttributesA("E:\\Contacts\\System One.vcf") & FILE_ATTRIBUTE_SYSTEM,
+              static_cast<DWORD>(FILE_ATTRIBUTE_SYSTEM))
+        << "this file system keeps no system attribute";
+    EXPECT_EQ(store::ListCardNames(),
+              (std::vector<std::string>{"adam Smith", "Hidden One", "Jane Doe", "Read Only"}));
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    EXPECT_STREQ(current, "E:\\Contacts");
+    EXPECT_EQ(fileSystem().NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
+}
+
+TEST_F(DriveE, ReadOnlyAttributeRefusesReplaceDeleteAndWrite) {
+    const std::string old = "begin:vcard\r\nold\r\n";
+    win32test::WriteFile("E:\\Contacts\\Locked.vcf", old, FILE_ATTRIBUTE_READONLY);
+    store::ListCardNames();
+    auto& sys = fileSystem();
+    win32test::WriteFile("E:\\Contacts\\new.tmp", "new");
+    std::error_code ec;
+    EXPECT_FALSE(sys.ReplaceFile("new.tmp", "Locked.vcf", ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+    EXPECT_FALSE(ec.message().empty());
+    EXPECT_FALSE(sys.DeleteFile("Locked.vcf"));
+    EXPECT_FALSE(sys.OpenFile("Locked.vcf", OpenMode::CreateOrOpen, ec));
+    EXPECT_EQ(ec, std::errc::permission_denied);
+    EXPECT_TRUE(sys.FileExists("new.tmp"));
+
+    try {
+        store::WriteCardFile("Locked.vcf", {"new"});
+        FAIL() << "a read-only card was replaced";
+    } catch (const store::StoreError& error) {
+        EXPECT_EQ(error.path(), "E:\\Contacts\\Locked.vcf");
+        EXPECT_NE(std::string(error.what()).find("\"E:\\Contacts\\Locked.vcf\""), std::string::npos)
+            << error.what();
+    }
+    store::DeleteCardFile("Locked");
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Locked.vcf"), old);
+    // Nothing but the two files: the temporary file of the failed write is gone.
+    auto names = sys.FindFiles("*");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Locked.vcf", "new.tmp"}));
+}
+
+TEST_F(DriveE, ReplaceIsOneStepOverAnOldFileAndARenameForANewOne) {
+    store::ListCardNames();
+    store::WriteCardFile("Jane Doe.vcf", {"first", "card"});
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "first\r\ncard\r\n");
+    store::WriteCardFile("Jane Doe.vcf", {"second"});
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "second\r\n");
+    // The same card through another letter case is replaced, not doubled.
+    EXPECT_TRUE(store::CardFileExists("JANE DOE.vcf"));
+    store::WriteCardFile("JANE DOE.VCF", {"third"});
+    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "third\r\n");
+    // A folder in the way is refused with the system's words.
+    ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts\\Folder.vcf"));
+    EXPECT_THROW(store::WriteCardFile("Folder.vcf", {"x"}), store::StoreError);
+    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+}
+
+TEST_F(DriveE, ExportHoldsTheCardUnsharedAndRefusesCopyingOntoIt) {
+    win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "card bytes\r\n");
+    store::ListCardNames();
+    ASSERT_TRUE(win32test::MakeFolder("E:\\Exports"));
+    {
+        store::CardExport exporter("Jane Doe.vcf");
+        // Held without sharing: nobody else can open, replace or delete it meanwhile.
+        std::error_code ec;
+        EXPECT_FALSE(fileSystem().OpenFile("E:\\Contacts\\Jane Doe.vcf", OpenMode::Read, ec));
+        EXPECT_TRUE(ec);
+        EXPECT_FALSE(DeleteFileA("E:\\Contacts\\Jane Doe.vcf"));
+        store::EnterDriveCRoot();
+        char current[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, current);
+        EXPECT_STREQ(current, "C:\\");
+        EXPECT_EQ(store::DriveCRootPath(), "C:\\");
+        exporter.CopyTo("E:\\Exports\\copy.vcf");
+        for (const char* self : {"E:\\Contacts\\Jane Doe.vcf", "e:\\CONTACTS\\jane doe.VCF",
+                                 "E:\\Exports\\..\\Contacts\\.\\Jane Doe.vcf"}) {
+            try {
+                exporter.CopyTo(self);
+                ADD_FAILURE() << "copied onto itself through " << self;
+            } catch (const store::StoreError& error) {
+                EXPECT_EQ(error.path(), fileSystem().NativePath(self));
+            }
+        }
+    }
+    EXPECT_EQ(win32test::ReadFile("E:\\Exports\\copy.vcf"), "card bytes\r\n");
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "card bytes\r\n");
+    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+}
+
+TEST_F(DriveE, FilesKnowThemselvesByAnyLetterCase) {
+    store::ListCardNames();
+    auto& sys = fileSystem();
+    std::error_code ec;
+    auto file = sys.OpenFile("a.vcf", OpenMode::CreateNew, ec);
+    ASSERT_TRUE(file) << ec.message();
+    ASSERT_TRUE(file->Write("hello", 5, ec));
+    ASSERT_TRUE(file->Flush(ec));
+    EXPECT_EQ(file->Size(ec), 5u);
+    EXPECT_FALSE(sys.OpenFile("A.VCF", OpenMode::CreateNew, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    ASSERT_TRUE(file->Close(ec));
+    file.reset();
+    auto a = sys.OpenFile("a.vcf", OpenMode::Read, ec);
+    ASSERT_TRUE(a) << ec.message();
+    win32test::WriteFile("E:\\Contacts\\b.vcf", "hello");
+    auto b = sys.OpenFile("E:\\Contacts\\b.vcf", OpenMode::Read, ec);
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(a->SameFileAs(*b));
+    std::string content;
+    EXPECT_FALSE(sys.ReadWholeFile("missing.vcf", content, ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(sys.DirectoryExists("E:\\IPOD_CONTROL\\"));
+    EXPECT_FALSE(sys.FileExists("E:\\iPod_Control"));
+    EXPECT_EQ(sys.SiblingPath("E:\\Contacts\\c.vcf", "t.tmp"), "E:\\Contacts\\t.tmp");
+    EXPECT_EQ(sys.SiblingPath("c.vcf", "t.tmp"), "t.tmp");
+    for (const char* name : {"Jane Doe.vcf", ".vcf"})
+        EXPECT_TRUE(platform::IsPlainFileName(name)) << name;
+    for (const char* name : {"", ".", "..", "a\\b.vcf", "a/b", "C:x", "Jane:stream.vcf"})
+        EXPECT_FALSE(platform::IsPlainFileName(name)) << name;
+}
+
+// What a path names: files (read-only ones too), folders, nothing, and the devices that
+// Windows puts in every folder.
+TEST_F(DriveE, KindOfTellsFilesFoldersDevicesAndNothing) {
+    win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
+    win32test::WriteFile("E:\\Contacts\\Locked.vcf", "x", FILE_ATTRIBUTE_READONLY);
+    const struct {
+        const char* path;
+        platform::PathKind kind;
+    } cases[] = {
+        {"E:\\Contacts\\Jane Doe.vcf", platform::PathKind::File},
+        {"e:\\contacts\\JANE DOE.VCF", platform::PathKind::File},
+        {"E:\\Contacts\\Locked.vcf", platform::PathKind::File},
+        {"E:\\Contacts", platform::PathKind::Folder},
+        {"E:\\", platform::PathKind::Folder},
+        {"E:\\Contacts\\Nobody.vcf", platform::PathKind::Missing},
+        {"E:\\No Folder\\Nobody.vcf", platform::PathKind::Missing},
+        {"E:\\Contacts\\NUL", platform::PathKind::Other},
+        {"E:\\Contacts\\nul.vcf", platform::PathKind::Other},
+        {"CON", platform::PathKind::Other},
+        {"E:\\Contacts\\com1.vcf", platform::PathKind::Other},
+        {"\\\\.\\NUL", platform::PathKind::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileSystem().KindOf(c.path), c.kind) << c.path;
+}
+
+// Writing into an existing file: it is opened at its start with its content until resized;
+// nothing is ever created, and what is no writable file is refused with its reason.
+TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
+    win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "old content");
+    std::error_code ec;
+    auto file = fileSystem().OpenExistingForWriting("E:\\Contacts\\Jane Doe.vcf", ec);
+    ASSERT_TRUE(file) << ec.message();
+    EXPECT_EQ(file->Size(ec), 11u);
+    ASSERT_TRUE(file->Write("new", 3, ec)) << ec.message();
+    ASSERT_TRUE(file->Close(ec)) << ec.message();
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "new content");
+
+    win32test::WriteFile("E:\\Contacts\\Locked.vcf", "kept", FILE_ATTRIBUTE_READONLY);
+    const struct {
+        const char* path;
+        std::errc error;
+    } refused[] = {
+        {"E:\\Contacts\\Nobody.vcf", std::errc::no_such_file_or_directory},
+        {"E:\\No Folder\\Nobody.vcf", std::errc::no_such_file_or_directory},
+        {"E:\\Contacts", std::errc::is_a_directory},
+        {"E:\\Contacts\\Locked.vcf", std::errc::permission_denied},
+        {"E:\\Contacts\\NUL", std::errc::operation_not_supported},
+        {"E:\\Contacts\\con.vcf", std::errc::operation_not_supported},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(fileSystem().OpenExistingForWriting(c.path, ec)) << c.path;
+        EXPECT_EQ(ec, c.error) << c.path << ": " << ec.message();
+        EXPECT_FALSE(ec.message().empty()) << c.path;
+    }
+    EXPECT_EQ(GetFileAttributesA("E:\\Contacts\\Nobody.vcf"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Locked.vcf"), "kept");
+}
+
+// One volume per drive letter; a path that names nothing lies on none.
+TEST_F(DriveE, OnSameVolumeComparesTheDrives) {
+    win32test::RequireDrive('F');
+    win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
+    auto& sys = fileSystem();
+    EXPECT_TRUE(sys.OnSameVolume("E:\\", "E:\\Contacts\\"));
+    EXPECT_TRUE(sys.OnSameVolume("e:\\contacts\\Jane Doe.vcf", "E:\\iPod_Control"));
+    EXPECT_FALSE(sys.OnSameVolume("E:\\", "F:\\"));
+    EXPECT_FALSE(sys.OnSameVolume("E:\\Contacts\\", "C:\\"));
+    EXPECT_FALSE(sys.OnSameVolume("E:\\", "E:\\Nothing\\"));
+    EXPECT_FALSE(sys.OnSameVolume("E:\\Nothing\\", "E:\\"));
+}
+
+TEST(Collation, UserLocaleWithoutRegardToCase) {
+    EXPECT_EQ(platform::CompareNames("Jane", "jANE"), 0);
+    EXPECT_LT(platform::CompareNames("adam", "Bob"), 0);
+    EXPECT_GT(platform::CompareNames("Bob", "adam"), 0);
+    EXPECT_LT(platform::CompareNames("Bob", "bobby"), 0);
+    EXPECT_LT(platform::CompareNames("", "a"), 0);
+    // Accented letters sort with their base letter, not after "z" as their bytes would.
+    EXPECT_LT(platform::CompareNames("\xc9mile", "Zed"), 0);
+    const int first = platform::CompareNames("\xff", "\xfe");
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(platform::CompareNames("\xfe", "\xff"), -first);
+}
+
+} // namespace
