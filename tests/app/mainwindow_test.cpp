@@ -369,6 +369,60 @@ private Q_SLOTS:
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
     }
 
+    // A Windows list box keeps its one selected entry: no click or key empties it, so the card
+    // buttons stay enabled exactly while a contact is selected.
+    void selectionCantBeEmptied_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Ctrl+click on the selected entry") << "ctrl-click";
+        QTest::newRow("Ctrl+Space on the selected entry") << "ctrl-space";
+        QTest::newRow("click below the entries") << "click-below";
+        QTest::newRow("Ctrl+click below the entries") << "ctrl-click-below";
+        QTest::newRow("clearSelection") << "clear";
+    }
+    void selectionCantBeEmptied() {
+        QFETCH(QString, way);
+        TempIpod ipod;
+        ipod.AddCard("Adam Brown");
+        ipod.AddCard("Jane Doe");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        auto* list = Find<QListWidget>(*window, "ListBox1");
+        ClickEntry(*window, "Jane Doe");
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+
+        const QRect entry = list->visualItemRect(EntryNamed(*window, "Jane Doe"));
+        const QPoint below(entry.center().x(), entry.bottom() + 30);
+        QVERIFY(list->viewport()->rect().contains(below));
+        QVERIFY(!list->itemAt(below));
+        if (way == "ctrl-click") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              entry.center());
+        } else if (way == "ctrl-space") {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        } else if (way == "click-below") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        } else if (way == "ctrl-click-below") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, below);
+        } else {
+            list->clearSelection();
+        }
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first()->text(), QString("Jane Doe"));
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+
+        // And the selected contact is the one acted on.
+        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        ClickButton(*window, "Button3");
+        QCOMPARE(alerts::lastShown().alertText,
+                 std::string("Are you sure you want to delete the following contact?\n\nJane Doe"));
+        QCOMPARE(ipod.cards(), QStringList{"Adam Brown.vcf"});
+        // A refill is the one way to an empty selection.
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+    }
+
     void placeholderChangesNothing() {
         TempIpod ipod;
         RecordingHooks hooks;
