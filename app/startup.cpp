@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/card_encoding.h"
 #include "appearance/appearance.h"
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
@@ -20,6 +21,9 @@ StartupHooks DefaultStartupHooks() {
 std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
     appearance::RegisterFonts();
     appearance::LoadColourScheme();
+    // Before any card is listed; a setting that can't be used is said once, and the cards
+    // use the system's encoding.
+    alerts::Guard([] { app::UseStoredCardEncoding(); });
     auto window = std::make_unique<MainWindow>();
     if (store::DiscoverIpod(hooks.promptNoIpod) == store::DiscoveryOutcome::ExitChosen) {
         hooks.exitProcess(1);

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/startup.h"
+#include "platform/text_encoding.h"
 #include "app_fixture.h"
 #include "store/store.h"
 #include "tests/support/fake_filesystem.h"
@@ -329,6 +330,68 @@ private Q_SLOTS:
             QCOMPARE(alerts::lastShown().exceptionCount, 0);
             QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Silver"));
         }
+    }
+
+    // ---- The card encoding setting ---------------------------------------------------------
+
+    // "CardEncoding" beside the scheme chooses the encoding of the cards before they are
+    // listed; an unknown name is said once, naming the file and the name, and the system's
+    // encoding is used. Nothing writes the value: closing keeps it as the user set it.
+    void cardEncodingSetting_data() {
+        QTest::addColumn<QString>("stored"); // empty: no value at all
+        QTest::addColumn<QString>("used");   // empty: the system's
+        QTest::addColumn<bool>("complaint");
+        QTest::newRow("none") << QString() << QString() << false;
+        QTest::newRow("Central European") << "windows-1250"
+                                          << "windows-1250" << false;
+        QTest::newRow("iconv's other spelling") << "ISO-8859-15"
+                                                << "ISO-8859-15" << false;
+        QTest::newRow("unknown") << "no-such-encoding" << QString() << true;
+        QTest::newRow("not 8-bit") << "UTF-16LE" << QString() << true;
+    }
+    void cardEncodingSetting() {
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        QFETCH(bool, complaint);
+        PrivateSettings::Store("Pink");
+        if (!stored.isEmpty())
+            PrivateSettings::StoreValue("CardEncoding", stored.toStdString());
+        // Whatever was in use before doesn't linger.
+        store::SetCardEncoding("windows-1253");
+        // In use before the iPod is searched for, and so before any card is listed.
+        TempIpod ipod(false);
+        std::string encodingAtPrompt;
+        RecordingHooks hooks;
+        hooks.answers = {store::NoIpodChoice::CheckAgain};
+        hooks.onPrompt = [&] {
+            encodingAtPrompt = store::CardEncoding();
+            ipod.Plug();
+            ipod.AddCard("Jane Doe");
+        };
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(Entries(*window), QStringList{"Jane Doe"});
+        const std::string expected =
+            used.isEmpty() ? platform::SystemCardEncoding() : used.toStdString();
+        QCOMPARE(encodingAtPrompt, expected);
+        QCOMPARE(store::CardEncoding(), expected);
+        QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
+        if (complaint) {
+            const QString message = QString::fromStdString(alerts::lastShown().exceptionMessage);
+            QVERIFY2(message.contains(settings_->file()), qPrintable(message));
+            QVERIFY2(message.contains("\"" + stored + "\""), qPrintable(message));
+            QVERIFY2(message.contains("CardEncoding"), qPrintable(message));
+        }
+
+        auto* combo = Find<QComboBox>(*window, "ComboBox1");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down); // Green
+        ClickButton(*window, "Button1");
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Green"));
+        QCOMPARE(PrivateSettings::StoredValue("CardEncoding"), stored.toStdString());
+        QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
+        store::SetCardEncoding(std::string());
     }
 
     // ---- The list and the card buttons ---------------------------------------------------
