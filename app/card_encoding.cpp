@@ -17,8 +17,8 @@ void UseStoredCardEncoding() {
     } catch (const store::StoreError& error) {
         throw store::StoreError(std::string(error.what()) + " It is named by the setting \"" +
                                     "CardEncoding\" in " + setting.place +
-                                    "; cards use the system's encoding, " +
-                                    store::CardEncoding() + ", instead.",
+                                    "; cards use the system's encoding, " + store::CardEncoding() +
+                                    ", instead.",
                                 setting.place);
     }
 }

@@ -550,7 +550,8 @@ private Q_SLOTS:
         store::ContactCard card;
         card.FirstName = "Listed";
         card.LastName = "Card";
-        card.City = "Montr\xC3\xA9" "al";
+        card.City = "Montr\xC3\xA9"
+                    "al";
         card.Note = "as listed";
         const QByteArray bytes = CardBytes(card);
         {
@@ -574,8 +575,10 @@ private Q_SLOTS:
         ClickEntry(*window, entry);
         ClickButton(*window, "Button5");
         QCOMPARE(alerts::lastShown().exceptionCount, 0);
-        QCOMPARE(shown,
-                 (QStringList{"Listed", "Card", QString::fromUtf8("Montr\xC3\xA9" "al"), "as listed"}));
+        QCOMPARE(shown, (QStringList{"Listed", "Card",
+                                     QString::fromUtf8("Montr\xC3\xA9"
+                                                       "al"),
+                                     "as listed"}));
 
         // Export: the dialog offers the shown name, the copy is the card's bytes.
         const QString destination = ipod.outside("exported.vcf");

@@ -8,8 +8,8 @@
 #include <QtTest>
 
 #include "app/startup.h"
-#include "platform/text_encoding.h"
 #include "app_fixture.h"
+#include "platform/text_encoding.h"
 #include "store/store.h"
 #include "tests/support/fake_filesystem.h"
 #include "tests/support/temp_ipod.h"

@@ -432,15 +432,19 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding_data() {
                                   << QStringLiteral("M\u00FCller")
                                   << QStringLiteral("Montr\u00E9al \u20AC")
                                   << QByteArray("n:M\xFCller;Zo\xEB")
-                                  << QByteArray("adr;home:;;;Montr\xE9" "al \x80;;;");
+                                  << QByteArray("adr;home:;;;Montr\xE9"
+                                                "al \x80;;;");
     QTest::newRow("windows-1250") << "windows-1250" << QStringLiteral("\u0141ukasz")
-                                  << QStringLiteral("W\u0105s") << QStringLiteral("\u0141\u00F3d\u017A")
+                                  << QStringLiteral("W\u0105s")
+                                  << QStringLiteral("\u0141\u00F3d\u017A")
                                   << QByteArray("n:W\xB9s;\xA3ukasz")
-                                  << QByteArray("adr;home:;;;\xA3\xF3" "d\x9F;;;");
+                                  << QByteArray("adr;home:;;;\xA3\xF3"
+                                                "d\x9F;;;");
     QTest::newRow("UTF-8") << "UTF-8" << QStringLiteral("Zo\u00EB") << QStringLiteral("M\u00FCller")
                            << QStringLiteral("\u0141\u00F3d\u017A")
                            << QByteArray("n:M\xC3\xBCller;Zo\xC3\xAB")
-                           << QByteArray("adr;home:;;;\xC5\x81\xC3\xB3" "d\xC5\xBA;;;");
+                           << QByteArray("adr;home:;;;\xC5\x81\xC3\xB3"
+                                         "d\xC5\xBA;;;");
 }
 
 void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
@@ -548,10 +552,12 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
 void AddContactTest::noteKeepsPastedCharactersExactly_data() {
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QByteArray>("noteLine");
-    QTest::newRow("windows-1252")
-        << "windows-1252" << QByteArray("\r\nnote:typed 1\xA0" "000\tkm\r\nnext\xA0line\r\ntel;home:");
+    QTest::newRow("windows-1252") << "windows-1252"
+                                  << QByteArray("\r\nnote:typed 1\xA0"
+                                                "000\tkm\r\nnext\xA0line\r\ntel;home:");
     QTest::newRow("UTF-8") << "UTF-8"
-                           << QByteArray("\r\nnote:typed 1\xC2\xA0" "000\tkm\r\nnext\xC2\xA0"
+                           << QByteArray("\r\nnote:typed 1\xC2\xA0"
+                                         "000\tkm\r\nnext\xC2\xA0"
                                          "line\r\ntel;home:");
 }
 
