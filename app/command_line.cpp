@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/card_encoding.h"
 #include "store/import.h"
 #include "store/store.h"
 
@@ -79,6 +80,13 @@ int Run(QCommandLineParser& parser) {
     if (parser.isSet("replace") && !import) {
         PrintError("--replace goes with --import");
         return 2;
+    }
+
+    // Said once; the cards then use the system's encoding.
+    try {
+        UseStoredCardEncoding();
+    } catch (const std::exception& error) {
+        PrintError(error.what());
     }
 
     if (parser.isSet("ipod") ? !UseIpodRoot(parser.value("ipod")) : !FindIpod())

@@ -25,6 +25,10 @@ const char* const MainWindow::kNoContacts = "No Contacts";
 
 namespace {
 
+// Where each entry keeps the exact name of the card file it was listed from (a QByteArray): the
+// shown text may differ from it in letter case and in bytes that are not text.
+constexpr int kFileNameRole = Qt::UserRole;
+
 // The contact list's colour, the same in every scheme.
 const QColor kListColour(209, 218, 233);
 constexpr int kItemHeight = 13;
@@ -118,6 +122,28 @@ std::string MainWindow::SelectedName() const {
     return ToText(selected.first()->text());
 }
 
+store::ListedCard MainWindow::SelectedCard() const {
+    const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
+    if (selected.isEmpty())
+        alerts::Abort();
+    const QListWidgetItem& entry = *selected.first();
+    return store::ListedCard{ToText(entry.text()),
+                             entry.data(kFileNameRole).toByteArray().toStdString()};
+}
+
+void MainWindow::KeepSelection() {
+    QListWidget& list = *ui->ListBox1;
+    if (!list.selectedItems().isEmpty()) {
+        selectedRow_ = list.row(list.selectedItems().first());
+        return;
+    }
+    QListWidgetItem* last = list.item(selectedRow_);
+    if (last == nullptr)
+        return;
+    const QSignalBlocker quiet(&list);
+    list.setCurrentItem(last, QItemSelectionModel::ClearAndSelect);
+}
+
 void MainWindow::schemeChanged() {
     const int index = ui->ComboBox1->currentIndex();
     if (index < 0)
@@ -140,20 +166,21 @@ void MainWindow::exitClicked() {
 
 void MainWindow::ListRefresh() {
     // The store makes the contacts folder current again, whatever moved it away.
-    const std::vector<std::string> names = store::ListCardNames();
+    const std::vector<store::ListedCard> cards = store::ListCards();
 
     QListWidget& list = *ui->ListBox1;
     const QSignalBlocker quiet(&list);
     list.clear();
-    listIsPlaceholder_ = names.empty();
+    selectedRow_ = -1;
+    listIsPlaceholder_ = cards.empty();
     if (listIsPlaceholder_) {
         list.addItem(kNoContacts);
     } else {
-        QStringList entries;
-        entries.reserve(static_cast<qsizetype>(names.size()));
-        for (const std::string& name : names)
-            entries << FromText(name);
-        list.addItems(entries);
+        for (const store::ListedCard& card : cards) {
+            auto* entry = new QListWidgetItem(FromText(card.name));
+            entry->setData(kFileNameRole, QByteArray::fromStdString(card.fileName));
+            list.addItem(entry);
+        }
     }
     list.clearSelection();
     list.setCurrentItem(nullptr);
@@ -168,9 +195,10 @@ void MainWindow::removeClicked() {
         "Are you sure you want to delete the following contact?\n\n" + name,
         alerts::AlertType::Warning, alerts::AlertButtons::YesNo, "Kinfolio - Remove Contact");
     if (answer == alerts::AlertAnswer::Yes) {
-        const QList<QListWidgetItem*> selected = ui->ListBox1->selectedItems();
-        if (!selected.isEmpty())
-            store::DeleteCardFile(ToText(selected.first()->text()));
+        // The file listed for the entry selected now; a failure shows at the refill, which
+        // lists the card again.
+        if (!ui->ListBox1->selectedItems().isEmpty())
+            store::DeleteCardFile(SelectedCard());
     }
     ListRefresh();
 }
@@ -179,9 +207,9 @@ void MainWindow::listDoubleClicked() {
     // The placeholder is not a contact, even when a contact bears the same name.
     if (listIsPlaceholder_)
         alerts::Abort();
-    const std::string name = SelectedName();
+    const store::ListedCard listed = SelectedCard();
     // Read first: a card that can't be read opens no window and leaves the list as it is.
-    const store::ContactCard card = store::ReadCardFile(name + ".vcf");
+    const store::ContactCard card = store::ReadCardFile(listed.fileName);
     RunModalWindow<ViewContactWindow>(
         *this, [&card](ViewContactWindow& window) { window.ShowCard(card); });
     ListRefresh();
@@ -190,15 +218,16 @@ void MainWindow::listDoubleClicked() {
 void MainWindow::exportClicked() {
     if (listIsPlaceholder_)
         alerts::Abort();
-    const std::string entry = SelectedName();
-    const std::string fileName = entry + ".vcf";
+    const store::ListedCard listed = SelectedCard();
     // Opened before the dialog: a card that can't be opened shows no dialog at all.
-    auto card = std::make_unique<store::CardExport>(fileName);
+    auto card = std::make_unique<store::CardExport>(listed.fileName);
 
     store::EnterDriveCRoot();
     std::optional<std::string> destination;
     {
-        ExportSaveDialog dialog(this, FromText(store::DriveCRootPath()), FromText(fileName));
+        // The name offered is the one the list shows, with the usual extension.
+        ExportSaveDialog dialog(this, FromText(store::DriveCRootPath()),
+                                FromText(listed.name + ".vcf"));
         destination = alerts::RunFileDialog(dialog);
     }
 
@@ -219,6 +248,7 @@ void MainWindow::exportClicked() {
 void MainWindow::selectionChanged() {
     if (listIsPlaceholder_)
         alerts::Abort();
+    KeepSelection();
     if (ui->ListBox1->selectedItems().isEmpty())
         alerts::Abort();
     ui->Button3->setEnabled(true);

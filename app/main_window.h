@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "store/store.h"
+
 namespace Ui {
 class TForm1;
 }
@@ -53,8 +55,15 @@ private:
     void ApplyMainScheme();
     // The selected entry's text; stops silently when there is none.
     std::string SelectedName() const;
+    // The card file the selected entry was listed from; stops silently when there is none.
+    store::ListedCard SelectedCard() const;
+    // Selects again the entry selected last when something (Ctrl+click, Ctrl+Space) emptied
+    // the selection: only a refill leaves the list without one, as in a Windows list box.
+    void KeepSelection();
 
     std::unique_ptr<Ui::TForm1> ui;
     bool listIsPlaceholder_ = false;
+    // The row selected last since the refill; -1 for none.
+    int selectedRow_ = -1;
     bool centred_ = false;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/card_encoding.h"
 #include "appearance/appearance.h"
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
@@ -22,6 +23,9 @@ std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
     // An unreadable setting is shown and start-up goes on with the default scheme: no file
     // the user has never seen may keep them out of the program.
     alerts::Guard([] { appearance::LoadColourScheme(); });
+    // Before any card is listed; a setting that can't be used is said once, and the cards
+    // use the system's encoding.
+    alerts::Guard([] { app::UseStoredCardEncoding(); });
     auto window = std::make_unique<MainWindow>();
     if (store::DiscoverIpod(hooks.promptNoIpod) == store::DiscoveryOutcome::ExitChosen) {
         hooks.exitProcess(1);

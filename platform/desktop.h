@@ -37,6 +37,11 @@ public:
 // A fresh accessor of this system's settings store (keys are opened for reading and writing).
 std::unique_ptr<Registry> CreateRegistry();
 
+// Where the settings store keeps the values of a key of the current user, as messages name
+// it: the settings file ("the settings file \"/home/ann/.config/Vendor/Program.conf\"") on
+// POSIX systems, the registry key on Windows.
+std::string SettingsPlace(const std::string& key);
+
 // Starts the system sound of an event alias ("SystemExclamation") and returns at once.
 // No sound device or no sound for the event: nothing happens.
 void PlaySystemSound(const std::string& alias);

@@ -321,6 +321,9 @@ public:
         current_ = {};
     }
 
+    // The file of a key's values; empty for the root and "\Software", which hold none.
+    fs::path FileOfKey(const std::string& key) const { return Resolve(key).file; }
+
 private:
     struct Location {
         std::vector<std::string> segments; // the key's path from the root
@@ -414,6 +417,10 @@ private:
 
 std::unique_ptr<Registry> CreateRegistry() {
     return std::make_unique<PosixRegistry>();
+}
+
+std::string SettingsPlace(const std::string& key) {
+    return "the settings file " + Quoted(PosixRegistry().FileOfKey(key));
 }
 
 } // namespace platform

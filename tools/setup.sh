@@ -7,7 +7,7 @@ kinfolio_packages=(
   libjpeg62-turbo-dev libcanberra-dev libfontconfig-dev sound-theme-freedesktop
   libgtest-dev libgmock-dev
   fonts-wine fonts-dejavu-core
-  xvfb xdotool x11-utils imagemagick xauth
+  xvfb xdotool x11-utils imagemagick xauth xclip
   fuse fusefat fuse2fs dosfstools mtools util-linux
   clang-14 libclang-rt-14-dev llvm-14
 )

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <limits>
 #include <string>
 
 #include "appearance/appearance.h"
@@ -30,10 +31,13 @@ bool IsEnter(const QKeyEvent& event) {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
-// The note as the card holds it: every line break, however it arrived (typed, or pasted from
-// any system), as CR LF.
+// The note as the card holds it: every character as typed or pasted (toPlainText would turn
+// non-breaking spaces into spaces), and every line break, however it arrived (typed, or
+// pasted from any system), as CR LF.
 std::string NoteText(const QPlainTextEdit& memo) {
-    QString note = memo.toPlainText();
+    QString note = memo.document()->toRawText();
+    note.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    note.replace(QChar::LineSeparator, QLatin1Char('\n'));
     note.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     note.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     note.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -100,7 +104,9 @@ void AddContactWindow::AddContact() {
     card.Website = ToText(ui->Edit6->text());
     card.Note = NoteText(*ui->Memo1);
 
-    const std::vector<std::string> lines = store::BuildCardLines(card);
+    // Text the card encoding can't hold is refused here, before any question or write, and the
+    // window stays open for the user to change it.
+    const std::vector<std::string> lines = store::EncodeCardLines(card);
     const std::string fileName = store::CardFileName(card);
 
     if (store::CardFileExists(fileName)) {

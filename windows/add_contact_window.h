@@ -19,8 +19,9 @@ public:
     // The handlers of the layout's buttons: addClicked serves Button3 ("&Add"), cancelClicked
     // Button4 ("&Cancel").
 
-    // Checks the names, builds the card, asks before replacing one, writes it and closes.
-    // Errors go to the exception display and leave the window open as it was.
+    // Checks the names, builds the card in the card encoding (refusing text it can't hold),
+    // asks before replacing one, writes it and closes. Errors go to the exception display and
+    // leave the window open as it was.
     void addClicked();
     // Closes without writing.
     void cancelClicked();

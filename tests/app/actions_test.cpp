@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 
 #include "app/export_dialog.h"
 #include "app_fixture.h"
@@ -524,6 +526,80 @@ private Q_SLOTS:
         ClickButton(*window, "Button2");
         QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Jane Doe.vcf"}));
         QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
+    }
+
+    // ---- Cards by the names they were listed under --------------------------------------
+
+    // On a volume that tells letter case apart a card may end in ".VCF", and a name may hold
+    // bytes that are not text: the list shows them readably, and view, export and remove
+    // act on the file that was listed.
+    void listedCardsAreUsedByTheirExactFileNames_data() {
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("upper-case extension") << QByteArray("Up Per.VCF") << "Up Per";
+        QTest::newRow("byte that is not UTF-8")
+            << QByteArray("Bad\xFF Name.vcf") << QString::fromUtf8("Bad\xEF\xBF\xBD Name");
+    }
+    void listedCardsAreUsedByTheirExactFileNames() {
+        QFETCH(QByteArray, fileName);
+        QFETCH(QString, entry);
+        TempIpod ipod;
+        ipod.AddCard("Adam Brown");
+        // Written through the system's own calls: QFile can't name a file that isn't text.
+        const std::string path = ipod.contacts().toStdString() + "/" + fileName.toStdString();
+        store::ContactCard card;
+        card.FirstName = "Listed";
+        card.LastName = "Card";
+        card.City = "Montr\xC3\xA9"
+                    "al";
+        card.Note = "as listed";
+        const QByteArray bytes = CardBytes(card);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(bytes.constData(), bytes.size());
+            QVERIFY(out.good());
+        }
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(Entries(*window), (QStringList{"Adam Brown", entry}));
+
+        // View.
+        QStringList shown;
+        OnNextModal([&](QWidget* modal) {
+            for (const char* name : {"Edit1", "Edit7", "Edit8"})
+                shown << Find<QLineEdit>(*modal, name)->text();
+            shown << Find<QPlainTextEdit>(*modal, "Memo1")->toPlainText();
+            ClickButton(*modal, "Button4");
+        });
+        ClickEntry(*window, entry);
+        ClickButton(*window, "Button5");
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(shown, (QStringList{"Listed", "Card",
+                                     QString::fromUtf8("Montr\xC3\xA9"
+                                                       "al"),
+                                     "as listed"}));
+
+        // Export: the dialog offers the shown name, the copy is the card's bytes.
+        const QString destination = ipod.outside("exported.vcf");
+        ClickEntry(*window, entry);
+        alerts::SetNextFileName(destination.toStdString());
+        ClickButton(*window, "Button4");
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(alerts::lastShown().fileDialogFile, (entry + ".vcf").toStdString());
+        QCOMPARE(TempIpod::Read(destination), bytes);
+
+        // Remove: that file, and no other, leaves the iPod.
+        ClickEntry(*window, entry);
+        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        ClickButton(*window, "Button3");
+        QCOMPARE(alerts::lastShown().alertText,
+                 "Are you sure you want to delete the following contact?\n\n" +
+                     entry.toStdString());
+        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QVERIFY(!std::filesystem::exists(path));
+        QCOMPARE(ipod.entries(), QStringList{"Adam Brown.vcf"});
+        QCOMPARE(Entries(*window), QStringList{"Adam Brown"});
     }
 
     // ---- About -------------------------------------------------------------------------

@@ -48,7 +48,25 @@ public:
         registry->WriteString("Scheme", scheme);
         registry->CloseKey();
     }
+    // Any other value under the program's key, as the user would set it.
+    static void StoreValue(const std::string& name, const std::string& value) {
+        auto registry = platform::CreateRegistry();
+        registry->SetRootKey(platform::kCurrentUserRoot);
+        registry->CreateKey(kSettingsKey);
+        registry->OpenKey(kSettingsKey, false);
+        registry->WriteString(name, value);
+        registry->CloseKey();
+    }
+    static std::string StoredValue(const std::string& name) {
+        auto registry = platform::CreateRegistry();
+        registry->SetRootKey(platform::kCurrentUserRoot);
+        registry->OpenKey(kSettingsKey, false);
+        std::string value = registry->ReadString(name);
+        registry->CloseKey();
+        return value;
+    }
     QString path() const { return dir_.path(); }
+    QString file() const { return dir_.path() + "/Quillmere Software/Kinfolio.conf"; }
 
 private:
     QTemporaryDir dir_;

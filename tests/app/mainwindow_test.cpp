@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "app_fixture.h"
+#include "platform/text_encoding.h"
 #include "store/store.h"
 #include "tests/support/fake_filesystem.h"
 #include "tests/support/permissions_obeyed.h"
@@ -407,6 +408,68 @@ private Q_SLOTS:
         QCOMPARE(fresh.readAll(), QByteArray("[General]\nScheme=Green\n"));
     }
 
+    // ---- The card encoding setting ---------------------------------------------------------
+
+    // "CardEncoding" beside the scheme chooses the encoding of the cards before they are
+    // listed; an unknown name is said once, naming the file and the name, and the system's
+    // encoding is used. Nothing writes the value: closing keeps it as the user set it.
+    void cardEncodingSetting_data() {
+        QTest::addColumn<QString>("stored"); // empty: no value at all
+        QTest::addColumn<QString>("used");   // empty: the system's
+        QTest::addColumn<bool>("complaint");
+        QTest::newRow("none") << QString() << QString() << false;
+        QTest::newRow("Central European") << "windows-1250"
+                                          << "windows-1250" << false;
+        QTest::newRow("iconv's other spelling") << "ISO-8859-15"
+                                                << "ISO-8859-15" << false;
+        QTest::newRow("unknown") << "no-such-encoding" << QString() << true;
+        QTest::newRow("not 8-bit") << "UTF-16LE" << QString() << true;
+    }
+    void cardEncodingSetting() {
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        QFETCH(bool, complaint);
+        PrivateSettings::Store("Pink");
+        if (!stored.isEmpty())
+            PrivateSettings::StoreValue("CardEncoding", stored.toStdString());
+        // Whatever was in use before doesn't linger.
+        store::SetCardEncoding("windows-1253");
+        // In use before the iPod is searched for, and so before any card is listed.
+        TempIpod ipod(false);
+        std::string encodingAtPrompt;
+        RecordingHooks hooks;
+        hooks.answers = {store::NoIpodChoice::CheckAgain};
+        hooks.onPrompt = [&] {
+            encodingAtPrompt = store::CardEncoding();
+            ipod.Plug();
+            ipod.AddCard("Jane Doe");
+        };
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        QCOMPARE(Entries(*window), QStringList{"Jane Doe"});
+        const std::string expected =
+            used.isEmpty() ? platform::SystemCardEncoding() : used.toStdString();
+        QCOMPARE(encodingAtPrompt, expected);
+        QCOMPARE(store::CardEncoding(), expected);
+        QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
+        if (complaint) {
+            const QString message = QString::fromStdString(alerts::lastShown().exceptionMessage);
+            QVERIFY2(message.contains(settings_->file()), qPrintable(message));
+            QVERIFY2(message.contains("\"" + stored + "\""), qPrintable(message));
+            QVERIFY2(message.contains("CardEncoding"), qPrintable(message));
+        }
+
+        auto* combo = Find<QComboBox>(*window, "ComboBox1");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down); // Green
+        ClickButton(*window, "Button1");
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Green"));
+        QCOMPARE(PrivateSettings::StoredValue("CardEncoding"), stored.toStdString());
+        QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
+        store::SetCardEncoding(std::string());
+    }
+
     // ---- The list and the card buttons ---------------------------------------------------
 
     void firstShowIsSortedWithNothingSelected() {
@@ -443,6 +506,60 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Down);
         QVERIFY(!list->selectedItems().isEmpty());
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+    }
+
+    // A Windows list box keeps its one selected entry: no click or key empties it, so the card
+    // buttons stay enabled exactly while a contact is selected.
+    void selectionCantBeEmptied_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Ctrl+click on the selected entry") << "ctrl-click";
+        QTest::newRow("Ctrl+Space on the selected entry") << "ctrl-space";
+        QTest::newRow("click below the entries") << "click-below";
+        QTest::newRow("Ctrl+click below the entries") << "ctrl-click-below";
+        QTest::newRow("clearSelection") << "clear";
+    }
+    void selectionCantBeEmptied() {
+        QFETCH(QString, way);
+        TempIpod ipod;
+        ipod.AddCard("Adam Brown");
+        ipod.AddCard("Jane Doe");
+        RecordingHooks hooks;
+        auto window = StartMainWindow(hooks);
+        QVERIFY(window);
+        auto* list = Find<QListWidget>(*window, "ListBox1");
+        ClickEntry(*window, "Jane Doe");
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+
+        const QRect entry = list->visualItemRect(EntryNamed(*window, "Jane Doe"));
+        const QPoint below(entry.center().x(), entry.bottom() + 30);
+        QVERIFY(list->viewport()->rect().contains(below));
+        QVERIFY(!list->itemAt(below));
+        if (way == "ctrl-click") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              entry.center());
+        } else if (way == "ctrl-space") {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        } else if (way == "click-below") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        } else if (way == "ctrl-click-below") {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, below);
+        } else {
+            list->clearSelection();
+        }
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().first()->text(), QString("Jane Doe"));
+        QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
+
+        // And the selected contact is the one acted on.
+        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        ClickButton(*window, "Button3");
+        QCOMPARE(alerts::lastShown().alertText,
+                 std::string("Are you sure you want to delete the following contact?\n\nJane Doe"));
+        QCOMPARE(ipod.cards(), QStringList{"Adam Brown.vcf"});
+        // A refill is the one way to an empty selection.
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
     }
 
     void placeholderChangesNothing() {

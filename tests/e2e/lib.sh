@@ -46,7 +46,7 @@ skip() {
 e2e_require() {
     local tool
     for tool in Xvfb xdotool xwininfo xprop import identify compare fusefat fusermount mkfs.vfat mcopy mtype \
-        mdir unshare; do
+        mdir unshare xclip iconv; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
     if [ ! -x "$KINFOLIO" ]; then
@@ -347,6 +347,30 @@ type_into() {
     [ -z "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177')" ] || delay=50
     click "$1" "$2"
     xdotool windowfocus --sync "$1" type --delay "$delay" -- "$3" || fail "could not type into window $1"
+}
+
+# field_text WID "X Y": the text of an entry field or note of the window, as the clipboard
+# gives it after Ctrl+A Ctrl+C (UTF-8).
+field_text() {
+    local wid=$1 tries=0 text
+    printf '%s' "-unset-" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    local xclip_pid=$!
+    until [ "$(xclip -o -selection clipboard 2>/dev/null)" = "-unset-" ]; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "the clipboard can't be set"
+        sleep 0.05
+    done
+    click "$wid" "$2"
+    keys "$wid" ctrl+a ctrl+c
+    tries=0
+    while :; do
+        text=$(xclip -o -selection clipboard 2>/dev/null)
+        [ "$text" != "-unset-" ] && break
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "nothing was copied from the field at $2"
+        sleep 0.05
+    done
+    kill "$xclip_pid" 2>/dev/null
+    wait "$xclip_pid" 2>/dev/null
+    printf '%s' "$text"
 }
 
 # Waits until a file exists (or, with "gone", until it no longer exists).

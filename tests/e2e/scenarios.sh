@@ -292,9 +292,9 @@ scenario_refused_name() {
     [ "$(image_cards | wc -l)" -eq 4 ] || fail "the iPod holds: $(image_cards | tr '\n' ,)"
 }
 
-# Letters outside ASCII are typed and written in the system's 8-bit encoding (UTF-8 here).
-# They go into the fields only: fusefat refuses file names outside ASCII (EPERM), which a
-# real FAT volume would take.
+# Letters outside ASCII are typed and written in the card encoding (Windows-1252 for the
+# C.UTF-8 locale, as for every Western one). They go into the fields only: fusefat refuses
+# file names outside ASCII (EPERM), which a real FAT volume would take.
 scenario_add_non_ascii() {
     make_image --cards 0
     mount_ipod
@@ -309,12 +309,60 @@ scenario_add_non_ascii() {
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
     wait_file "$CONTACTS/Zoe Muller.vcf"
-    card_bytes "Zoe" "Muller" "" "Köln" "" "Deutschland" "" "" "" "" "Grüße, Zoë" >"$WORK/expected.vcf"
+    card_bytes "Zoe" "Muller" "" "Köln" "" "Deutschland" "" "" "" "" "Grüße, Zoë" |
+        iconv -f UTF-8 -t WINDOWS-1252 >"$WORK/expected.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$CONTACTS/Zoe Muller.vcf" "the card of Zoe Muller"
     exit_main
     umount_ipod
     image_card "Zoe Muller.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Zoe Muller.vcf on the image"
+}
+
+# A city outside ASCII reaches the FAT32 image in the card encoding: "Montréal" as
+# 4D 6F 6E 74 72 E9 61 6C (Windows-1252), not as UTF-8's C3 A9; and it views back as typed.
+# A CardEncoding setting that names no encoding is said once, and the system's is used.
+scenario_add_city_in_card_encoding() {
+    make_image --cards 0
+    mount_ipod
+    preset_scheme Green
+    printf 'CardEncoding=no-such-encoding\n' >>"$SETTINGS"
+    start_app
+    EXCEPT="" wait_new_window
+    local error=$WID
+    window_geometry "$error"
+    [ "${WW}x${WH}" != "$MAIN_SIZE" ] || fail "no message about the unknown CardEncoding before the main window"
+    screenshot "error-unknown-card-encoding"
+    keys "$error" Return
+    wait_gone "$error" "message about the setting"
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    MAINW=$WID
+
+    open_add_window
+    type_into "$ADDW" "${ADD[first]}" "Marie"
+    type_into "$ADDW" "${ADD[last]}" "Roy"
+    type_into "$ADDW" "${ADD[city]}" "Montréal"
+    click "$ADDW" "${ADD[add]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    wait_file "$CONTACTS/Marie Roy.vcf"
+    # Nothing but the message said that the setting is unknown: the card is in Windows-1252.
+    click "$MAINW" "${MAIN[list1]}"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    local view=$WID
+    [ "$(field_text "$view" "${ADD[city]}")" = "Montréal" ] || fail "the View Contact window shows the city as '$(field_text "$view" "${ADD[city]}")'"
+    click "$view" "${VIEW[close]}"
+    wait_gone "$view" "View Contact window"
+    exit_main
+    grep -q '^CardEncoding=no-such-encoding$' "$SETTINGS" || fail "the CardEncoding setting was not kept: $(cat "$SETTINGS")"
+    umount_ipod
+
+    image_card "Marie Roy.vcf" >"$WORK/found.vcf"
+    grep -q $'^adr;home:;;;Montr\xe9al;;;\r$' "$WORK/found.vcf" ||
+        fail "the city is not 'Montr' E9 'al' on the image: $(od -An -tx1 "$WORK/found.vcf" | tr -s ' \n' ' ')"
+    ! grep -q $'\xc3\xa9' "$WORK/found.vcf" || fail "the card on the image holds UTF-8's C3 A9"
+    card_bytes Marie Roy "" "Montréal" | iconv -f UTF-8 -t WINDOWS-1252 >"$WORK/expected.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Marie Roy.vcf on the image"
 }
 
 # Add Jane Doe to an empty iPod: the image holds the 140-byte card, byte for byte.
@@ -484,6 +532,42 @@ scenario_view_contact() {
     [ "$(wc -c <"$WORK/lucie.vcf")" -eq 271 ] || fail "viewing changed Lucie Tremblay.vcf"
 }
 
+# A card another program wrote (vCard 3.0: folded lines, escapes, grouped and typed
+# properties, UTF-8) views with its fields in place (the postal code after the city); their
+# text is read back through the clipboard.
+scenario_view_other_writers_card() {
+    make_image --cards 0
+    printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "PRODID:-//Example//Address Book 1.0//EN" \
+        "N:Tremblay;Élodie;;;" "FN:Élodie Tremblay" "ORG:Example\, Inc." \
+        "item1.TEL;type=CELL:+1 514 555 0199" "TEL;TYPE=WORK,FAX:+1 514 555 0100" \
+        "item2.ADR;TYPE=HOME:;;1200 rue Peel;Montréal;QC;H3B 2T6;Canada" \
+        "EMAIL;TYPE=INTERNET,PREF:elodie@example.com" "URL:http\://example.com/elodie" \
+        "NOTE:First line\nsecond line\, with a comma and a long tail that the writer" \
+        " folded" "END:VCARD" >"$WORK/other.vcf"
+    MTOOLS_SKIP_CHECK=1 mcopy -o -i "$IMAGE" "$WORK/other.vcf" "::/Contacts/Elodie Tremblay.vcf" ||
+        fail "could not put the card into the image"
+    mount_ipod
+    start_with_ipod
+    click "$MAINW" "${MAIN[list1]}"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    local view=$WID field want got
+    screenshot "view-other-writers-card"
+    for field in "first:Élodie" "last:Tremblay" "address:1200 rue Peel" "city:Montréal H3B 2T6" \
+        "province:QC" "country:Canada" "phone:+1 514 555 0199" "fax:+1 514 555 0100" \
+        "email:elodie@example.com" "website:http://example.com/elodie"; do
+        want=${field#*:}
+        got=$(field_text "$view" "${ADD[${field%%:*}]}")
+        [ "$got" = "$want" ] || fail "View Contact shows ${field%%:*} as '$got', not '$want'"
+    done
+    click "$view" "${VIEW[close]}"
+    wait_gone "$view" "View Contact window"
+    exit_main
+    umount_ipod
+    image_card "Elodie Tremblay.vcf" >"$WORK/found.vcf"
+    expect_same_bytes "$WORK/other.vcf" "$WORK/found.vcf" "viewing changed the other writer's card"
+}
+
 # A card deleted behind the program's back: View shows the error naming the file, opens no
 # window, and the program goes on.
 scenario_view_deleted_card() {
@@ -628,6 +712,41 @@ scenario_export_contact() {
     exit_main
     umount_ipod
     [ "$(image_cards | wc -l)" -eq 4 ] || fail "exporting changed the cards on the iPod"
+}
+
+# Export over an existing file and over a symbolic link to one (outside the FAT volume):
+# each gets the card's bytes, keeps its mode, and the link stays a link to its target.
+scenario_export_over_existing() {
+    make_image
+    mount_ipod
+    local out="$WORK/exported"
+    mkdir -p "$out"
+    head -c 3000 /dev/zero | tr '\0' o >"$out/existing.vcf"
+    chmod 0640 "$out/existing.vcf"
+    head -c 3000 /dev/zero | tr '\0' t >"$out/target.vcf"
+    chmod 0604 "$out/target.vcf"
+    ln -s target.vcf "$out/link.vcf"
+    start_with_ipod
+
+    local target
+    for target in existing.vcf link.vcf; do
+        export_selected_to list2 "$out/$target"
+        EXCEPT="$EXPORTW" wait_window "Export Contact" # the file exists: replace it?
+        keys "$WID" alt+y
+        wait_gone "$EXPORTW" "save dialog"
+        settle_main "after exporting over $target"
+    done
+    exit_main
+
+    expect_same_bytes "$CONTACTS/Jane Doe.vcf" "$out/existing.vcf" "the existing file does not hold the card"
+    [ "$(stat -c %a "$out/existing.vcf")" = 640 ] || fail "the existing file's mode became $(stat -c %a "$out/existing.vcf")"
+    [ -L "$out/link.vcf" ] || fail "the symbolic link was replaced by a plain file"
+    [ "$(readlink "$out/link.vcf")" = target.vcf ] || fail "the link now points to $(readlink "$out/link.vcf")"
+    expect_same_bytes "$CONTACTS/Jane Doe.vcf" "$out/target.vcf" "the link's target does not hold the card"
+    [ "$(stat -c %a "$out/target.vcf")" = 604 ] || fail "the link target's mode became $(stat -c %a "$out/target.vcf")"
+    [ "$(ls -A "$out" | sort | tr '\n' ,)" = "existing.vcf,link.vcf,target.vcf," ] ||
+        fail "the export folder holds: $(ls -A "$out" | tr '\n' ,)"
+    umount_ipod
 }
 
 # Export onto the card itself, spelt in other letter case (the FAT volume ignores case):

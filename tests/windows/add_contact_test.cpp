@@ -1,5 +1,5 @@
 // The Add Contact window: checks, the replace question, failures that keep the window open,
-// 8-bit text and the keys Enter, Ctrl+Enter and Esc.
+// text in the card encoding, the note kept exactly as typed and the keys Enter, Ctrl+Enter and Esc.
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -81,6 +81,7 @@ private Q_SLOTS:
     void cleanup() {
         // Every alert a test provoked was one it expected and answered.
         QCOMPARE(alerts::lastShown().unansweredCount, 0);
+        store::SetCardEncoding(std::string());
     }
 
     void layout();
@@ -93,7 +94,12 @@ private Q_SLOTS:
     void noThenAskAgain();
     void failuresKeepTheWindowOpen_data();
     void failuresKeepTheWindowOpen();
-    void textOutsideAsciiIsWrittenAs8Bit();
+    void textOutsideAsciiIsWrittenInTheCardEncoding_data();
+    void textOutsideAsciiIsWrittenInTheCardEncoding();
+    void textTheEncodingCantHoldIsRefused_data();
+    void textTheEncodingCantHoldIsRefused();
+    void noteKeepsPastedCharactersExactly_data();
+    void noteKeepsPastedCharactersExactly();
     void enterPressesNothing();
     void ctrlEnterBreaksTheNoteLine();
     void cancelEscAndClose();
@@ -417,26 +423,169 @@ void AddContactTest::failuresKeepTheWindowOpen() {
     QVERIFY(ipod.entries().contains(QStringLiteral("Jane Roe.vcf")));
 }
 
-void AddContactTest::textOutsideAsciiIsWrittenAs8Bit() {
+void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("city");
+    // The card's n: and adr;home: lines as the iPod reads them.
+    QTest::addColumn<QByteArray>("nameLine");
+    QTest::addColumn<QByteArray>("addressLine");
+    QTest::newRow("windows-1252") << "windows-1252" << QStringLiteral("Zo\u00EB")
+                                  << QStringLiteral("M\u00FCller")
+                                  << QStringLiteral("Montr\u00E9al \u20AC")
+                                  << QByteArray("n:M\xFCller;Zo\xEB")
+                                  << QByteArray("adr;home:;;;Montr\xE9"
+                                                "al \x80;;;");
+    QTest::newRow("windows-1250") << "windows-1250" << QStringLiteral("\u0141ukasz")
+                                  << QStringLiteral("W\u0105s")
+                                  << QStringLiteral("\u0141\u00F3d\u017A")
+                                  << QByteArray("n:W\xB9s;\xA3ukasz")
+                                  << QByteArray("adr;home:;;;\xA3\xF3"
+                                                "d\x9F;;;");
+    QTest::newRow("UTF-8") << "UTF-8" << QStringLiteral("Zo\u00EB") << QStringLiteral("M\u00FCller")
+                           << QStringLiteral("\u0141\u00F3d\u017A")
+                           << QByteArray("n:M\xC3\xBCller;Zo\xC3\xAB")
+                           << QByteArray("adr;home:;;;\xC5\x81\xC3\xB3"
+                                         "d\xC5\xBA;;;");
+}
+
+void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
+    QFETCH(QString, encoding);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, city);
+    QFETCH(QByteArray, nameLine);
+    QFETCH(QByteArray, addressLine);
+    store::SetCardEncoding(encoding.toStdString());
     TempIpod ipod;
     ipod.Discover();
     AddContactWindow window;
     window.show();
-    const QString first = QStringLiteral("Zo\u00EB");
-    const QString last = QStringLiteral("M\u00FCller");
-    const QString city = QStringLiteral("K\u00F8benhavn");
     Type(Entry(window, "Edit1"), first);
     Type(Entry(window, "Edit7"), last);
     Type(Entry(window, "Edit8"), city);
     QCOMPARE(Entry(window, "Edit1")->text(), first);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
+    QCOMPARE(alerts::lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
+    // The file's name stays in the file system's own encoding; only the card's text changes.
     const QString fileName = first + " " + last + ".vcf";
     QCOMPARE(ipod.entries(), QStringList{fileName});
     const QByteArray card = ipod.read(fileName);
-    QVERIFY(card.contains("\r\nn:" + last.toLocal8Bit() + ";" + first.toLocal8Bit() + "\r\n"));
-    QVERIFY(card.contains("adr;home:;;;" + city.toLocal8Bit() + ";;;\r\n"));
+    QVERIFY2(card.contains("\r\n" + nameLine + "\r\n"), card.toPercentEncoding().constData());
+    QVERIFY2(card.contains("\r\n" + addressLine + "\r\n"), card.toPercentEncoding().constData());
+    // And the card reads back as typed.
+    const store::ContactCard read = store::ReadCardFile(fileName.toStdString());
+    QCOMPARE(QString::fromStdString(read.FirstName), first);
+    QCOMPARE(QString::fromStdString(read.LastName), last);
+    QCOMPARE(QString::fromStdString(read.City), city);
+}
+
+void AddContactTest::textTheEncodingCantHoldIsRefused_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("corrected");
+    QTest::newRow("last name") << "Edit7" << QStringLiteral("\u0141aski")
+                               << QStringLiteral("The iPod can't show \"\u0141\" in the Last Name "
+                                                 "field with the card encoding windows-1252.")
+                               << "Doe";
+    QTest::newRow("city") << "Edit8" << QStringLiteral("\u6771\u4EAC")
+                          << QStringLiteral("The iPod can't show \"\u6771\" in the City field "
+                                            "with the card encoding windows-1252.")
+                          << "Tokyo";
+    QTest::newRow("note") << "Memo1" << QStringLiteral("snow \u2603 man")
+                          << QStringLiteral("The iPod can't show \"\u2603\" in the Note field "
+                                            "with the card encoding windows-1252.")
+                          << "snow man";
+}
+
+// Refused before anything is asked or written: even an existing card of that name is not
+// offered for replacing, and the window keeps every entry for a correction.
+void AddContactTest::textTheEncodingCantHoldIsRefused() {
+    QFETCH(QString, entry);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(QString, corrected);
+    store::SetCardEncoding("windows-1252");
+    TempIpod ipod;
+    ipod.Discover();
+    const QByteArray old("an older card of Jane Doe\r\n");
+    ipod.write(QStringLiteral("Jane Doe.vcf"), old);
+    AddContactWindow window;
+    window.show();
+    FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
+    if (entry == "Memo1")
+        Note(window)->setPlainText(text);
+    else
+        Entry(window, entry.toLatin1())->setText(text);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    const alerts::LastShown& shown = alerts::lastShown();
+    QCOMPARE(shown.alertCount, 0);
+    QCOMPARE(shown.exceptionCount, 1);
+    QCOMPARE(QString::fromStdString(shown.exceptionMessage), message);
+    QVERIFY(window.isVisible());
+    QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
+    QCOMPARE(ipod.read(QStringLiteral("Jane Doe.vcf")), old);
+    if (entry == "Memo1")
+        QCOMPARE(Note(window)->toPlainText(), text);
+    else
+        QCOMPARE(Entry(window, entry.toLatin1())->text(), text);
+
+    // Corrected, the same window adds the contact (after the replace question).
+    if (entry == "Memo1")
+        Note(window)->setPlainText(corrected);
+    else
+        Entry(window, entry.toLatin1())->setText(corrected);
+    alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+    QCOMPARE(alerts::lastShown().exceptionCount, 1);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
+    const store::ContactCard written = store::ReadCardFile("Jane Doe.vcf");
+    const std::string& field = entry == "Edit7"   ? written.LastName
+                               : entry == "Edit8" ? written.City
+                                                  : written.Note;
+    QCOMPARE(QString::fromStdString(field), corrected);
+}
+
+void AddContactTest::noteKeepsPastedCharactersExactly_data() {
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("noteLine");
+    QTest::newRow("windows-1252") << "windows-1252"
+                                  << QByteArray("\r\nnote:typed 1\xA0"
+                                                "000\tkm\r\nnext\xA0line\r\ntel;home:");
+    QTest::newRow("UTF-8") << "UTF-8"
+                           << QByteArray("\r\nnote:typed 1\xC2\xA0"
+                                         "000\tkm\r\nnext\xC2\xA0"
+                                         "line\r\ntel;home:");
+}
+
+// Non-breaking spaces and tabs, pasted, reach the card as they are; line breaks as CR LF.
+void AddContactTest::noteKeepsPastedCharactersExactly() {
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, noteLine);
+    store::SetCardEncoding(encoding.toStdString());
+    TempIpod ipod;
+    ipod.Discover();
+    AddContactWindow window;
+    window.show();
+    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
+    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    QPlainTextEdit* note = Note(window);
+    QTest::keyClicks(note, QStringLiteral("typed "));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\u00A0000\tkm\nnext\u00A0line"));
+    QTest::keyClick(note, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(note->blockCount(), 2);
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+
+    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QVERIFY(!window.isVisible());
+    const QByteArray card = ipod.read(QStringLiteral("Jane Doe.vcf"));
+    QVERIFY2(card.contains(noteLine), card.toPercentEncoding().constData());
 }
 
 void AddContactTest::enterPressesNothing() {

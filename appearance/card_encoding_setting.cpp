@@ -1,0 +1,29 @@
+// The card encoding's setting, read under the same key as the scheme.
+
+#include "appearance/card_encoding_setting.h"
+
+#include "platform/desktop.h"
+
+namespace appearance {
+namespace {
+
+constexpr const char* kKey = "\\Software\\Quillmere Software\\Kinfolio";
+constexpr const char* kValue = "CardEncoding";
+
+} // namespace
+
+CardEncodingSetting LoadCardEncodingSetting() {
+    CardEncodingSetting setting;
+    setting.place = platform::SettingsPlace(kKey);
+    const auto registry = platform::CreateRegistry();
+    registry->SetRootKey(platform::kCurrentUserRoot);
+    // Nothing is created for it: a missing key or value is the system's encoding.
+    if (registry->KeyExists(kKey)) {
+        registry->OpenKey(kKey, false);
+        setting.name = registry->ReadString(kValue);
+    }
+    registry->CloseKey();
+    return setting;
+}
+
+} // namespace appearance
