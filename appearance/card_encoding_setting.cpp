@@ -2,7 +2,7 @@
 
 #include "appearance/card_encoding_setting.h"
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 namespace appearance {
 namespace {
@@ -14,9 +14,9 @@ constexpr const char* kValue = "CardEncoding";
 
 CardEncodingSetting LoadCardEncodingSetting() {
     CardEncodingSetting setting;
-    setting.place = platform::SettingsPlace(kKey);
-    const auto registry = platform::CreateRegistry();
-    registry->SetRootKey(platform::kCurrentUserRoot);
+    setting.place = desktop::SettingsPlace(kKey);
+    const auto registry = desktop::CreateRegistry();
+    registry->SetRootKey(desktop::kCurrentUserRoot);
     // Nothing is created for it: a missing key or value is the system's encoding.
     if (registry->KeyExists(kKey)) {
         registry->OpenKey(kKey, false);

@@ -11,7 +11,7 @@ namespace appearance {
 struct CardEncodingSetting {
     // The encoding's name as stored; empty when none is.
     std::string name;
-    // Where it is stored, as messages name it (platform::SettingsPlace).
+    // Where it is stored, as messages name it (desktop::SettingsPlace).
     std::string place;
 };
 

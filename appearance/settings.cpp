@@ -1,7 +1,7 @@
 // The one stored setting, the scheme's name, kept under the current user's key.
 
 #include "appearance/appearance.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 namespace appearance {
 namespace {
@@ -13,8 +13,8 @@ constexpr const char* kDefaultScheme = "Green";
 } // namespace
 
 void LoadColourScheme() {
-    const auto registry = platform::CreateRegistry();
-    registry->SetRootKey(platform::kCurrentUserRoot);
+    const auto registry = desktop::CreateRegistry();
+    registry->SetRootKey(desktop::kCurrentUserRoot);
     if (registry->KeyExists(kKey)) {
         registry->OpenKey(kKey, false);
         try {
@@ -34,8 +34,8 @@ void LoadColourScheme() {
 }
 
 void SaveColourScheme() {
-    const auto registry = platform::CreateRegistry();
-    registry->SetRootKey(platform::kCurrentUserRoot);
+    const auto registry = desktop::CreateRegistry();
+    registry->SetRootKey(desktop::kCurrentUserRoot);
     registry->OpenKey(kKey, false);
     registry->WriteString(kValue, CurrentScheme);
     registry->CloseKey();

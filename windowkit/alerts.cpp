@@ -15,7 +15,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "windowkit/desktop_centre.h"
 #include "windowkit/modal.h"
 #include "windowkit/text.h"
@@ -23,7 +23,7 @@
 namespace alerts {
 
 std::function<void(const std::string&)> PlaySound = [](const std::string& alias) {
-    platform::PlaySystemSound(alias);
+    desktop::PlaySystemSound(alias);
 };
 
 namespace {

@@ -57,7 +57,7 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog);
 // cancelled. A queued list of file names answers it instead of the user.
 std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog);
 
-// The sound each alert starts as it opens (platform::PlaySystemSound); tests record it here.
+// The sound each alert starts as it opens (desktop::PlaySystemSound); tests record it here.
 extern std::function<void(const std::string& alias)> PlaySound;
 
 // ---- For tests ----------------------------------------------------------------------------

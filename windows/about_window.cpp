@@ -4,14 +4,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "ui_TForm5.h"
 #include "windowkit/alerts.h"
 #include "windowkit/modal.h"
 #include "windows/about_texts.h"
 
 std::function<void(const std::string&)> AboutWindow::ShellOpen = [](const std::string& target) {
-    platform::ShellOpen(target);
+    desktop::ShellOpen(target);
 };
 
 namespace {

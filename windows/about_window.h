@@ -26,7 +26,7 @@ public:
     // Starts an e-mail to the support address.
     void supportClicked();
 
-    // The shell request the links make (platform::ShellOpen); tests put a recorder here.
+    // The shell request the links make (desktop::ShellOpen); tests put a recorder here.
     static std::function<void(const std::string&)> ShellOpen;
 
 protected:

@@ -15,7 +15,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "appearance/appearance.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/widgets.h"
 #include "windowkit/alerts.h"
@@ -31,8 +31,8 @@ public:
     }
     // The stored scheme; nothing when no key exists.
     static std::optional<std::string> Stored() {
-        auto registry = platform::CreateRegistry();
-        registry->SetRootKey(platform::kCurrentUserRoot);
+        auto registry = desktop::CreateRegistry();
+        registry->SetRootKey(desktop::kCurrentUserRoot);
         if (!registry->KeyExists(kSettingsKey))
             return std::nullopt;
         registry->OpenKey(kSettingsKey, false);
@@ -41,8 +41,8 @@ public:
         return value;
     }
     static void Store(const std::string& scheme) {
-        auto registry = platform::CreateRegistry();
-        registry->SetRootKey(platform::kCurrentUserRoot);
+        auto registry = desktop::CreateRegistry();
+        registry->SetRootKey(desktop::kCurrentUserRoot);
         registry->CreateKey(kSettingsKey);
         registry->OpenKey(kSettingsKey, false);
         registry->WriteString("Scheme", scheme);
@@ -50,16 +50,16 @@ public:
     }
     // Any other value under the program's key, as the user would set it.
     static void StoreValue(const std::string& name, const std::string& value) {
-        auto registry = platform::CreateRegistry();
-        registry->SetRootKey(platform::kCurrentUserRoot);
+        auto registry = desktop::CreateRegistry();
+        registry->SetRootKey(desktop::kCurrentUserRoot);
         registry->CreateKey(kSettingsKey);
         registry->OpenKey(kSettingsKey, false);
         registry->WriteString(name, value);
         registry->CloseKey();
     }
     static std::string StoredValue(const std::string& name) {
-        auto registry = platform::CreateRegistry();
-        registry->SetRootKey(platform::kCurrentUserRoot);
+        auto registry = desktop::CreateRegistry();
+        registry->SetRootKey(desktop::kCurrentUserRoot);
         registry->OpenKey(kSettingsKey, false);
         std::string value = registry->ReadString(name);
         registry->CloseKey();

@@ -2,7 +2,7 @@
 // offscreen platform.
 
 #include "appearance/appearance.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 #include <QApplication>
 #include <QColor>
@@ -253,8 +253,8 @@ private Q_SLOTS:
     void passesTheAddressUnchanged() {
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Opened");
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "Opened");
-        platform::ShellOpen("https://example.org/kinfolio/?from=about");
-        platform::ShellOpen("mailto:support@example.org");
+        desktop::ShellOpen("https://example.org/kinfolio/?from=about");
+        desktop::ShellOpen("mailto:support@example.org");
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
         QCOMPARE(opened.size(), 2);

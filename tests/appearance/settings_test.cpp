@@ -2,7 +2,7 @@
 // file, each case in its own configuration folder.
 
 #include "appearance/appearance.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "tests/support/permissions_obeyed.h"
 
 #include <QSettings>
@@ -407,8 +407,8 @@ TEST_F(Settings, TextWithAnyCharacterIsStillReadable) {
 
 // The accessor itself: how key paths map onto folders and files.
 TEST_F(Settings, KeyPathsMapOntoFoldersAndFiles) {
-    auto registry = platform::CreateRegistry();
-    registry->SetRootKey(platform::kCurrentUserRoot);
+    auto registry = desktop::CreateRegistry();
+    registry->SetRootKey(desktop::kCurrentUserRoot);
     EXPECT_TRUE(registry->KeyExists("\\Software"));
     EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software"));
     EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software\\Kinfolio"));
@@ -443,9 +443,9 @@ TEST_F(Settings, KeyPathsMapOntoFoldersAndFiles) {
 }
 
 TEST_F(Settings, ValuesNeedAnOpenKeyOfTheCurrentUser) {
-    auto registry = platform::CreateRegistry();
+    auto registry = desktop::CreateRegistry();
     EXPECT_THROW(registry->SetRootKey(0x80000002u), std::runtime_error); // the machine's
-    registry->SetRootKey(platform::kCurrentUserRoot);
+    registry->SetRootKey(desktop::kCurrentUserRoot);
     EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
     EXPECT_THROW(registry->ReadString("Scheme"), std::runtime_error);
     registry->OpenKey("\\Software", false);

@@ -1,7 +1,7 @@
 // System sounds: played asynchronously, and where no sound can be played (no device, an
 // unknown event) the call returns without a word on stderr.
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,10 @@ TEST(Sound, AlertSoundIsQuietWithoutASoundDevice) {
     setenv("HOME", home.c_str(), 1);
 
     const std::string written = CapturedStderr(home / "stderr.txt", [] {
-        platform::PlaySystemSound("SystemExclamation");
-        platform::PlaySystemSound("SystemExclamation"); // each alert plays it again
-        platform::PlaySystemSound("NoSuchEvent");
-        platform::PlaySystemSound("");
+        desktop::PlaySystemSound("SystemExclamation");
+        desktop::PlaySystemSound("SystemExclamation"); // each alert plays it again
+        desktop::PlaySystemSound("NoSuchEvent");
+        desktop::PlaySystemSound("");
     });
     EXPECT_EQ(written, "");
     fs::remove_all(home);

@@ -2,7 +2,7 @@
 // and SaveColourScheme, the registry accessor itself, and the alert sound without a sound
 // device.
 #include "appearance/appearance.h"
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 #include <windows.h>
 
@@ -149,8 +149,8 @@ TEST_F(Registry, KeyRemovedWhileRunningIsWrittenAgainAtClose) {
 }
 
 TEST_F(Registry, AccessorNeedsAnOpenKeyAndTakesRelativePaths) {
-    auto registry = platform::CreateRegistry();
-    registry->SetRootKey(platform::kCurrentUserRoot);
+    auto registry = desktop::CreateRegistry();
+    registry->SetRootKey(desktop::kCurrentUserRoot);
     EXPECT_THROW(registry->ReadString("Scheme"), std::runtime_error);
     EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
     EXPECT_TRUE(registry->KeyExists("\\Software"));
@@ -167,10 +167,10 @@ TEST_F(Registry, AccessorNeedsAnOpenKeyAndTakesRelativePaths) {
 
 TEST(Sound, AlertSoundReturnsWithoutASoundDevice) {
     // No sound device here: each call must come back at once and change nothing.
-    EXPECT_NO_THROW(platform::PlaySystemSound("SystemExclamation"));
-    EXPECT_NO_THROW(platform::PlaySystemSound("SystemExclamation")); // each alert plays it
-    EXPECT_NO_THROW(platform::PlaySystemSound("NoSuchEvent"));
-    EXPECT_NO_THROW(platform::PlaySystemSound(""));
+    EXPECT_NO_THROW(desktop::PlaySystemSound("SystemExclamation"));
+    EXPECT_NO_THROW(desktop::PlaySystemSound("SystemExclamation")); // each alert plays it
+    EXPECT_NO_THROW(desktop::PlaySystemSound("NoSuchEvent"));
+    EXPECT_NO_THROW(desktop::PlaySystemSound(""));
     // The process goes on as before: the registry still answers.
     EXPECT_TRUE(KeyExists("Software"));
 }

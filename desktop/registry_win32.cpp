@@ -1,6 +1,6 @@
 // The per-user settings store on Windows: the registry, through the ANSI registry calls.
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 #include "platform/win32_error.h"
 
 #include <windows.h>
@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace desktop {
+namespace win32 = platform::win32;
 namespace {
 
 std::string RootName(std::uint32_t root) {
@@ -184,4 +185,4 @@ std::unique_ptr<Registry> CreateRegistry() {
     return std::make_unique<Win32Registry>();
 }
 
-} // namespace platform
+} // namespace desktop

@@ -1,12 +1,12 @@
 // System sounds on Windows: the sound the user set for the event alias.
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 #include <windows.h>
 
 #include <mmsystem.h>
 
-namespace platform {
+namespace desktop {
 
 void PlaySystemSound(const std::string& alias) {
     // Asynchronous, and silent (not the default beep) when the event has no sound; no
@@ -14,4 +14,4 @@ void PlaySystemSound(const std::string& alias) {
     (void)PlaySoundA(alias.c_str(), nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT);
 }
 
-} // namespace platform
+} // namespace desktop

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace desktop {
 
 // HKEY_CURRENT_USER.
 inline constexpr std::uint32_t kCurrentUserRoot = 0x80000001u;
@@ -50,4 +50,4 @@ void PlaySystemSound(const std::string& alias);
 // is not reported.
 void ShellOpen(const std::string& target);
 
-} // namespace platform
+} // namespace desktop

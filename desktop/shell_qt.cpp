@@ -1,15 +1,15 @@
 // Shell requests through Qt, which hands them to the desktop's registered handlers.
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 #include <QDesktopServices>
 #include <QString>
 #include <QUrl>
 
-namespace platform {
+namespace desktop {
 
 void ShellOpen(const std::string& target) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(target)));
 }
 
-} // namespace platform
+} // namespace desktop

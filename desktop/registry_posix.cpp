@@ -6,7 +6,7 @@
 // one names the file. A key also exists as a parent of other keys when its folder exists.
 // Only the current user's root is kept here; other roots have no place in this layout.
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 #include <QSettings>
 #include <QString>
@@ -27,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform {
+namespace desktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -423,4 +423,4 @@ std::string SettingsPlace(const std::string& key) {
     return "the settings file " + Quoted(PosixRegistry().FileOfKey(key));
 }
 
-} // namespace platform
+} // namespace desktop

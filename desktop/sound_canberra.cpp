@@ -1,13 +1,13 @@
 // System sounds through libcanberra and the freedesktop sound theme. The Windows event
 // aliases are mapped to the theme's nearest events.
 
-#include "platform/desktop.h"
+#include "desktop/desktop.h"
 
 #include <canberra.h>
 
 #include <string_view>
 
-namespace platform {
+namespace desktop {
 namespace {
 
 const char* ThemeEvent(std::string_view alias) {
@@ -56,4 +56,4 @@ void PlaySystemSound(const std::string& alias) {
     ca_context_play(context, 0, CA_PROP_EVENT_ID, event, nullptr);
 }
 
-} // namespace platform
+} // namespace desktop
