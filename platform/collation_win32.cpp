@@ -29,4 +29,27 @@ int CompareNames(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// LCMapStringA's sort keys compare byte by byte as CompareStringA compares the texts, with
+// the same locale and flags.
+bool NameSortKey(const std::string& name, std::string& key) {
+    if (name.empty()) {
+        key.clear();
+        return true;
+    }
+    const int length = static_cast<int>(name.size());
+    const int size = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE,
+                                  name.data(), length, nullptr, 0);
+    if (size <= 0)
+        return false;
+    key.assign(static_cast<std::size_t>(size), '\0');
+    return LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.data(),
+                        length, key.data(), size) == size;
+}
+
+// The listing checks the keys' order with CompareNames: a failed comparison above falls
+// back to bytes, which the keys don't know of.
+bool NameSortKeysAreExact() {
+    return false;
+}
+
 } // namespace platform

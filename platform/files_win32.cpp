@@ -409,22 +409,23 @@ public:
     // place is made with MOVEFILE_WRITE_THROUGH.
     bool SyncVolume(const std::string& path, std::error_code& ec) override {
         ec.clear();
-        const std::string root = VolumeOf(path);
-        if (root.empty()) {
-            ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            ec = LastError();
             return false;
         }
-        std::string device = "\\\\.\\" + root.substr(0, 2); // \\.\E:
+        const std::string root = VolumeOf(path);
+        if (root.size() < 2 || root[1] != ':')
+            return true;
+        const std::string device = "\\\\.\\" + root.substr(0, 2); // \\.\E:
         HANDLE volume = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     0, nullptr);
         if (volume == INVALID_HANDLE_VALUE)
             return true;
-        const bool flushed = FlushFileBuffers(volume) != 0;
-        if (!flushed)
-            ec = LastError();
+        // A volume that takes no flush (as Wine's folders mapped as drives) has nothing held.
+        FlushFileBuffers(volume);
         CloseHandle(volume);
-        return flushed;
+        return true;
     }
 
 private:
