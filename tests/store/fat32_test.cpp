@@ -2,6 +2,7 @@
 // a private mount namespace of this process, found through the system's own file system
 // layer. Reported as skipped (exit code 77) where such a mount can't be made.
 #include "platform/filesystem.h"
+#include "store/import.h"
 #include "store/store.h"
 #include "support.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -179,6 +181,62 @@ TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
     ASSERT_TRUE(Shell("MTOOLS_SKIP_CHECK=1 mtype -i " + Quoted(image) +
                       " '::/Contacts/Kept Card.vcf' > " + Quoted(work / "kept.vcf")));
     EXPECT_EQ(ReadBytes(work / "kept.vcf"), CardText(kept));
+}
+
+// An import onto an iPod that fills up midway: the volume is filled beforehand (with mtools,
+// on the image) to a few kilobytes short of full, so that the import runs out of room after
+// a few cards. The cards written before stay whole, the one that failed leaves no trace, and
+// the summary says how many were written and which card failed.
+TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
+    const fs::path full = work / "full.img";
+    const fs::path mountPoint = "/media/FULL";
+    ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " make " + Quoted(full) +
+                      " --cards 0 --size 33 >/dev/null"));
+    // What is free, less 16 KB, goes to one filler file.
+    ASSERT_TRUE(Shell("fill=$(( $(MTOOLS_SKIP_CHECK=1 mdir -i " + Quoted(full) +
+                      " ::/ | sed -n 's/^ *\\([0-9 ]*\\) bytes free.*/\\1/p' | tr -d ' ')"
+                      " - 16384 )) && head -c $fill /dev/zero > " + Quoted(work / "filler") +
+                      " && MTOOLS_SKIP_CHECK=1 mcopy -i " + Quoted(full) + " " +
+                      Quoted(work / "filler") + " ::/filler"));
+    fs::create_directory(mountPoint);
+    ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(full) + " " +
+                      Quoted(mountPoint)));
+    struct Unmount {
+        fs::path point;
+        ~Unmount() {
+            if (::chdir("/") == 0)
+                Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(point));
+        }
+    } unmount{mountPoint};
+
+    std::string book;
+    for (int i = 0; i < 40; ++i)
+        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) +
+                ";;;\r\nNOTE:" + std::string(2000, 'x') + "\r\nEND:VCARD\r\n";
+    const fs::path bookPath = work / "book.vcf";
+    {
+        std::ofstream out(bookPath, std::ios::binary);
+        out << book;
+    }
+    store::ContactsDir = (mountPoint / "Contacts").string() + "/";
+    const store::ImportPlan plan = store::PlanImport({bookPath.string()});
+    ASSERT_EQ(plan.cards.size(), 40u);
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    ASSERT_TRUE(summary.failure.has_value()) << store::DescribeSummary(summary);
+    EXPECT_GT(summary.imported, 0u);
+    EXPECT_LT(summary.imported, 40u);
+    const std::string text = store::DescribeSummary(summary);
+    EXPECT_NE(text.find("stopped after " + std::to_string(summary.imported)), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(plan.cards[summary.imported].fileName), std::string::npos) << text;
+
+    // Exactly the cards written, each whole; no temporary file left behind.
+    const std::vector<std::string> entries = EntriesOf(mountPoint / "Contacts");
+    EXPECT_EQ(entries.size(), summary.imported);
+    for (std::size_t i = 0; i < summary.imported; ++i)
+        EXPECT_EQ(ReadBytes(mountPoint / "Contacts" / plan.cards[i].fileName), plan.cards[i].bytes)
+            << plan.cards[i].fileName;
+    store::ContactsDir.clear();
 }
 
 } // namespace
