@@ -1,14 +1,14 @@
 #pragma once
-// Conversion between the widgets' text and the program's 8-bit text (the system's 8-bit
-// encoding: UTF-8 on Linux, the ANSI code page on Windows).
+// Conversion between the widgets' text and the program's text, which is UTF-8 on every
+// system: the store converts card contents to and from the card encoding itself.
 
 #include <QString>
 #include <string>
 
 inline std::string ToText(const QString& s) {
-    return s.toLocal8Bit().toStdString();
+    return s.toUtf8().toStdString();
 }
 
 inline QString FromText(const std::string& s) {
-    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
