@@ -1,5 +1,5 @@
 // The file system of Windows: drive letters as they are, files through Win32 handles, names
-// in the ANSI code page.
+// in the ANSI code page (the program's UTF-8 converted at each call).
 #include "platform/drives_win32.h"
 #include "platform/filesystem.h"
 #include "platform/win32_error.h"
@@ -21,6 +21,55 @@ using win32::LastError;
 
 bool HasAttribute(DWORD attributes, DWORD attribute) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
+}
+
+// Paths are the program's text, UTF-8; the ANSI calls take the ANSI code page. A name that
+// is not UTF-8, or holds a letter the code page lacks, becomes one that no file can have
+// ("?" in it), so that the call fails rather than finding another file.
+std::string Ansi(const std::string& utf8) {
+    bool ascii = true;
+    for (char c : utf8)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return utf8;
+    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                               static_cast<int>(utf8.size()), nullptr, 0);
+    if (wideLength <= 0)
+        return "?";
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                        wide.data(), wideLength);
+    BOOL lost = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength,
+                                           nullptr, 0, nullptr, &lost);
+    if (length <= 0 || lost)
+        return "?";
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, ansi.data(), length,
+                        nullptr, &lost);
+    return lost ? std::string("?") : ansi;
+}
+
+// A name the ANSI calls gave back, as the program's text.
+std::string Utf8(const std::string& ansi) {
+    bool ascii = true;
+    for (char c : ansi)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+        return ansi;
+    const int wideLength =
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    if (wideLength <= 0)
+        return ansi;
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
+                        wideLength);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr,
+                        nullptr);
+    return utf8;
 }
 
 class Win32File : public File {
@@ -152,12 +201,12 @@ bool IsDeviceName(const std::string& path) {
 std::string FullPath(const std::string& path) {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length = GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()),
+        const DWORD length = GetFullPathNameA(Ansi(path).c_str(), static_cast<DWORD>(buffer.size()),
                                               buffer.data(), nullptr);
         if (length == 0)
             return {};
         if (length < buffer.size())
-            return std::string(buffer.data(), length);
+            return Utf8(std::string(buffer.data(), length));
         buffer.resize(length + 1);
     }
 }
@@ -169,17 +218,17 @@ public:
     int CurrentDrive() override { return win32::CurrentDrive(); }
 
     bool DirectoryExists(const std::string& path) override {
-        return HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+        return HasAttribute(GetFileAttributesA(Ansi(path).c_str()), FILE_ATTRIBUTE_DIRECTORY);
     }
 
     bool SetCurrentDir(const std::string& path) override {
-        return !path.empty() && SetCurrentDirectoryA(path.c_str());
+        return !path.empty() && SetCurrentDirectoryA(Ansi(path).c_str());
     }
 
     std::vector<std::string> FindFiles(const std::string& pattern) override {
         std::vector<std::string> names;
         WIN32_FIND_DATAA found{};
-        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        HANDLE search = FindFirstFileA(Ansi(pattern).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
             return names;
         do {
@@ -191,7 +240,7 @@ public:
             // "*.vcf" would find "a.vcfx" (A~1.VCF): the long name alone decides.
             if (!MatchesFilePattern(found.cFileName, pattern))
                 continue;
-            names.emplace_back(found.cFileName);
+            names.push_back(Utf8(found.cFileName));
         } while (FindNextFileA(search, &found));
         FindClose(search);
         return names;
@@ -200,8 +249,8 @@ public:
     bool DeleteFile(const std::string& path) override {
         // A read-only file stays, whoever asks.
         return !path.empty() &&
-               !HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_READONLY) &&
-               DeleteFileA(path.c_str());
+               !HasAttribute(GetFileAttributesA(Ansi(path).c_str()), FILE_ATTRIBUTE_READONLY) &&
+               DeleteFileA(Ansi(path).c_str());
     }
 
     // Spelt as given, against the current directory when relative: a message names the
@@ -245,19 +294,19 @@ public:
             disposition = OPEN_ALWAYS;
             // The attribute is honoured even where the file system would let the user
             // write (Wine run by the superuser does).
-            if (HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_READONLY)) {
+            if (HasAttribute(GetFileAttributesA(Ansi(path).c_str()), FILE_ATTRIBUTE_READONLY)) {
                 ec = Error(ERROR_ACCESS_DENIED);
                 return nullptr;
             }
             break;
         }
-        HANDLE handle = CreateFileA(path.c_str(), access, 0, nullptr, disposition,
+        HANDLE handle = CreateFileA(Ansi(path).c_str(), access, 0, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             ec = LastError();
             // A folder of that name can't be opened as a file.
             if (ec.value() == ERROR_ACCESS_DENIED &&
-                HasAttribute(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_DIRECTORY))
+                HasAttribute(GetFileAttributesA(Ansi(path).c_str()), FILE_ATTRIBUTE_DIRECTORY))
                 ec = Error(ERROR_DIRECTORY);
             return nullptr;
         }
@@ -273,7 +322,7 @@ public:
                        std::error_code& ec) override {
         ec.clear();
         content.clear();
-        HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        HANDLE handle = CreateFileA(Ansi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             ec = LastError();
@@ -298,14 +347,14 @@ public:
     }
 
     bool FileExists(const std::string& path) override {
-        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const DWORD attributes = GetFileAttributesA(Ansi(path).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES &&
                (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
         ec.clear();
-        const DWORD target = GetFileAttributesA(to.c_str());
+        const DWORD target = GetFileAttributesA(Ansi(to).c_str());
         if (target != INVALID_FILE_ATTRIBUTES) {
             if (target & FILE_ATTRIBUTE_DIRECTORY) {
                 ec = Error(ERROR_DIRECTORY);
@@ -319,7 +368,7 @@ public:
         }
         // One rename of the directory entry: the target is its old or its new self. (Wine's
         // ReplaceFileA leaves its own temporary files behind when the target is in use.)
-        if (MoveFileExA(from.c_str(), to.c_str(),
+        if (MoveFileExA(Ansi(from).c_str(), Ansi(to).c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         ec = LastError();
@@ -339,14 +388,14 @@ public:
     PathKind KindOf(const std::string& path) override {
         if (IsDeviceName(path))
             return PathKind::Other;
-        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const DWORD attributes = GetFileAttributesA(Ansi(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return PathKind::Missing;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return PathKind::Folder;
         // Opened for no access at all, which reads nothing and touches nothing, to ask what
         // it is; a file held open unshared by someone else is still a file.
-        HANDLE handle = CreateFileA(path.c_str(), 0,
+        HANDLE handle = CreateFileA(Ansi(path).c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
@@ -364,7 +413,7 @@ public:
             ec = std::make_error_code(std::errc::operation_not_supported);
             return nullptr;
         }
-        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const DWORD attributes = GetFileAttributesA(Ansi(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             ec = LastError();
             return nullptr;
@@ -380,7 +429,7 @@ public:
         }
         // OPEN_EXISTING never creates and, unlike TRUNCATE_EXISTING, leaves the content
         // until the caller resizes it.
-        HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        HANDLE handle = CreateFileA(Ansi(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             ec = LastError();
@@ -409,7 +458,7 @@ public:
     // place is made with MOVEFILE_WRITE_THROUGH.
     bool SyncVolume(const std::string& path, std::error_code& ec) override {
         ec.clear();
-        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributesA(Ansi(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
             ec = LastError();
             return false;
         }
@@ -431,10 +480,10 @@ public:
 private:
     // The volume's root path that holds an existing path; empty when it is missing.
     static std::string VolumeOf(const std::string& path) {
-        if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        if (path.empty() || GetFileAttributesA(Ansi(path).c_str()) == INVALID_FILE_ATTRIBUTES)
             return {};
         std::vector<char> volume(MAX_PATH + 1);
-        if (!GetVolumePathNameA(path.c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+        if (!GetVolumePathNameA(Ansi(path).c_str(), volume.data(), static_cast<DWORD>(volume.size())))
             return {};
         return volume.data();
     }

@@ -169,7 +169,8 @@ TEST_F(Import, OneCardPerPersonNamedAsTheWriterNamesThem) {
     EXPECT_EQ(Cards().size(), 6u);
 
     // The card encoding, not UTF-8, and the writer's own lines.
-    const std::string mueller = ReadBytes(contacts / "Jürgen Müller.vcf");
+    // The file name is the program's text, UTF-8, whatever the system's narrow encoding.
+    const std::string mueller = ReadBytes(contacts / fs::path(u8"Jürgen Müller.vcf"));
     EXPECT_NE(mueller.find("n:M\xFCller;J\xFCrgen\r\n"), std::string::npos) << mueller;
     EXPECT_NE(mueller.find("tel;home:+49 30 1234\r\n"), std::string::npos) << mueller;
 

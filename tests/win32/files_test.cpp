@@ -47,6 +47,28 @@ TEST_F(DriveE, ListingTakesPlainReadOnlyAndHiddenFilesOnly) {
     EXPECT_EQ(fileSystem().NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
 }
 
+// Names are the program's text (UTF-8); on the disk they are in the ANSI code page, as other
+// Windows programs see them. A letter the code page lacks makes no file at all.
+TEST_F(DriveE, NamesOutsideAsciiAreTheAnsiCodePagesOnDisk) {
+    store::SetCardEncoding("windows-1252");
+    store::ContactCard card;
+    card.FirstName = "J\xC3\xA9r\xC3\xB4me"; // Jérôme
+    card.LastName = "Dupr\xC3\xA9";            // Dupré
+    card.City = "Montr\xC3\xA9" "al";
+    const std::string fileName = store::CardFileName(card);
+    store::WriteCardFile(fileName, store::EncodeCardLines(card));
+    // The ANSI name on the disk: 0xE9, 0xF4 as windows-1252 has them.
+    EXPECT_NE(GetFileAttributesA("E:\\Contacts\\J\xE9r\xF4me Dupr\xE9.vcf"),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9"});
+    EXPECT_EQ(store::ReadCardFile(fileName), card);
+    EXPECT_TRUE(store::CardFileExists(fileName));
+    // A letter windows-1252 lacks: refused by the system layer, nothing written.
+    EXPECT_THROW(store::WriteCardFile("\xC5\x81ukasz Nowak.vcf", {"x"}), store::StoreError);
+    EXPECT_EQ(store::ListCardNames().size(), 1u);
+    store::SetCardEncoding("");
+}
+
 TEST_F(DriveE, ReadOnlyAttributeRefusesReplaceDeleteAndWrite) {
     const std::string old = "begin:vcard\r\nold\r\n";
     win32test::WriteFile("E:\\Contacts\\Locked.vcf", old, FILE_ATTRIBUTE_READONLY);
