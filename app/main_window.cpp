@@ -25,10 +25,6 @@ const char* const MainWindow::kNoContacts = "No Contacts";
 
 namespace {
 
-// Where each entry keeps the exact name of the card file it was listed from (a QByteArray): the
-// shown text may differ from it in letter case and in bytes that are not text.
-constexpr int kFileNameRole = Qt::UserRole;
-
 // The contact list's colour, the same in every scheme.
 const QColor kListColour(209, 218, 233);
 constexpr int kItemHeight = 13;
@@ -127,8 +123,10 @@ store::ListedCard MainWindow::SelectedCard() const {
     if (selected.isEmpty())
         alerts::Abort();
     const QListWidgetItem& entry = *selected.first();
-    return store::ListedCard{ToText(entry.text()),
-                             entry.data(kFileNameRole).toByteArray().toStdString()};
+    store::ListedCard card{ToText(entry.text()), std::string()};
+    const auto unusual = unusualFileNames_.find(ui->ListBox1->row(&entry));
+    card.fileName = unusual != unusualFileNames_.end() ? unusual->second : card.name + ".vcf";
+    return card;
 }
 
 void MainWindow::KeepSelection() {
@@ -165,23 +163,28 @@ void MainWindow::exitClicked() {
 }
 
 void MainWindow::ListRefresh() {
-    // The store makes the contacts folder current again, whatever moved it away.
-    const std::vector<store::ListedCard> cards = store::ListCards();
+    // The store makes the contacts folder current again, whatever moved it away. All entries
+    // go in with one insertion: one by one, the list lays itself out again for each.
+    QStringList entries;
+    std::unordered_map<int, std::string> unusual;
+    store::VisitCards([&entries, &unusual](std::string_view name, std::string_view file) {
+        const bool usual = file.size() == name.size() + 4 && file.substr(0, name.size()) == name &&
+                           file.substr(name.size()) == ".vcf";
+        if (!usual)
+            unusual.emplace(static_cast<int>(entries.size()), std::string(file));
+        entries.append(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    });
 
     QListWidget& list = *ui->ListBox1;
     const QSignalBlocker quiet(&list);
     list.clear();
+    unusualFileNames_ = std::move(unusual);
     selectedRow_ = -1;
-    listIsPlaceholder_ = cards.empty();
-    if (listIsPlaceholder_) {
+    listIsPlaceholder_ = entries.isEmpty();
+    if (listIsPlaceholder_)
         list.addItem(kNoContacts);
-    } else {
-        for (const store::ListedCard& card : cards) {
-            auto* entry = new QListWidgetItem(FromText(card.name));
-            entry->setData(kFileNameRole, QByteArray::fromStdString(card.fileName));
-            list.addItem(entry);
-        }
-    }
+    else
+        list.addItems(entries);
     list.clearSelection();
     list.setCurrentItem(nullptr);
     ui->Button3->setEnabled(false);

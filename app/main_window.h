@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "store/store.h"
 
@@ -63,6 +64,9 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     bool listIsPlaceholder_ = false;
+    // The card file of each row whose file name is not its shown text and ".vcf" (another
+    // letter case of the extension, bytes that are not text): the rest need no copy.
+    std::unordered_map<int, std::string> unusualFileNames_;
     // The row selected last since the refill; -1 for none.
     int selectedRow_ = -1;
     bool centred_ = false;

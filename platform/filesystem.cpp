@@ -31,7 +31,7 @@ unsigned fileSystemGeneration() {
     return generation;
 }
 
-bool MatchesFilePattern(const std::string& name, const std::string& pattern) {
+bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
     // "*.ext", the listing's own pattern, is a comparison of the name's end: spare it the
     // general matching below, which retries from every character of every name.
     if (!pattern.empty() && pattern[0] == '*' &&

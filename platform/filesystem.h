@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -140,7 +141,7 @@ bool IsPlainFileName(const std::string& name);
 
 // True when the name matches a pattern of "*" (any run of characters) and "?" (any one),
 // the letter case of ASCII letters ignored.
-bool MatchesFilePattern(const std::string& name, const std::string& pattern);
+bool MatchesFilePattern(std::string_view name, std::string_view pattern);
 
 // Removes the last "." of a name and everything after it; a name without "." stays whole.
 std::string CutExtension(const std::string& name);

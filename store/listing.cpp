@@ -3,42 +3,59 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <string_view>
 
 namespace store {
 
 namespace {
 
-// The text with every byte that doesn't belong to a valid UTF-8 sequence (overlong forms,
-// surrogates and values past U+10FFFF included) replaced by U+FFFD.
-std::string ReadableText(const std::string& bytes) {
+// The length of the valid UTF-8 sequence at bytes[i], 0 when none starts there (overlong
+// forms, surrogates and values past U+10FFFF are not valid).
+std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[i + k]);
+        if (k == 1 ? next < low || next > high : next < 0x80 || next > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+bool IsReadable(std::string_view bytes) {
+    for (std::size_t i = 0, length = 0; i < bytes.size(); i += length)
+        if ((length = SequenceLength(bytes, i)) == 0)
+            return false;
+    return true;
+}
+
+// The text with every byte that doesn't belong to a valid UTF-8 sequence replaced by U+FFFD.
+std::string ReadableText(std::string_view bytes) {
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string text;
     text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
-        if (lead < 0x80)
-            length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        bool valid = length > 0 && i + length <= bytes.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            valid = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
-        }
-        if (valid) {
-            text.append(bytes, i, length);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = SequenceLength(bytes, i);
+        if (length > 0) {
+            text.append(bytes.substr(i, length));
             i += length;
         } else {
             text += kReplacement;
@@ -48,103 +65,129 @@ std::string ReadableText(const std::string& bytes) {
     return text;
 }
 
+// A file name without its extension (the last "." and what follows).
+std::string_view Stem(const std::string& file) {
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string::npos ? std::string_view(file) : std::string_view(file).substr(0, dot);
+}
+
 // Where each name goes in the contact-name order, by the comparison itself; names that
 // compare equal keep their order.
-std::vector<std::size_t> OrderByComparison(const std::vector<std::string>& names) {
-    std::vector<std::size_t> order(names.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&names](std::size_t a, std::size_t b) {
+std::vector<std::uint32_t> OrderByComparison(const std::vector<std::string>& files) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const std::string& file : files)
+        names.emplace_back(Stem(file));
+    std::vector<std::uint32_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::stable_sort(order.begin(), order.end(), [&names](std::uint32_t a, std::uint32_t b) {
         return platform::CompareNames(names[a], names[b]) < 0;
     });
     return order;
 }
 
-// Where each name goes in the contact-name order (platform::CompareNames), names that
-// compare equal in the folder's order.
-std::vector<std::size_t> NameOrder(const std::vector<std::string>& names) {
+// Where each card file goes in the contact-name order (platform::CompareNames of the names
+// without extension), names that compare equal in the folder's order.
+std::vector<std::uint32_t> NameOrder(const std::vector<std::string>& files) {
     // One collation key per name, then a sort of the keys: comparing names pair by pair
-    // collates each name about log2(n) times. The key's first eight bytes, as one number,
-    // settle most comparisons without a call; the position breaks ties, so names that
-    // compare equal keep the folder's order.
+    // collates each name about log2(n) times. The keys lie end to end in one buffer, as a
+    // string each would cost an allocation and its own memory. The key's first eight bytes,
+    // as one number, settle most comparisons without touching the buffer; the position
+    // breaks ties, so names that compare equal keep the folder's order.
     struct Entry {
         std::uint64_t head;
-        std::size_t at;
-        std::string key;
+        std::uint32_t at;
+        std::uint32_t keyLength;
+        std::size_t keyStart;
     };
     std::vector<Entry> entries;
-    entries.reserve(names.size());
-    bool keyed = true;
-    for (const auto& name : names) {
-        std::string key;
-        if (!platform::NameSortKey(name, key)) {
-            keyed = false; // a name only the comparison itself orders: compare them all
-            continue;
-        }
+    entries.reserve(files.size());
+    std::string keys;
+    std::size_t total = 0;
+    for (const std::string& file : files)
+        total += file.size();
+    keys.reserve(total);
+    std::string name, key;
+    for (const std::string& file : files) {
+        name.assign(Stem(file));
+        if (!platform::NameSortKey(name, key))
+            return OrderByComparison(files); // a name only the comparison itself orders
         std::uint64_t head = 0;
         for (std::size_t i = 0; i < 8; ++i)
             head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-        entries.push_back({head, entries.size(), std::move(key)});
-        if (!keyed)
-            break;
+        entries.push_back({head, static_cast<std::uint32_t>(entries.size()),
+                           static_cast<std::uint32_t>(key.size()), keys.size()});
+        keys += key;
     }
-    if (!keyed)
-        return OrderByComparison(names);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    const std::string_view all(keys);
+    std::sort(entries.begin(), entries.end(), [all](const Entry& a, const Entry& b) {
         if (a.head != b.head)
             return a.head < b.head;
-        const int order = a.key.compare(b.key);
+        const int order = all.substr(a.keyStart, a.keyLength).compare(all.substr(b.keyStart, b.keyLength));
         return order != 0 ? order < 0 : a.at < b.at;
     });
     // Some locales' rules weigh characters they ignore differently in keys than in
-    // comparisons (code-point order has no such rules). Neighbours in order, equal ones in the folder's
-    // order, make the one order the comparison gives; otherwise the names are sorted by the comparison itself.
-    const bool checked = !platform::NameSortKeysAreExact();
-    for (std::size_t i = 1; checked && i < entries.size(); ++i) {
-        const int order =
-            platform::CompareNames(names[entries[i - 1].at], names[entries[i].at]);
-        if (order > 0 || (order == 0 && entries[i - 1].at > entries[i].at))
-            return OrderByComparison(names);
+    // comparisons (code-point order has no such rules). Neighbours in order, equal ones in the
+    // folder's order, make the one order the comparison gives; otherwise the names are sorted
+    // by the comparison itself.
+    if (!platform::NameSortKeysAreExact()) {
+        std::string previous;
+        for (std::size_t i = 1; i < entries.size(); ++i) {
+            previous.assign(Stem(files[entries[i - 1].at]));
+            name.assign(Stem(files[entries[i].at]));
+            const int order = platform::CompareNames(previous, name);
+            if (order > 0 || (order == 0 && entries[i - 1].at > entries[i].at))
+                return OrderByComparison(files);
+        }
     }
-    std::vector<std::size_t> order;
+    std::vector<std::uint32_t> order;
     order.reserve(entries.size());
     for (const Entry& entry : entries)
         order.push_back(entry.at);
     return order;
 }
 
-// The card files of the contacts folder and their names without the extension.
-void ReadContactsFolder(std::vector<std::string>& files, std::vector<std::string>& names) {
+// The card files of the contacts folder, in the folder's order.
+std::vector<std::string> ReadContactsFolder() {
     platform::FileSystem& fs = platform::fileSystem();
     if (ContactsDir.empty())
         throw StoreError("No contacts folder has been found yet.", std::string());
     // Always set again: the folder is read afresh and the current directory is put back.
     internal::ForgetContactsDir();
     internal::EnterContactsDir();
-    files = fs.FindFiles("*.vcf");
-    names.reserve(files.size());
-    for (const auto& file : files)
-        names.push_back(platform::CutExtension(file));
+    return fs.FindFiles("*.vcf");
 }
 
 } // namespace
 
+void VisitCards(const std::function<void(std::string_view name, std::string_view fileName)>& visit) {
+    const std::vector<std::string> files = ReadContactsFolder();
+    std::string shown;
+    for (std::uint32_t at : NameOrder(files)) {
+        const std::string_view name = Stem(files[at]);
+        if (IsReadable(name)) {
+            visit(name, files[at]);
+        } else {
+            shown = ReadableText(name);
+            visit(shown, files[at]);
+        }
+    }
+}
+
 std::vector<ListedCard> ListCards() {
-    std::vector<std::string> files, names;
-    ReadContactsFolder(files, names);
     std::vector<ListedCard> cards;
-    cards.reserve(files.size());
-    for (std::size_t at : NameOrder(names))
-        cards.push_back(ListedCard{ReadableText(names[at]), std::move(files[at])});
+    VisitCards([&cards](std::string_view name, std::string_view fileName) {
+        cards.push_back(ListedCard{std::string(name), std::string(fileName)});
+    });
     return cards;
 }
 
 std::vector<std::string> ListCardNames() {
-    std::vector<std::string> files, names;
-    ReadContactsFolder(files, names);
+    const std::vector<std::string> files = ReadContactsFolder();
     std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (std::size_t at : NameOrder(names))
-        sorted.push_back(std::move(names[at]));
+    sorted.reserve(files.size());
+    for (std::uint32_t at : NameOrder(files))
+        sorted.emplace_back(Stem(files[at]));
     return sorted;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store {
@@ -79,6 +80,10 @@ struct ListedCard {
 // The card files of the contacts folder, in the order of ListCardNames, which it makes the
 // current directory; throws as ListCardNames does.
 std::vector<ListedCard> ListCards();
+
+// The same listing without a copy of each name: visit is called for each card in order with
+// what ListedCard's name and fileName would hold, valid until it returns.
+void VisitCards(const std::function<void(std::string_view name, std::string_view fileName)>& visit);
 
 // Deletes the listed card's file from the contacts folder; false when it could not be
 // deleted (gone already, read-only, or the contacts folder can't be entered). Never
