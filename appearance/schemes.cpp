@@ -3,8 +3,11 @@
 
 #include "appearance/appearance.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QResource>
+#include <cstring>
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +35,34 @@ void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix) {
     target.setPixmap(HolderPicture(*holder));
 }
 
+namespace {
+
+// The picture of a resource file as the build decoded it (under /decoded/, see
+// resources/CMakeLists.txt); null when there is none. Its pixels are the program's own
+// read-only data: nothing is decoded or copied.
+QImage DecodedPicture(const QString& file) {
+    if (!file.startsWith(QLatin1String(":/")))
+        return QImage();
+    const QResource decoded(QLatin1String(":/decoded/") + file.mid(2));
+    constexpr qint64 kHeader = 16;
+    if (!decoded.isValid() || decoded.compressionAlgorithm() != QResource::NoCompression ||
+        decoded.size() < kHeader || std::memcmp(decoded.data(), "KFRGB32", 8) != 0)
+        return QImage();
+    const uchar* data = decoded.data();
+    const auto number = [data](int at) {
+        return static_cast<qint64>(data[at]) | static_cast<qint64>(data[at + 1]) << 8 |
+               static_cast<qint64>(data[at + 2]) << 16 | static_cast<qint64>(data[at + 3]) << 24;
+    };
+    const qint64 width = number(8), height = number(12);
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096 ||
+        decoded.size() != kHeader + width * height * 4)
+        return QImage();
+    return QImage(data + kHeader, static_cast<int>(width), static_cast<int>(height),
+                  static_cast<qsizetype>(width * 4), QImage::Format_RGB32);
+}
+
+} // namespace
+
 QPixmap HolderPicture(QLabel& holder) {
     QPixmap picture = holder.pixmap();
     if (!picture.isNull())
@@ -39,7 +70,8 @@ QPixmap HolderPicture(QLabel& holder) {
     const QString file = holder.property(kPictureProperty).toString();
     if (file.isEmpty())
         return picture;
-    picture = QPixmap(file);
+    const QImage decoded = DecodedPicture(file);
+    picture = decoded.isNull() ? QPixmap(file) : QPixmap::fromImage(decoded);
     holder.setPixmap(picture);
     return picture;
 }
