@@ -206,6 +206,26 @@ private Q_SLOTS:
         QVERIFY(appearance::HolderPicture(bare).isNull());
     }
 
+    void startUpPicturesAreTheirFilesDecoded() {
+        // The main window's pictures come compiled in decoded; each must be exactly what
+        // decoding its file gives, and a picture compiled in only as a file still decodes.
+        for (const char* scheme : {"Blue", "Pink", "Green", "Silver"}) {
+            for (const char* part : {"Main", "Header", "Add"}) {
+                const QString file = QStringLiteral(":/pictures/%1%2.jpg")
+                                         .arg(QLatin1String(scheme), QLatin1String(part));
+                const bool decodedAtBuild = QLatin1String(part) != QLatin1String("Add");
+                QCOMPARE(QFile::exists(QStringLiteral(":/decoded/") + file.mid(2)),
+                         decodedAtBuild);
+                QLabel holder;
+                holder.setProperty(appearance::kPictureProperty, file);
+                const QImage shown = appearance::HolderPicture(holder).toImage();
+                const QImage expected = QImage(file).convertToFormat(shown.format());
+                QVERIFY2(!expected.isNull(), qPrintable(file));
+                QVERIFY2(shown == expected, qPrintable(file));
+            }
+        }
+    }
+
 private:
     static QString CurrentSchemeAfter() {
         return QString::fromStdString(appearance::CurrentScheme);
