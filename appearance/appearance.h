@@ -45,6 +45,12 @@ void LoadColourScheme();
 // Stores CurrentScheme.
 void SaveColourScheme();
 
+// Starts, on a thread of its own, the part of RegisterFonts that needs no application object
+// (the system's font configuration with Wine's folder added), so that it runs while the
+// application object is made. Call at most once, before the application object exists and
+// before any other font use; RegisterFonts waits for it.
+void BeginRegisteringFonts();
+
 // Registers the Tahoma and MS Sans Serif faces the layouts are drawn for, where the system
 // lacks them. Call once after the application object exists and before any window.
 void RegisterFonts();

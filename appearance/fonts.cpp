@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <future>
 
 namespace appearance {
 namespace {
@@ -30,7 +31,26 @@ void AddFontFiles(const QStringList& files) {
     }
 }
 
+// Before any font is looked up: Wine's folder joins the system's font configuration, where
+// its faces come from the font cache instead of being parsed on every start.
+void ConfigureFonts() {
+    if (QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
+        platform::AddFontFolder(kWineFonts.toStdString());
+}
+
+// The configuration begun early, if it was; a future's destructor waits for its thread.
+std::future<void>& EarlyConfiguration() {
+    static std::future<void> configuring;
+    return configuring;
+}
+
 } // namespace
+
+void BeginRegisteringFonts() {
+    std::future<void>& configuring = EarlyConfiguration();
+    if (!configuring.valid())
+        configuring = std::async(std::launch::async, ConfigureFonts);
+}
 
 void RegisterFonts() {
     static bool registered = false;
@@ -38,12 +58,12 @@ void RegisterFonts() {
         return;
     registered = true;
 
-    // Before any font is looked up: Wine's folder joins the system's font configuration,
-    // where its faces come from the font cache instead of being parsed on every start.
+    if (std::future<void>& configuring = EarlyConfiguration(); configuring.valid())
+        configuring.get();
+    else
+        ConfigureFonts();
     const QString tahoma = QStringLiteral("Tahoma");
     const QString msSansSerif = QStringLiteral("MS Sans Serif");
-    if (QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
-        platform::AddFontFolder(kWineFonts.toStdString());
     if (!HasFamily(tahoma))
         AddFontFiles({QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")});
     if (!HasFamily(msSansSerif))

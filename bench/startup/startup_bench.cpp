@@ -36,6 +36,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "appearance/appearance.h"
 #include "platform/filesystem.h"
 #include "store/store.h"
 #include "tests/support/mapped_drive.h"
@@ -245,6 +246,9 @@ private:
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child") {
+        // As the program's main does before its application object.
+        if (std::string(argv[2]) == "app" && !getenv("KF_OLD"))
+            appearance::BeginRegisteringFonts();
         QApplication app(argc, argv);
         QApplication::setApplicationName("Kinfolio");
         return std::string(argv[2]) == "app" ? RunKinfolio(argv[3]) : RunBaseline(argv[3]);
