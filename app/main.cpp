@@ -1,26 +1,25 @@
 // Kinfolio: adds and organises the contacts of an iPod mounted as a disk.
+//
+// The executable itself holds the command line only; the windows are a module it loads when
+// no option is given, so that `kinfolio --list` and the like start without loading (and
+// relocating) the window system's libraries.
 
-#include <QApplication>
-#include <QIcon>
+#include <cstdio>
+#include <string>
 
 #include "app/command_line.h"
-#include "app/startup.h"
-#include "appearance/appearance.h"
+#include "platform/program_part.h"
 
 int main(int argc, char** argv) {
-    // The command line's options need no display: no window system is touched for them.
     if (app::WantsCommandLine(argc, argv))
         return app::RunCommandLine(argc, argv);
 
-    // The font configuration is read while the application object connects to the display.
-    appearance::BeginRegisteringFonts();
-    QApplication application(argc, argv);
-    // The title of the task-bar button. No display name is set: Qt would add it to every
-    // window's caption.
-    QApplication::setApplicationName("Kinfolio");
-    QApplication::setApplicationVersion(KINFOLIO_VERSION);
-    QApplication::setOrganizationName("Quillmere Software");
-    QGuiApplication::setDesktopFileName("kinfolio");
-    QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
-    return RunMainWindow();
+    std::string error;
+    const platform::ProgramPartEntry windows =
+        platform::LoadProgramPart(KINFOLIO_WINDOWS_PART, "KinfolioWindows", error);
+    if (windows == nullptr) {
+        std::fprintf(stderr, "kinfolio: the windows can't be loaded: %s\n", error.c_str());
+        return 1;
+    }
+    return windows(argc, argv);
 }

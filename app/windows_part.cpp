@@ -1,0 +1,22 @@
+// The windows of Kinfolio, a module of their own (see main.cpp): the application object, the
+// main window and everything it opens.
+
+#include <QApplication>
+#include <QIcon>
+
+#include "app/startup.h"
+#include "appearance/appearance.h"
+
+extern "C" __attribute__((visibility("default"))) int KinfolioWindows(int argc, char** argv) {
+    // The font configuration is read while the application object connects to the display.
+    appearance::BeginRegisteringFonts();
+    QApplication application(argc, argv);
+    // The title of the task-bar button. No display name is set: Qt would add it to every
+    // window's caption.
+    QApplication::setApplicationName("Kinfolio");
+    QApplication::setApplicationVersion(KINFOLIO_VERSION);
+    QApplication::setOrganizationName("Quillmere Software");
+    QGuiApplication::setDesktopFileName("kinfolio");
+    QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
+    return RunMainWindow();
+}
