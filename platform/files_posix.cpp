@@ -338,7 +338,8 @@ public:
         return Stat(path, st) && S_ISREG(st.st_mode);
     }
 
-    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
+    bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
+                     std::error_code& ec) override {
         ec.clear();
         std::string source, target;
         if (!ToSystem(from, source, ec) || !ToSystem(to, target, ec))
@@ -358,6 +359,8 @@ public:
             ec = LastError();
             return false;
         }
+        if (!durable)
+            return true;
         // Make the new entry itself durable; file systems that can't sync a folder say so.
         std::size_t slash = target.rfind('/');
         std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);

@@ -352,7 +352,8 @@ public:
                (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
 
-    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
+    bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
+                     std::error_code& ec) override {
         ec.clear();
         const DWORD target = GetFileAttributesA(Ansi(to).c_str());
         if (target != INVALID_FILE_ATTRIBUTES) {
@@ -368,8 +369,8 @@ public:
         }
         // One rename of the directory entry: the target is its old or its new self. (Wine's
         // ReplaceFileA leaves its own temporary files behind when the target is in use.)
-        if (MoveFileExA(Ansi(from).c_str(), Ansi(to).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+        if (MoveFileExA(Ansi(from).c_str(), Ansi(to).c_str(), flags))
             return true;
         ec = LastError();
         return false;

@@ -102,8 +102,9 @@ public:
     virtual bool FileExists(const std::string& path) = 0;
     // Puts the file from in place of the file to in one step: to is either its old or its
     // new self, never missing or partial. A read-only or missing-folder target fails; from
-    // stays then as it was.
-    virtual bool ReplaceFile(const std::string& from, const std::string& to,
+    // stays then as it was. Durable: the new entry is on the disk when it returns; otherwise
+    // it goes there with the next SyncVolume (many files replaced, one wait).
+    virtual bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
                              std::error_code& ec) = 0;
     // The path of a file named name in the folder that holds path.
     virtual std::string SiblingPath(const std::string& path, const std::string& name) = 0;

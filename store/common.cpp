@@ -110,7 +110,7 @@ void ReplaceWithText(const std::string& target, const char* data, std::size_t si
     if (!file->Close(ec))
         fail("Cannot write file");
     file.reset();
-    if (!fs.ReplaceFile(temporary, target, ec))
+    if (!fs.ReplaceFile(temporary, target, flush, ec))
         fail("Cannot create file");
 }
 

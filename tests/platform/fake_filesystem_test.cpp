@@ -73,7 +73,7 @@ TEST(FakeFileSystem, WritesFailWhereTold) {
     auto again = fs.OpenFile("e:\\c\\X.TMP", OpenMode::Read, ec);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->SameFileAs(*file));
-    ASSERT_TRUE(fs.ReplaceFile("E:\\C\\x.tmp", "E:\\C\\y.vcf", ec));
+    ASSERT_TRUE(fs.ReplaceFile("E:\\C\\x.tmp", "E:\\C\\y.vcf", true, ec));
     EXPECT_EQ(fs.Content("E:\\C\\y.vcf"), "hel");
     EXPECT_FALSE(fs.HasFile("E:\\C\\x.tmp"));
 }

@@ -135,7 +135,7 @@ TEST_F(PosixFileSystem, ReadOnlyFilesAreNeitherDeletedNorReplaced) {
     auto& sys = fileSystem();
     EXPECT_FALSE(sys.DeleteFile("locked.vcf"));
     std::error_code ec;
-    EXPECT_FALSE(sys.ReplaceFile("new.tmp", "locked.vcf", ec));
+    EXPECT_FALSE(sys.ReplaceFile("new.tmp", "locked.vcf", true, ec));
     EXPECT_EQ(ec, std::errc::permission_denied);
     EXPECT_FALSE(sys.OpenFile("locked.vcf", OpenMode::CreateOrOpen, ec));
     EXPECT_TRUE(fs::exists(dir / "locked.vcf"));

@@ -504,6 +504,7 @@ bool FakeFileSystem::FileExists(const std::string& path) {
 }
 
 bool FakeFileSystem::ReplaceFile(const std::string& from, const std::string& to,
+                                 bool /*durable: the fake's writes are never lost*/,
                                  std::error_code& ec) {
     ec.clear();
     Location source = state_->Resolve(from);

@@ -86,7 +86,8 @@ public:
                                    std::error_code& ec) override;
     bool ReadWholeFile(const std::string& path, std::string& content, std::error_code& ec) override;
     bool FileExists(const std::string& path) override;
-    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override;
+    bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
+                     std::error_code& ec) override;
     std::string SiblingPath(const std::string& path, const std::string& name) override;
     PathKind KindOf(const std::string& path) override;
     std::unique_ptr<File> OpenExistingForWriting(const std::string& path,

@@ -38,8 +38,9 @@ public:
         return real_.ReadWholeFile(path, content, ec);
     }
     bool FileExists(const std::string& path) override { return real_.FileExists(path); }
-    bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& ec) override {
-        return real_.ReplaceFile(from, to, ec);
+    bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
+                     std::error_code& ec) override {
+        return real_.ReplaceFile(from, to, durable, ec);
     }
     std::string SiblingPath(const std::string& path, const std::string& name) override {
         return real_.SiblingPath(path, name);
