@@ -223,6 +223,18 @@ public:
         return names;
     }
 
+    std::vector<std::string> EntryNames() override {
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(".");
+        if (dir == nullptr)
+            return names;
+        while (dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        return names;
+    }
+
     bool DeleteFile(const std::string& path) override {
         std::string system;
         struct stat st {};
@@ -368,6 +380,28 @@ public:
         if (fd >= 0) {
             (void)::fsync(fd);
             ::close(fd);
+        }
+        return true;
+    }
+
+    bool RenameToNewName(const std::string& from, const std::string& to,
+                         std::error_code& ec) override {
+        ec.clear();
+        std::string source, target;
+        if (!ToSystem(from, source, ec) || !ToSystem(to, target, ec))
+            return false;
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        // File systems without the flag (FUSE's older protocol among them) say EINVAL.
+        if (errno != EINVAL && errno != ENOSYS) {
+            ec = LastError();
+            return false;
+        }
+#endif
+        if (::rename(source.c_str(), target.c_str()) != 0) {
+            ec = LastError();
+            return false;
         }
         return true;
     }

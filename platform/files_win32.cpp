@@ -246,6 +246,21 @@ public:
         return names;
     }
 
+    std::vector<std::string> EntryNames() override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA("*", &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(Utf8(found.cFileName));
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    }
+
     bool DeleteFile(const std::string& path) override {
         // A read-only file stays, whoever asks.
         return !path.empty() &&
@@ -371,6 +386,16 @@ public:
         // ReplaceFileA leaves its own temporary files behind when the target is in use.)
         const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
         if (MoveFileExA(Ansi(from).c_str(), Ansi(to).c_str(), flags))
+            return true;
+        ec = LastError();
+        return false;
+    }
+
+    bool RenameToNewName(const std::string& from, const std::string& to,
+                         std::error_code& ec) override {
+        ec.clear();
+        // Without MOVEFILE_REPLACE_EXISTING a taken name fails (ERROR_ALREADY_EXISTS).
+        if (MoveFileExA(Ansi(from).c_str(), Ansi(to).c_str(), 0))
             return true;
         ec = LastError();
         return false;

@@ -84,6 +84,10 @@ public:
     // the file system's order, letter case ignored. Plain, read-only and hidden files are
     // included; folders, system files and volume labels are not. Empty when the search fails.
     virtual std::vector<std::string> FindFiles(const std::string& pattern) = 0;
+    // The names of every entry of the current directory, whatever it is (files, folders,
+    // system files), in the file system's order, without looking at any entry itself: one
+    // read of the folder. Empty when the folder can't be read.
+    virtual std::vector<std::string> EntryNames() = 0;
     // Deletes a file; false when it could not be deleted.
     virtual bool DeleteFile(const std::string& path) = 0;
 
@@ -106,6 +110,13 @@ public:
     // it goes there with the next SyncVolume (many files replaced, one wait).
     virtual bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
                              std::error_code& ec) = 0;
+    // Gives the file from the name to, where nothing was when the caller looked: the target
+    // is not looked at first. Where the system can refuse atomically (Windows; Linux file
+    // systems that know RENAME_NOREPLACE) a name that is taken after all fails with
+    // file_exists; elsewhere a file that appeared since is replaced and a folder fails.
+    // Not durable until the next SyncVolume.
+    virtual bool RenameToNewName(const std::string& from, const std::string& to,
+                                 std::error_code& ec) = 0;
     // The path of a file named name in the folder that holds path.
     virtual std::string SiblingPath(const std::string& path, const std::string& name) = 0;
 

@@ -84,9 +84,14 @@ platform::PathKind RequireFileOrNothing(const std::string& target) {
     return kind;
 }
 
-void ReplaceWithText(const std::string& target, const char* data, std::size_t size, bool flush) {
+namespace {
+
+// Writes the bytes to a new temporary file beside target and hands it to place (which puts
+// it at target); on any failure the temporary file is removed and the error names target.
+template <class Place>
+void WriteThroughTemporary(const std::string& target, const char* data, std::size_t size,
+                           bool flush, Place&& place) {
     platform::FileSystem& fs = platform::fileSystem();
-    RequireFileOrNothing(target);
     std::error_code ec;
     std::string temporary;
     std::unique_ptr<platform::File> file;
@@ -110,8 +115,25 @@ void ReplaceWithText(const std::string& target, const char* data, std::size_t si
     if (!file->Close(ec))
         fail("Cannot write file");
     file.reset();
-    if (!fs.ReplaceFile(temporary, target, flush, ec))
+    if (!place(temporary, ec))
         fail("Cannot create file");
+}
+
+} // namespace
+
+void ReplaceWithText(const std::string& target, const char* data, std::size_t size, bool flush) {
+    RequireFileOrNothing(target);
+    WriteThroughTemporary(target, data, size, flush, [&](const std::string& temporary,
+                                                         std::error_code& ec) {
+        return platform::fileSystem().ReplaceFile(temporary, target, flush, ec);
+    });
+}
+
+void WriteNewFile(const std::string& target, const char* data, std::size_t size) {
+    WriteThroughTemporary(target, data, size, false, [&](const std::string& temporary,
+                                                         std::error_code& ec) {
+        return platform::fileSystem().RenameToNewName(temporary, target, ec);
+    });
 }
 
 } // namespace internal

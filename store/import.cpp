@@ -20,6 +20,55 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// The names of the contacts folder as one read of it found them, to tell which card names
+// are surely free without asking the file system name by name (each question scans the
+// whole folder on some file systems). Loose: names that a file system ignoring letter case
+// might take for one another share a key, and only those are asked about.
+class FolderNames {
+public:
+    FolderNames() {
+        try {
+            internal::EnterContactsDir();
+        } catch (const StoreError&) {
+            return; // unknown: every name is asked about, and the writing says what failed
+        }
+        read_ = true;
+        for (const std::string& name : platform::fileSystem().EntryNames())
+            keys_.insert(LooseKey(name));
+    }
+
+    // False when no entry of the folder can be the file name; true when one might be.
+    bool MayHold(const std::string& fileName) const {
+        // "~" may make an 8.3 alias, which is no name of the listing.
+        return !read_ || fileName.find('~') != std::string::npos ||
+               keys_.count(LooseKey(fileName)) > 0;
+    }
+
+private:
+    // ASCII letters in one case; every other character, and the letters that some
+    // non-ASCII ones fold to across the ASCII border (K for the Kelvin sign, S for the long
+    // s, I for the dotted and dotless i), one placeholder.
+    static std::string LooseKey(std::string_view name) {
+        std::string key;
+        key.reserve(name.size());
+        for (std::size_t i = 0; i < name.size();) {
+            const auto c = static_cast<unsigned char>(name[i++]);
+            if (c < 0x80) {
+                const char lower = LowerAscii(static_cast<char>(c));
+                key += lower == 'i' || lower == 'k' || lower == 's' ? '\x80' : lower;
+                continue;
+            }
+            key += '\x80';
+            while (i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+                ++i;
+        }
+        return key;
+    }
+
+    bool read_ = false;
+    std::set<std::string> keys_;
+};
+
 std::string FoldAscii(std::string text) {
     for (char& c : text)
         c = LowerAscii(c);
@@ -356,6 +405,7 @@ ImportPlan PlanImport(const std::vector<std::string>& files) {
     platform::FileSystem& fs = platform::fileSystem();
     ImportPlan plan;
     std::set<std::string> taken;
+    const FolderNames present;
     for (const std::string& file : files) {
         std::string bytes;
         std::error_code ec;
@@ -395,7 +445,7 @@ ImportPlan PlanImport(const std::vector<std::string>& files) {
                 SafeCardName(person.fields.FirstName + " " + person.fields.LastName), taken);
             card.bytes = std::move(person.bytes);
             card.leftOut = person.leftOut;
-            card.alreadyThere = CardFileExists(card.fileName);
+            card.alreadyThere = present.MayHold(card.fileName) && CardFileExists(card.fileName);
             plan.leftOut += card.leftOut;
             plan.cards.push_back(std::move(card));
         }
@@ -425,19 +475,27 @@ ImportSummary Unsynced(const ImportPlan& plan, ExistingCards existing,
     ImportSummary summary;
     summary.unreadable = plan.unreadable;
     const std::size_t total = plan.cards.size();
+    // Read again: the folder may have changed while the user was asked.
+    const FolderNames present;
     for (std::size_t i = 0; i < total; ++i) {
         const PlannedCard& card = plan.cards[i];
-        if (card.alreadyThere && existing == ExistingCards::Skip) {
+        // A card that came since the question is one already there as well.
+        const bool there = card.alreadyThere ||
+                           (present.MayHold(card.fileName) && CardFileExists(card.fileName));
+        if (there && existing == ExistingCards::Skip) {
             ++summary.skipped;
         } else {
             last = card.source;
             try {
-                internal::WriteCardBytes(card.fileName, card.bytes, false);
+                if (there)
+                    internal::WriteCardBytes(card.fileName, card.bytes, false);
+                else
+                    internal::WriteNewCardBytes(card.fileName, card.bytes);
             } catch (const StoreError& error) {
                 summary.failure = ImportProblem{card.source, error.what()};
                 return summary;
             }
-            ++(card.alreadyThere ? summary.replaced : summary.imported);
+            ++(there ? summary.replaced : summary.imported);
             summary.leftOut += card.leftOut;
         }
         if (progress && !progress(i + 1, total) && i + 1 < total) {

@@ -43,6 +43,9 @@ platform::PathKind RequireFileOrNothing(const std::string& target);
 // to the disk before the rename: for many files at once that the caller syncs afterwards.
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size,
                      bool flush = true);
+// The same for a target that was free when the caller looked: the target is not looked at
+// again, the new file is not flushed (see FileSystem::RenameToNewName).
+void WriteNewFile(const std::string& target, const char* data, std::size_t size);
 
 // The first CR or LF at or after p, or end.
 const char* FindLineBreak(const char* p, const char* end);
@@ -63,5 +66,10 @@ std::optional<ContactCard> ReadWritersCard(std::string_view text);
 // Writes a whole card file into the contacts folder in one step (see WriteCardFile).
 // Without flush, as ReplaceWithText without flush.
 void WriteCardBytes(const std::string& fileName, const std::string& bytes, bool flush = true);
+// Writes a card file under a name that nothing in the contacts folder had when the caller
+// looked: through a temporary file and a rename, as WriteCardBytes, but without looking at
+// the name first, and without a flush. A name taken after all fails where the system can
+// tell (see FileSystem::RenameToNewName).
+void WriteNewCardBytes(const std::string& fileName, const std::string& bytes);
 
 } // namespace store::internal

@@ -145,6 +145,29 @@ TEST_F(PosixFileSystem, ReadOnlyFilesAreNeitherDeletedNorReplaced) {
     EXPECT_FALSE(fs::exists(dir / "new.tmp"));
 }
 
+TEST_F(PosixFileSystem, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
+    Write("Jane Doe.vcf", "jane");
+    Write("new.tmp", "new");
+    fs::create_directory(dir / "Old.vcf");
+    ::mkfifo((dir / "pipe").c_str(), 0600);
+    auto& sys = fileSystem();
+    auto names = sys.EntryNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Jane Doe.vcf", "Old.vcf", "new.tmp", "pipe"}));
+
+    // This folder's file system refuses a taken name in the rename itself.
+    std::error_code ec;
+    EXPECT_FALSE(sys.RenameToNewName("new.tmp", "Jane Doe.vcf", ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    std::string content;
+    ASSERT_TRUE(sys.ReadWholeFile("Jane Doe.vcf", content, ec));
+    EXPECT_EQ(content, "jane");
+    EXPECT_TRUE(sys.RenameToNewName("new.tmp", "Rick Roe.vcf", ec)) << ec.message();
+    ASSERT_TRUE(sys.ReadWholeFile("Rick Roe.vcf", content, ec));
+    EXPECT_EQ(content, "new");
+    EXPECT_FALSE(fs::exists(dir / "new.tmp"));
+}
+
 TEST_F(PosixFileSystem, FilesReadWriteAndKnowThemselves) {
     auto& sys = fileSystem();
     std::error_code ec;

@@ -357,6 +357,45 @@ TEST(ImportOnAFullVolume, StopsAtTheCardThatFailed) {
     testsupport::ResetStore();
 }
 
+// Whether a card is on the iPod already is the volume's word, which here ignores letter case:
+// the one read of the folder that spares asking name by name must not miss such a name.
+TEST(ImportOnAVolumeIgnoringCase, NamesItTakesForOneAnotherAreAlreadyThere) {
+    testsupport::ResetStore();
+    store::SetCardEncoding("windows-1252");
+    platform::testing::ScopedFakeFileSystem scoped;
+    scoped.fake.AddDrive('C');
+    scoped.fake.AddFolder("C:\\Contacts");
+    scoped.fake.AddFile("C:\\Contacts\\jane DOE.VCF", "kept");
+    scoped.fake.AddFolder("C:\\Contacts\\Sam Roe.vcf");
+    std::string book;
+    for (const char* name : {"Doe;Jane", "Roe;Rick", "Roe;Sam"})
+        book += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name + ";;;\r\nEND:VCARD\r\n";
+    scoped.fake.AddFile("C:\\book.vcf", book);
+    store::ContactsDir = "C:\\Contacts\\";
+    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    ASSERT_EQ(plan.cards.size(), 3u);
+    EXPECT_EQ(plan.AlreadyThere(), 1u); // Jane; Sam's name is a folder's, no card's
+
+    // A card that came after the question is taken as one already there: skipped, as asked.
+    scoped.fake.AddFile("C:\\Contacts\\RICK ROE.vcf", "came meanwhile");
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_EQ(summary.skipped, 2u);
+    EXPECT_EQ(summary.imported, 0u);
+    for (const auto& [file, bytes] : {std::pair<const char*, const char*>{"Jane Doe.vcf", "kept"},
+                                      {"Rick Roe.vcf", "came meanwhile"}}) {
+        std::string kept;
+        std::error_code ec;
+        ASSERT_TRUE(scoped.fake.ReadWholeFile(std::string("C:\\Contacts\\") + file, kept, ec));
+        EXPECT_EQ(kept, bytes) << file;
+    }
+    // Sam's card can't be written over a folder: the import stops there and says so.
+    ASSERT_TRUE(summary.failure.has_value());
+    EXPECT_NE(summary.failure->message.find("Sam Roe.vcf"), std::string::npos)
+        << summary.failure->message;
+    store::SetCardEncoding("");
+    testsupport::ResetStore();
+}
+
 // Cards are written without a flush each and the volume is synced once, however the import
 // ends; an import that writes nothing syncs nothing.
 TEST(ImportSync, OnceAtTheEnd) {

@@ -430,6 +430,15 @@ std::vector<std::string> FakeFileSystem::FindFiles(const std::string& pattern) {
     return names;
 }
 
+std::vector<std::string> FakeFileSystem::EntryNames() {
+    Location here;
+    here.drive = state_->currentDrive;
+    if (!state_->DriveReady(here.drive))
+        return {};
+    here.parts = state_->drives[here.drive].cwd;
+    return Entries(State::Spelling(here, true));
+}
+
 bool FakeFileSystem::DeleteFile(const std::string& path) {
     Location where = state_->Resolve(path);
     const State::Node* node = state_->FindFile(where);
@@ -541,6 +550,16 @@ bool FakeFileSystem::ReplaceFile(const std::string& from, const std::string& to,
         moved.order = old->order; // keeps its place in the folder
     state_->nodes[State::Key(target)] = moved;
     return true;
+}
+
+bool FakeFileSystem::RenameToNewName(const std::string& from, const std::string& to,
+                                     std::error_code& ec) {
+    // The fake can refuse atomically, as Windows does.
+    if (state_->Find(state_->Resolve(to)) != nullptr) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    return ReplaceFile(from, to, false, ec);
 }
 
 std::string FakeFileSystem::SiblingPath(const std::string& path, const std::string& name) {

@@ -80,6 +80,7 @@ public:
     bool DirectoryExists(const std::string& path) override;
     bool SetCurrentDir(const std::string& path) override;
     std::vector<std::string> FindFiles(const std::string& pattern) override;
+    std::vector<std::string> EntryNames() override;
     bool DeleteFile(const std::string& path) override;
     std::string NativePath(const std::string& path) override;
     std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
@@ -88,6 +89,8 @@ public:
     bool FileExists(const std::string& path) override;
     bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
                      std::error_code& ec) override;
+    bool RenameToNewName(const std::string& from, const std::string& to,
+                         std::error_code& ec) override;
     std::string SiblingPath(const std::string& path, const std::string& name) override;
     PathKind KindOf(const std::string& path) override;
     std::unique_ptr<File> OpenExistingForWriting(const std::string& path,

@@ -27,6 +27,7 @@ public:
     std::vector<std::string> FindFiles(const std::string& pattern) override {
         return real_.FindFiles(pattern);
     }
+    std::vector<std::string> EntryNames() override { return real_.EntryNames(); }
     bool DeleteFile(const std::string& path) override { return real_.DeleteFile(path); }
     std::string NativePath(const std::string& path) override { return real_.NativePath(path); }
     std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
@@ -41,6 +42,10 @@ public:
     bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
                      std::error_code& ec) override {
         return real_.ReplaceFile(from, to, durable, ec);
+    }
+    bool RenameToNewName(const std::string& from, const std::string& to,
+                         std::error_code& ec) override {
+        return real_.RenameToNewName(from, to, ec);
     }
     std::string SiblingPath(const std::string& path, const std::string& name) override {
         return real_.SiblingPath(path, name);

@@ -117,6 +117,23 @@ TEST_F(DriveE, ReplaceIsOneStepOverAnOldFileAndARenameForANewOne) {
     EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
 }
 
+TEST_F(DriveE, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
+    win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "jane");
+    win32test::WriteFile("E:\\Contacts\\new.tmp", "new");
+    ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts\\Old.vcf"));
+    ASSERT_TRUE(SetCurrentDirectoryA("E:\\Contacts"));
+    auto& sys = fileSystem();
+    auto names = sys.EntryNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Jane Doe.vcf", "Old.vcf", "new.tmp"}));
+
+    std::error_code ec;
+    EXPECT_FALSE(sys.RenameToNewName("new.tmp", "JANE DOE.vcf", ec));
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "jane");
+    EXPECT_TRUE(sys.RenameToNewName("new.tmp", "Rick Roe.vcf", ec)) << ec.message();
+    EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Rick Roe.vcf"), "new");
+}
+
 TEST_F(DriveE, ExportHoldsTheCardUnsharedAndRefusesCopyingOntoIt) {
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "card bytes\r\n");
     store::ListCardNames();
