@@ -64,15 +64,19 @@ def umount():
         time.sleep(0.05)
 
 
+# One sync of the image's file system at the end, as the import does (syncfs).
 BASELINE = r'''
-import os, sys
+import ctypes, os, sys
 src, dst = sys.argv[1], sys.argv[2]
 for name in sorted(os.listdir(src)):
     with open(os.path.join(src, name), "rb") as f:
         data = f.read()
     with open(os.path.join(dst, name), "wb") as f:
         f.write(data)
-os.sync()
+folder = os.open(dst, os.O_RDONLY | os.O_DIRECTORY)
+if ctypes.CDLL(None, use_errno=True).syncfs(folder) != 0:
+    raise SystemExit("syncfs: " + os.strerror(ctypes.get_errno()))
+os.close(folder)
 '''
 
 
@@ -93,6 +97,9 @@ def main():
         count = len(os.listdir(contacts))
         t_list, _ = run([KINFOLIO, "--ipod", MOUNT, "--list"], stdout=subprocess.DEVNULL)
         t_ls, _ = run(["ls", contacts], stdout=subprocess.DEVNULL)
+        # ls -F tells folders from files, as the listing must: where the file system gives
+        # no entry types, it looks at each entry as the listing does.
+        t_lsf, _ = run(["ls", "-F", contacts], stdout=subprocess.DEVNULL)
         # The same card files, kept for the baseline.
         shutil.rmtree(cards, ignore_errors=True)
         shutil.copytree(contacts, cards)
@@ -103,7 +110,8 @@ def main():
         print(f"{kind}: import {t_import:.2f} s ({count} files), baseline {t_base:.2f} s, "
               f"ratio {t_import / t_base:.2f}; peak memory import {rss_import} kB, "
               f"baseline {rss_base} kB (+2x book = {rss_base + 2 * book_kb} kB); "
-              f"--list {t_list:.3f} s, ls {t_ls:.3f} s, ratio {t_list / t_ls:.2f}")
+              f"--list {t_list:.3f} s, ls {t_ls:.3f} s, ratio {t_list / t_ls:.2f}, "
+              f"ls -F {t_lsf:.3f} s, ratio {t_list / t_lsf:.2f}")
     shutil.rmtree(WORK, ignore_errors=True)
 
 
