@@ -235,6 +235,23 @@ public:
         return names;
     }
 
+    bool MakeFolder(const std::string& path, std::error_code& ec) override {
+        ec.clear();
+        std::string system;
+        if (!ToSystem(path, system, ec))
+            return false;
+        if (::mkdir(system.c_str(), 0777) != 0) {
+            ec = LastError();
+            return false;
+        }
+        return true;
+    }
+
+    bool RemoveFolder(const std::string& path) override {
+        std::string system;
+        return drives_.ToSystem(path, system) && ::rmdir(system.c_str()) == 0;
+    }
+
     bool DeleteFile(const std::string& path) override {
         std::string system;
         struct stat st {};

@@ -261,6 +261,18 @@ public:
         return names;
     }
 
+    bool MakeFolder(const std::string& path, std::error_code& ec) override {
+        ec.clear();
+        if (CreateDirectoryA(Ansi(path).c_str(), nullptr))
+            return true;
+        ec = LastError();
+        return false;
+    }
+
+    bool RemoveFolder(const std::string& path) override {
+        return !path.empty() && RemoveDirectoryA(Ansi(path).c_str());
+    }
+
     bool DeleteFile(const std::string& path) override {
         // A read-only file stays, whoever asks.
         return !path.empty() &&

@@ -90,6 +90,10 @@ public:
     virtual std::vector<std::string> EntryNames() = 0;
     // Deletes a file; false when it could not be deleted.
     virtual bool DeleteFile(const std::string& path) = 0;
+    // Makes a new, empty folder; false and ec (file_exists when the name is taken) otherwise.
+    virtual bool MakeFolder(const std::string& path, std::error_code& ec) = 0;
+    // Removes an empty folder; false when it can't be (not empty, missing, not a folder).
+    virtual bool RemoveFolder(const std::string& path) = 0;
 
     // The path as the system spells it, for messages and for the save dialog.
     virtual std::string NativePath(const std::string& path) = 0;

@@ -132,14 +132,15 @@ void internal::WriteCardBytes(const std::string& fileName, const std::string& by
     internal::ReplaceWithText(fileName, bytes.data(), bytes.size(), flush);
 }
 
-void internal::WriteNewCardBytes(const std::string& fileName, const std::string& bytes) {
+void internal::WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
+                                 const std::string& stagingFolder) {
     platform::FileSystem& fs = platform::fileSystem();
     if (!IsCardFileName(fileName))
         internal::ThrowFileError(
             "Cannot create file", fs.NativePath(fileName),
             "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
     internal::EnterContactsDir();
-    internal::WriteNewFile(fileName, bytes.data(), bytes.size());
+    internal::WriteNewFile(fileName, bytes.data(), bytes.size(), stagingFolder);
 }
 
 std::optional<ContactCard> internal::ReadWritersCard(std::string_view text) {

@@ -88,15 +88,16 @@ namespace {
 
 // Writes the bytes to a new temporary file beside target and hands it to place (which puts
 // it at target); on any failure the temporary file is removed and the error names target.
+// The temporary file goes into the folder that holds beside.
 template <class Place>
-void WriteThroughTemporary(const std::string& target, const char* data, std::size_t size,
-                           bool flush, Place&& place) {
+void WriteThroughTemporary(const std::string& target, const std::string& beside, const char* data,
+                           std::size_t size, bool flush, Place&& place) {
     platform::FileSystem& fs = platform::fileSystem();
     std::error_code ec;
     std::string temporary;
     std::unique_ptr<platform::File> file;
     for (int attempt = 0; attempt < 20 && !file; ++attempt) {
-        temporary = fs.SiblingPath(target, TemporaryName());
+        temporary = fs.SiblingPath(beside, TemporaryName());
         file = fs.OpenFile(temporary, platform::OpenMode::CreateNew, ec);
         if (!file && ec != std::errc::file_exists)
             break;
@@ -123,17 +124,22 @@ void WriteThroughTemporary(const std::string& target, const char* data, std::siz
 
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size, bool flush) {
     RequireFileOrNothing(target);
-    WriteThroughTemporary(target, data, size, flush, [&](const std::string& temporary,
-                                                         std::error_code& ec) {
-        return platform::fileSystem().ReplaceFile(temporary, target, flush, ec);
-    });
+    WriteThroughTemporary(target, target, data, size, flush,
+                          [&](const std::string& temporary, std::error_code& ec) {
+                              return platform::fileSystem().ReplaceFile(temporary, target,
+                                                                        flush, ec);
+                          });
 }
 
-void WriteNewFile(const std::string& target, const char* data, std::size_t size) {
-    WriteThroughTemporary(target, data, size, false, [&](const std::string& temporary,
-                                                         std::error_code& ec) {
-        return platform::fileSystem().RenameToNewName(temporary, target, ec);
-    });
+void WriteNewFile(const std::string& target, const char* data, std::size_t size,
+                  const std::string& stagingFolder) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::string beside =
+        stagingFolder.empty() ? target : fs.SiblingPath(stagingFolder, "new");
+    WriteThroughTemporary(target, beside, data, size, false,
+                          [&](const std::string& temporary, std::error_code& ec) {
+                              return fs.RenameToNewName(temporary, target, ec);
+                          });
 }
 
 } // namespace internal

@@ -69,6 +69,49 @@ private:
     std::set<std::string> keys_;
 };
 
+// An empty folder of its own beside the contacts folder, for the new cards' temporary files
+// while an import runs; removed when done. A temporary file made in the contacts folder and
+// renamed there costs two more searches of that folder per card, which some file systems
+// make by reading the whole folder. None (Folder() empty) where it can't be made on the
+// contacts folder's volume: the temporary files then go beside the cards.
+class StagingFolder {
+public:
+    StagingFolder() {
+        platform::FileSystem& fs = platform::fileSystem();
+        std::string contacts = ContactsDir;
+        // Paths inside it are spelt as the contacts folder's own.
+        const char separator = !contacts.empty() && contacts.back() == '/' ? '/' : '\\';
+        while (!contacts.empty() && (contacts.back() == '\\' || contacts.back() == '/'))
+            contacts.pop_back();
+        if (contacts.empty())
+            return;
+        for (int attempt = 0; attempt < 5 && folder_.empty(); ++attempt) {
+            const std::string folder = fs.SiblingPath(contacts, internal::TemporaryName());
+            std::error_code ec;
+            if (fs.MakeFolder(folder, ec))
+                folder_ = folder + separator;
+            else if (ec != std::errc::file_exists)
+                return;
+        }
+        if (!folder_.empty() && !fs.OnSameVolume(folder_ + ".", contacts)) {
+            fs.RemoveFolder(folder_);
+            folder_.clear();
+        }
+    }
+    ~StagingFolder() {
+        if (!folder_.empty())
+            platform::fileSystem().RemoveFolder(folder_);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    // The folder's path with a separator at its end; empty when there is none.
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
 std::string FoldAscii(std::string text) {
     for (char& c : text)
         c = LowerAscii(c);
@@ -477,6 +520,7 @@ ImportSummary Unsynced(const ImportPlan& plan, ExistingCards existing,
     const std::size_t total = plan.cards.size();
     // Read again: the folder may have changed while the user was asked.
     const FolderNames present;
+    const StagingFolder staging;
     for (std::size_t i = 0; i < total; ++i) {
         const PlannedCard& card = plan.cards[i];
         // A card that came since the question is one already there as well.
@@ -490,7 +534,7 @@ ImportSummary Unsynced(const ImportPlan& plan, ExistingCards existing,
                 if (there)
                     internal::WriteCardBytes(card.fileName, card.bytes, false);
                 else
-                    internal::WriteNewCardBytes(card.fileName, card.bytes);
+                    internal::WriteNewCardBytes(card.fileName, card.bytes, staging.Folder());
             } catch (const StoreError& error) {
                 summary.failure = ImportProblem{card.source, error.what()};
                 return summary;

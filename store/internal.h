@@ -44,8 +44,11 @@ platform::PathKind RequireFileOrNothing(const std::string& target);
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size,
                      bool flush = true);
 // The same for a target that was free when the caller looked: the target is not looked at
-// again, the new file is not flushed (see FileSystem::RenameToNewName).
-void WriteNewFile(const std::string& target, const char* data, std::size_t size);
+// again, the new file is not flushed (see FileSystem::RenameToNewName). The temporary file
+// is made in stagingFolder when one is given (a folder of the same volume, its path ending
+// in a separator), else beside target.
+void WriteNewFile(const std::string& target, const char* data, std::size_t size,
+                  const std::string& stagingFolder = std::string());
 
 // The first CR or LF at or after p, or end.
 const char* FindLineBreak(const char* p, const char* end);
@@ -70,6 +73,7 @@ void WriteCardBytes(const std::string& fileName, const std::string& bytes, bool 
 // looked: through a temporary file and a rename, as WriteCardBytes, but without looking at
 // the name first, and without a flush. A name taken after all fails where the system can
 // tell (see FileSystem::RenameToNewName).
-void WriteNewCardBytes(const std::string& fileName, const std::string& bytes);
+void WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
+                       const std::string& stagingFolder = std::string());
 
 } // namespace store::internal

@@ -279,6 +279,8 @@ TEST_F(Import, CancelStopsAfterTheCardBeingWritten) {
     EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3}));
     EXPECT_EQ(EntriesOf(contacts),
               (std::vector<std::string>{"P0 Person.vcf", "P1 Person.vcf", "P2 Person.vcf"}));
+    // The folder the new cards were written in first is gone with the import.
+    EXPECT_EQ(EntriesOf(root), (std::vector<std::string>{"Contacts", "ten.vcf"}));
     EXPECT_NE(store::DescribeSummary(summary).find("cancelled after 3 cards"), std::string::npos);
 }
 
@@ -353,6 +355,12 @@ TEST(ImportOnAFullVolume, StopsAtTheCardThatFailed) {
     EXPECT_EQ(scoped.fake.syncVolumeCalls(), 1);
     scoped.fake.FailWritesAfter(std::nullopt);
     EXPECT_EQ(store::ListCardNames(), (std::vector<std::string>{"P0 Person", "P1 Person"}));
+    // Nothing of the writing is left: no temporary file, no folder for them.
+    EXPECT_EQ(scoped.fake.EntryNames(), (std::vector<std::string>{"P0 Person.vcf", "P1 Person.vcf"}));
+    ASSERT_TRUE(scoped.fake.SetCurrentDir("C:\\"));
+    auto root = scoped.fake.EntryNames();
+    std::sort(root.begin(), root.end());
+    EXPECT_EQ(root, (std::vector<std::string>{"Contacts", "book.vcf"}));
     store::SetCardEncoding("");
     testsupport::ResetStore();
 }

@@ -439,6 +439,30 @@ std::vector<std::string> FakeFileSystem::EntryNames() {
     return Entries(State::Spelling(here, true));
 }
 
+bool FakeFileSystem::MakeFolder(const std::string& path, std::error_code& ec) {
+    ec.clear();
+    const Location where = state_->Resolve(path);
+    if (where.parts.empty() || !state_->IsFolder(State::Parent(where))) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    if (state_->Find(where) != nullptr) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return false;
+    }
+    state_->MakeFolders(where);
+    return true;
+}
+
+bool FakeFileSystem::RemoveFolder(const std::string& path) {
+    const Location where = state_->Resolve(path);
+    if (where.parts.empty() || !state_->IsFolder(where) ||
+        !Entries(State::Spelling(where, true)).empty())
+        return false;
+    state_->nodes.erase(State::Key(where));
+    return true;
+}
+
 bool FakeFileSystem::DeleteFile(const std::string& path) {
     Location where = state_->Resolve(path);
     const State::Node* node = state_->FindFile(where);

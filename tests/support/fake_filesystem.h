@@ -81,6 +81,8 @@ public:
     bool SetCurrentDir(const std::string& path) override;
     std::vector<std::string> FindFiles(const std::string& pattern) override;
     std::vector<std::string> EntryNames() override;
+    bool MakeFolder(const std::string& path, std::error_code& ec) override;
+    bool RemoveFolder(const std::string& path) override;
     bool DeleteFile(const std::string& path) override;
     std::string NativePath(const std::string& path) override;
     std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,

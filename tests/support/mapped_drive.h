@@ -42,6 +42,10 @@ public:
         return real_.FindFiles(pattern);
     }
     std::vector<std::string> EntryNames() override { return real_.EntryNames(); }
+    bool MakeFolder(const std::string& path, std::error_code& ec) override {
+        return real_.MakeFolder(Map(path), ec);
+    }
+    bool RemoveFolder(const std::string& path) override { return real_.RemoveFolder(Map(path)); }
     bool DeleteFile(const std::string& path) override { return real_.DeleteFile(Map(path)); }
     std::string NativePath(const std::string& path) override { return real_.NativePath(Map(path)); }
     std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,

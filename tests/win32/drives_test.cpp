@@ -28,6 +28,10 @@ public:
         return real_.FindFiles(pattern);
     }
     std::vector<std::string> EntryNames() override { return real_.EntryNames(); }
+    bool MakeFolder(const std::string& path, std::error_code& ec) override {
+        return real_.MakeFolder(path, ec);
+    }
+    bool RemoveFolder(const std::string& path) override { return real_.RemoveFolder(path); }
     bool DeleteFile(const std::string& path) override { return real_.DeleteFile(path); }
     std::string NativePath(const std::string& path) override { return real_.NativePath(path); }
     std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
