@@ -76,7 +76,7 @@ TEST_F(DriveE, ReadOnlyAttributeRefusesReplaceDeleteAndWrite) {
     auto& sys = fileSystem();
     win32test::WriteFile("E:\\Contacts\\new.tmp", "new");
     std::error_code ec;
-    EXPECT_FALSE(sys.ReplaceFile("new.tmp", "Locked.vcf", ec));
+    EXPECT_FALSE(sys.ReplaceFile("new.tmp", "Locked.vcf", true, ec));
     EXPECT_EQ(ec, std::errc::permission_denied);
     EXPECT_FALSE(ec.message().empty());
     EXPECT_FALSE(sys.DeleteFile("Locked.vcf"));
