@@ -121,25 +121,28 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
     internal::WriteCardBytes(fileName, text);
 }
 
-void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes,
-                              bool flush) {
-    platform::FileSystem& fs = platform::fileSystem();
+namespace {
+
+// Refuses a name that is no card file's, then makes the contacts folder current.
+void EnterContactsDirFor(const std::string& fileName) {
     if (!IsCardFileName(fileName))
         internal::ThrowFileError(
-            "Cannot create file", fs.NativePath(fileName),
+            "Cannot create file", platform::fileSystem().NativePath(fileName),
             "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
     internal::EnterContactsDir();
+}
+
+} // namespace
+
+void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes,
+                              bool flush) {
+    EnterContactsDirFor(fileName);
     internal::ReplaceWithText(fileName, bytes.data(), bytes.size(), flush);
 }
 
 void internal::WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
                                  const std::string& stagingFolder) {
-    platform::FileSystem& fs = platform::fileSystem();
-    if (!IsCardFileName(fileName))
-        internal::ThrowFileError(
-            "Cannot create file", fs.NativePath(fileName),
-            "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
-    internal::EnterContactsDir();
+    EnterContactsDirFor(fileName);
     internal::WriteNewFile(fileName, bytes.data(), bytes.size(), stagingFolder);
 }
 

@@ -328,17 +328,28 @@ TEST_F(Import, BackUpFailureLeavesNoHalfFile) {
 
 // A volume that fills up midway: the cards before stay whole, the one that failed is named
 // and left no trace, and nothing after it is tried.
-TEST(ImportOnAFullVolume, StopsAtTheCardThatFailed) {
-    testsupport::ResetStore();
-    store::SetCardEncoding("windows-1252");
+// An iPod on the in-memory volume: drive C: with its contacts folder.
+class FakeVolumeImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::ResetStore();
+        store::SetCardEncoding("windows-1252");
+        scoped.fake.AddDrive('C');
+        scoped.fake.AddFolder("C:\\Contacts");
+        store::ContactsDir = "C:\\Contacts\\";
+    }
+    void TearDown() override {
+        store::SetCardEncoding("");
+        testsupport::ResetStore();
+    }
     platform::testing::ScopedFakeFileSystem scoped;
-    scoped.fake.AddDrive('C');
-    scoped.fake.AddFolder("C:\\Contacts");
+};
+
+TEST_F(FakeVolumeImport, AFullVolumeStopsAtTheCardThatFailed) {
     std::string book;
     for (int i = 0; i < 5; ++i)
         book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
     scoped.fake.AddFile("C:\\book.vcf", book);
-    store::ContactsDir = "C:\\Contacts\\";
     const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
     ASSERT_EQ(plan.cards.size(), 5u);
 
@@ -361,25 +372,17 @@ TEST(ImportOnAFullVolume, StopsAtTheCardThatFailed) {
     auto root = scoped.fake.EntryNames();
     std::sort(root.begin(), root.end());
     EXPECT_EQ(root, (std::vector<std::string>{"Contacts", "book.vcf"}));
-    store::SetCardEncoding("");
-    testsupport::ResetStore();
 }
 
 // Whether a card is on the iPod already is the volume's word, which here ignores letter case:
 // the one read of the folder that spares asking name by name must not miss such a name.
-TEST(ImportOnAVolumeIgnoringCase, NamesItTakesForOneAnotherAreAlreadyThere) {
-    testsupport::ResetStore();
-    store::SetCardEncoding("windows-1252");
-    platform::testing::ScopedFakeFileSystem scoped;
-    scoped.fake.AddDrive('C');
-    scoped.fake.AddFolder("C:\\Contacts");
+TEST_F(FakeVolumeImport, NamesAVolumeIgnoringCaseTakesForOneAnotherAreAlreadyThere) {
     scoped.fake.AddFile("C:\\Contacts\\jane DOE.VCF", "kept");
     scoped.fake.AddFolder("C:\\Contacts\\Sam Roe.vcf");
     std::string book;
     for (const char* name : {"Doe;Jane", "Roe;Rick", "Roe;Sam"})
         book += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name + ";;;\r\nEND:VCARD\r\n";
     scoped.fake.AddFile("C:\\book.vcf", book);
-    store::ContactsDir = "C:\\Contacts\\";
     const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
     ASSERT_EQ(plan.cards.size(), 3u);
     EXPECT_EQ(plan.AlreadyThere(), 1u); // Jane; Sam's name is a folder's, no card's
@@ -400,23 +403,15 @@ TEST(ImportOnAVolumeIgnoringCase, NamesItTakesForOneAnotherAreAlreadyThere) {
     ASSERT_TRUE(summary.failure.has_value());
     EXPECT_NE(summary.failure->message.find("Sam Roe.vcf"), std::string::npos)
         << summary.failure->message;
-    store::SetCardEncoding("");
-    testsupport::ResetStore();
 }
 
 // Cards are written without a flush each and the volume is synced once, however the import
 // ends; an import that writes nothing syncs nothing.
-TEST(ImportSync, OnceAtTheEnd) {
-    testsupport::ResetStore();
-    store::SetCardEncoding("windows-1252");
-    platform::testing::ScopedFakeFileSystem scoped;
-    scoped.fake.AddDrive('C');
-    scoped.fake.AddFolder("C:\\Contacts");
+TEST_F(FakeVolumeImport, SyncsOnceAtTheEnd) {
     std::string book;
     for (int i = 0; i < 4; ++i)
         book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
     scoped.fake.AddFile("C:\\book.vcf", book);
-    store::ContactsDir = "C:\\Contacts\\";
     const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
     ASSERT_EQ(plan.cards.size(), 4u);
 
@@ -436,8 +431,6 @@ TEST(ImportSync, OnceAtTheEnd) {
         store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Skip);
     EXPECT_EQ(nothing.skipped, 4u);
     EXPECT_EQ(scoped.fake.syncVolumeCalls(), 2);
-    store::SetCardEncoding("");
-    testsupport::ResetStore();
 }
 
 // The real cards of other writers: every one imports, and reads back as its mapping.
