@@ -26,6 +26,10 @@ char LowerAscii(char c) {
 // might take for one another share a key, and only those are asked about.
 class FolderNames {
 public:
+    enum NothingYet { kNothingYet };
+    // None yet, known to be none: names are added as they are written.
+    explicit FolderNames(NothingYet) : read_(true) {}
+
     FolderNames() {
         try {
             internal::EnterContactsDir();
@@ -35,6 +39,12 @@ public:
         read_ = true;
         for (const std::string& name : platform::fileSystem().EntryNames())
             keys_.insert(LooseKey(name));
+    }
+
+    // Counts a name written since the folder was read.
+    void Add(const std::string& fileName) {
+        if (read_)
+            keys_.insert(LooseKey(fileName));
     }
 
     // False when no entry of the folder can be the file name; true when one might be.
@@ -68,6 +78,17 @@ private:
     bool read_ = false;
     std::set<std::string> keys_;
 };
+
+// The first of "name N.vcf" (N = 2, 3, ...) that no file of the contacts folder has.
+std::string NextFreeName(const std::string& fileName) {
+    const std::string person = fileName.substr(0, fileName.size() - 4);
+    std::string name;
+    for (int n = 2;; ++n) {
+        name = person + " " + std::to_string(n) + ".vcf";
+        if (!CardFileExists(name))
+            return name;
+    }
+}
 
 // An empty folder of its own beside the contacts folder, for the new cards' temporary files
 // while an import runs; removed when done. A temporary file made in the contacts folder and
@@ -520,25 +541,33 @@ ImportSummary Unsynced(const ImportPlan& plan, ExistingCards existing,
     const std::size_t total = plan.cards.size();
     // Read again: the folder may have changed while the user was asked.
     const FolderNames present;
+    FolderNames written(FolderNames::kNothingYet);
     const StagingFolder staging;
     for (std::size_t i = 0; i < total; ++i) {
         const PlannedCard& card = plan.cards[i];
         // A card that came since the question is one already there as well.
+        std::string fileName = card.fileName;
         const bool there = card.alreadyThere ||
-                           (present.MayHold(card.fileName) && CardFileExists(card.fileName));
+                           (present.MayHold(fileName) && CardFileExists(fileName));
+        // A card of this import may hold the name already: the volume takes names that
+        // differ in the letter case of letters outside ASCII for one. That is another
+        // person, who keeps it; this one takes the next free "… N.vcf".
+        if (!there && written.MayHold(fileName) && CardFileExists(fileName))
+            fileName = NextFreeName(fileName);
         if (there && existing == ExistingCards::Skip) {
             ++summary.skipped;
         } else {
             last = card.source;
             try {
                 if (there)
-                    internal::WriteCardBytes(card.fileName, card.bytes, false);
+                    internal::WriteCardBytes(fileName, card.bytes, false);
                 else
-                    internal::WriteNewCardBytes(card.fileName, card.bytes, staging.Folder());
+                    internal::WriteNewCardBytes(fileName, card.bytes, staging.Folder());
             } catch (const StoreError& error) {
                 summary.failure = ImportProblem{card.source, error.what()};
                 return summary;
             }
+            written.Add(fileName);
             ++(there ? summary.replaced : summary.imported);
             summary.leftOut += card.leftOut;
         }

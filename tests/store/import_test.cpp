@@ -405,6 +405,25 @@ TEST_F(FakeVolumeImport, NamesAVolumeIgnoringCaseTakesForOneAnotherAreAlreadyThe
         << summary.failure->message;
 }
 
+// Two people whose names the volume takes for one (letter case outside ASCII, as FAT's upcase
+// table has it) both keep their card: the second is numbered.
+TEST_F(FakeVolumeImport, PeopleTheVolumeTakesForOneKeepTheirCards) {
+    std::string book;
+    for (const char* name : {"Roe;\xC3\x89mile;;;\r\nTEL:1", "Roe;\xC3\xA9mile;;;\r\nTEL:2"})
+        book += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name + "\r\nEND:VCARD\r\n";
+    scoped.fake.AddFile("C:\\book.vcf", book);
+    const store::ImportSummary summary =
+        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Replace);
+    EXPECT_FALSE(summary.failure.has_value());
+    EXPECT_EQ(summary.imported, 2u);
+    EXPECT_EQ(summary.replaced, 0u);
+    auto names = store::ListCardNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"\xC3\x89mile Roe", "\xC3\xA9mile Roe 2"}));
+    EXPECT_EQ(store::ReadCardFile("\xC3\x89mile Roe.vcf").Phone, "1");
+    EXPECT_EQ(store::ReadCardFile("\xC3\xA9mile Roe 2.vcf").Phone, "2");
+}
+
 // Cards are written without a flush each and the volume is synced once, however the import
 // ends; an import that writes nothing syncs nothing.
 TEST_F(FakeVolumeImport, SyncsOnceAtTheEnd) {

@@ -10,9 +10,20 @@ namespace platform::testing {
 
 namespace {
 
+// Letter case as FAT's upcase table has it for ASCII and the Latin-1 letters (UTF-8 C3 A0 to
+// C3 BE but the division sign, to C3 80 to C3 9E).
 std::string Upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC3 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
+                text[i + 1] = static_cast<char>(next - 0x20);
+            ++i;
+            continue;
+        }
+        text[i] = static_cast<char>(std::toupper(c));
+    }
     return text;
 }
 
