@@ -47,6 +47,13 @@ public:
             keys_.insert(LooseKey(fileName));
     }
 
+    // True when the contacts folder holds a card file of that name, the file system's word;
+    // only names that one of the names read might be are asked about.
+    bool Holds(const std::string& fileName) const {
+        return MayHold(fileName) && CardFileExists(fileName);
+    }
+
+private:
     // False when no entry of the folder can be the file name; true when one might be.
     bool MayHold(const std::string& fileName) const {
         // "~" may make an 8.3 alias, which is no name of the listing.
@@ -54,7 +61,6 @@ public:
                keys_.count(LooseKey(fileName)) > 0;
     }
 
-private:
     // ASCII letters in one case; every other character, and the letters that some
     // non-ASCII ones fold to across the ASCII border (K for the Kelvin sign, S for the long
     // s, I for the dotted and dotless i), one placeholder.
@@ -509,7 +515,7 @@ ImportPlan PlanImport(const std::vector<std::string>& files) {
                 SafeCardName(person.fields.FirstName + " " + person.fields.LastName), taken);
             card.bytes = std::move(person.bytes);
             card.leftOut = person.leftOut;
-            card.alreadyThere = present.MayHold(card.fileName) && CardFileExists(card.fileName);
+            card.alreadyThere = present.Holds(card.fileName);
             plan.leftOut += card.leftOut;
             plan.cards.push_back(std::move(card));
         }
@@ -547,12 +553,11 @@ ImportSummary Unsynced(const ImportPlan& plan, ExistingCards existing,
         const PlannedCard& card = plan.cards[i];
         // A card that came since the question is one already there as well.
         std::string fileName = card.fileName;
-        const bool there = card.alreadyThere ||
-                           (present.MayHold(fileName) && CardFileExists(fileName));
+        const bool there = card.alreadyThere || present.Holds(fileName);
         // A card of this import may hold the name already: the volume takes names that
         // differ in the letter case of letters outside ASCII for one. That is another
         // person, who keeps it; this one takes the next free "… N.vcf".
-        if (!there && written.MayHold(fileName) && CardFileExists(fileName))
+        if (!there && written.Holds(fileName))
             fileName = NextFreeName(fileName);
         if (there && existing == ExistingCards::Skip) {
             ++summary.skipped;
