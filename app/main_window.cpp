@@ -57,6 +57,10 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
     setPalette(palette);
     setAutoFillBackground(true);
     appearance::UseLayoutFont(*this);
+    // The shape is the window's white background and its one-pixel black frame.
+    QPalette shape = ui->Shape1->palette();
+    shape.setColor(QPalette::WindowText, Qt::black);
+    ui->Shape1->setPalette(shape);
 
     QPalette listPalette = ui->ListBox1->palette();
     listPalette.setColor(QPalette::Base, kListColour);

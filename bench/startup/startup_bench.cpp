@@ -4,8 +4,10 @@
 //   - baseline: a bare frameless 257 x 497 Qt window with a list of the same names, read with
 //     readdir and sorted by their bytes with ASCII letters folded, added at once to a list of
 //     uniform entry heights (the least work Qt can do to show them).
-// The two run in turn, each in a fresh process, after one warm-up pair; besides the medians of
-// each it reports the median of the per-run ratios, which a busy machine moves less.
+// With no cards the bare window draws no text at all; a second row compares Kinfolio with it
+// showing one line ("No Contacts" in its list), the least any window with text costs.
+// The programs run in turn, each in a fresh process, after one warm-up round; besides the
+// medians of each it reports the median of the per-run ratios, which a busy machine moves less.
 //
 //   startup_bench [--xvfb] [runs]   (Qt's offscreen platform by default; --xvfb starts an X
 //                                    server of its own and runs both on it)
@@ -52,14 +54,16 @@ long long MonotonicNs() {
 }
 
 // Reports the moment the watched window has finished its first paint and ends the process
-// at once, as a measurement needs nothing more.
+// at once, as a measurement needs nothing more. The first paint of any widget of the window
+// counts: a window whose children cover it all is not painted itself.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(bool (*isTarget)(QObject*)) : isTarget_(isTarget) {}
+    explicit FirstPaint(bool (*isTarget)(QWidget&)) : isTarget_(isTarget) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!seen_ && event->type() == QEvent::Paint && isTarget_(watched)) {
+        QWidget* widget = event->type() == QEvent::Paint ? qobject_cast<QWidget*>(watched) : nullptr;
+        if (!seen_ && widget != nullptr && isTarget_(*widget->window())) {
             seen_ = true;
             // Runs once the whole window, children included, has been painted and flushed.
             QTimer::singleShot(0, [] {
@@ -75,14 +79,14 @@ protected:
     }
 
 private:
-    bool (*isTarget_)(QObject*);
+    bool (*isTarget_)(QWidget&);
     bool seen_ = false;
 };
 
 int RunKinfolio(const std::string& root) {
     MappedDrive drive(root);
     platform::setFileSystem(&drive);
-    FirstPaint watcher([](QObject* o) { return qobject_cast<MainWindow*>(o) != nullptr; });
+    FirstPaint watcher([](QWidget& w) { return qobject_cast<MainWindow*>(&w) != nullptr; });
     qApp->installEventFilter(&watcher);
     const StartupHooks hooks{[] {
                                  std::fprintf(stderr, "startup_bench: no iPod found\n");
@@ -95,7 +99,8 @@ int RunKinfolio(const std::string& root) {
     return 3;
 }
 
-int RunBaseline(const std::string& root) {
+// showLine: with no names, the list shows one entry of text, as Kinfolio's list does.
+int RunBaseline(const std::string& root, bool showLine) {
     std::vector<std::string> names;
     const std::string folder = root + "/Contacts";
     if (DIR* dir = ::opendir(folder.c_str())) {
@@ -123,8 +128,10 @@ int RunBaseline(const std::string& root) {
     entries.reserve(static_cast<qsizetype>(names.size()));
     for (const std::string& name : names)
         entries << QString::fromLocal8Bit(name.c_str());
+    if (entries.isEmpty() && showLine)
+        entries << QStringLiteral("No Contacts");
     list->addItems(entries);
-    FirstPaint watcher([](QObject* o) { return o->objectName() == "baseline"; });
+    FirstPaint watcher([](QWidget& w) { return w.objectName() == "baseline"; });
     qApp->installEventFilter(&watcher);
     window.show();
     QApplication::exec();
@@ -251,7 +258,8 @@ int main(int argc, char** argv) {
             appearance::BeginRegisteringFonts();
         QApplication app(argc, argv);
         QApplication::setApplicationName("Kinfolio");
-        return std::string(argv[2]) == "app" ? RunKinfolio(argv[3]) : RunBaseline(argv[3]);
+        const std::string mode = argv[2];
+        return mode == "app" ? RunKinfolio(argv[3]) : RunBaseline(argv[3], mode == "baseline-line");
     }
 
     QCoreApplication app(argc, argv);
@@ -289,47 +297,63 @@ int main(int argc, char** argv) {
     }
     std::printf("Start-up to first paint, median of %d runs (platform %s)\n", runs,
                 env.value("QT_QPA_PLATFORM").toLocal8Bit().constData());
-    std::printf("%7s | %11s %11s %6s %10s | %11s %11s %6s\n", "cards", "kinfolio ms",
+    std::printf("%8s | %11s %11s %6s %10s | %11s %11s %6s\n", "cards", "kinfolio ms",
                 "baseline ms", "ratio", "pair ratio", "kinfolio MB", "baseline MB", "ratio");
     bool ok = true;
     for (int cards : {0, 1000, 10000, 100000}) {
         const QString root = work.filePath(QString("ipod-%1").arg(cards));
         MakeIpod(root.toStdString(), cards);
-        std::vector<double> appMs, baseMs, pairRatios;
-        std::vector<long> appKb, baseKb;
+        // Kinfolio first, then what it is compared with. With no cards the bare window
+        // draws no text at all, so it is also measured showing one line.
+        std::vector<QString> modes{"app", "baseline"};
+        if (cards == 0)
+            modes.push_back("baseline-line");
+        std::vector<std::vector<Sample>> samples(modes.size());
+        std::vector<std::vector<double>> pairRatios(modes.size());
         // The settings as a user has them after the first run, which the warm-up run is.
         QTemporaryDir config(work.filePath("config-XXXXXX"));
         QProcessEnvironment runEnv = env;
         runEnv.insert("XDG_CONFIG_HOME", config.path());
         for (int run = -1; run < runs; ++run) {
-            // Each goes first in every other run, so neither always meets the other's wake.
-            const bool appFirst = run % 2 == 0;
-            Sample samples[2]; // kinfolio, baseline
+            // Each goes first in turn, so none always meets another's wake.
+            std::vector<Sample> thisRun(modes.size());
             bool measured = true;
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool isApp = (turn == 0) == appFirst;
-                const QString mode = isApp ? "app" : "baseline";
-                if (!Measure(self, mode, root, runEnv, samples[isApp ? 0 : 1])) {
+            for (std::size_t turn = 0; turn < modes.size(); ++turn) {
+                const std::size_t m = (turn + static_cast<std::size_t>(run + 1)) % modes.size();
+                if (!Measure(self, modes[m], root, runEnv, thisRun[m])) {
                     std::fprintf(stderr, "startup_bench: a %s run with %d cards failed\n",
-                                 mode.toLocal8Bit().constData(), cards);
+                                 modes[m].toLocal8Bit().constData(), cards);
                     ok = measured = false;
                 }
             }
             if (run < 0 || !measured)
                 continue; // warm-up: file cache and font cache
-            appMs.push_back(samples[0].ms);
-            baseMs.push_back(samples[1].ms);
-            pairRatios.push_back(samples[0].ms / samples[1].ms);
-            appKb.push_back(samples[0].maxRssKb);
-            baseKb.push_back(samples[1].maxRssKb);
+            for (std::size_t m = 0; m < modes.size(); ++m) {
+                samples[m].push_back(thisRun[m]);
+                pairRatios[m].push_back(thisRun[0].ms / thisRun[m].ms);
+            }
         }
-        if (appMs.empty())
+        if (samples[0].empty())
             continue;
-        const double aMs = Median(appMs), bMs = Median(baseMs);
-        const double aMb = static_cast<double>(Median(appKb)) / 1024.0;
-        const double bMb = static_cast<double>(Median(baseKb)) / 1024.0;
-        std::printf("%7d | %11.1f %11.1f %6.2f %10.2f | %11.1f %11.1f %6.2f\n", cards, aMs, bMs,
-                    aMs / bMs, Median(pairRatios), aMb, bMb, aMb / bMb);
+        const auto medianMs = [&samples](std::size_t m) {
+            std::vector<double> ms;
+            for (const Sample& sample : samples[m])
+                ms.push_back(sample.ms);
+            return Median(ms);
+        };
+        const auto medianMb = [&samples](std::size_t m) {
+            std::vector<long> kb;
+            for (const Sample& sample : samples[m])
+                kb.push_back(sample.maxRssKb);
+            return static_cast<double>(Median(kb)) / 1024.0;
+        };
+        for (std::size_t m = 1; m < modes.size(); ++m) {
+            const double aMs = medianMs(0), bMs = medianMs(m);
+            const double aMb = medianMb(0), bMb = medianMb(m);
+            std::printf("%8s | %11.1f %11.1f %6.2f %10.2f | %11.1f %11.1f %6.2f\n",
+                        m == 1 ? std::to_string(cards).c_str() : "(1 line)", aMs, bMs, aMs / bMs,
+                        Median(pairRatios[m]), aMb, bMb, aMb / bMb);
+        }
         std::fflush(stdout);
     }
     return ok ? 0 : 1;

@@ -55,6 +55,8 @@ private Q_SLOTS:
         QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::black));
         QCOMPARE(picture.pixelColor(256, 496), QColor(Qt::black));
         QCOMPARE(picture.pixelColor(128, 0), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(0, 300), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(1, 300), QColor(Qt::white)); // one pixel wide
         QCOMPARE(picture.pixelColor(5, 300), QColor(Qt::white));
         QCOMPARE(picture.pixelColor(250, 490), QColor(Qt::white));
         QTRY_COMPARE(QApplication::activeWindow(), window.get());
