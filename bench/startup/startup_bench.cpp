@@ -254,7 +254,7 @@ private:
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child") {
         // As the program's main does before its application object.
-        if (std::string(argv[2]) == "app" && !getenv("KF_OLD"))
+        if (std::string(argv[2]) == "app")
             appearance::BeginRegisteringFonts();
         QApplication app(argc, argv);
         QApplication::setApplicationName("Kinfolio");
