@@ -195,8 +195,8 @@ public:
         return drives_.ToSystem(path, system) && ::chdir(system.c_str()) == 0;
     }
 
-    std::vector<std::string> FindFiles(const std::string& pattern) override {
-        std::vector<std::string> names;
+    FileNames FindFiles(const std::string& pattern) override {
+        FileNames names;
         DIR* dir = ::opendir(".");
         if (dir == nullptr)
             return names;
@@ -217,7 +217,7 @@ public:
             }
             if (fat && posix::IsSystemEntry(dirFd, name))
                 continue;
-            names.emplace_back(name);
+            names.Add(name);
         }
         ::closedir(dir);
         return names;

@@ -225,8 +225,8 @@ public:
         return !path.empty() && SetCurrentDirectoryA(Ansi(path).c_str());
     }
 
-    std::vector<std::string> FindFiles(const std::string& pattern) override {
-        std::vector<std::string> names;
+    FileNames FindFiles(const std::string& pattern) override {
+        FileNames names;
         WIN32_FIND_DATAA found{};
         HANDLE search = FindFirstFileA(Ansi(pattern).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
@@ -240,7 +240,7 @@ public:
             // "*.vcf" would find "a.vcfx" (A~1.VCF): the long name alone decides.
             if (!MatchesFilePattern(found.cFileName, pattern))
                 continue;
-            names.push_back(Utf8(found.cFileName));
+            names.Add(Utf8(found.cFileName));
         } while (FindNextFileA(search, &found));
         FindClose(search);
         return names;

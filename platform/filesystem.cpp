@@ -1,6 +1,8 @@
 #include "platform/filesystem.h"
 
 #include <cctype>
+#include <limits>
+#include <stdexcept>
 
 namespace platform {
 
@@ -17,6 +19,13 @@ char Fold(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 } // namespace
+
+void FileNames::Add(std::string_view name) {
+    if (name.size() > std::numeric_limits<std::uint32_t>::max() - bytes_.size())
+        throw std::length_error("too many file names in one folder");
+    bytes_.append(name);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+}
 
 FileSystem& fileSystem() {
     return replacement != nullptr ? *replacement : detail::SystemFileSystem();

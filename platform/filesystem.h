@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,52 @@ enum class OpenMode {
     CreateOrOpen, // an existing file as it is, or a new empty one, for writing
 };
 
+// File names read from a folder, end to end in one buffer: a folder of many files costs a
+// few allocations, not one per name.
+class FileNames {
+public:
+    // Adds a name at the end; std::length_error past 4 GiB of names in all.
+    void Add(std::string_view name);
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::uint32_t start = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(start, ends_[i] - start);
+    }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+        const_iterator() = default;
+        const_iterator(const FileNames* names, std::size_t at) : names_(names), at_(at) {}
+        std::string_view operator*() const { return (*names_)[at_]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const FileNames* names_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    std::string bytes_;
+    std::vector<std::uint32_t> ends_; // where each name ends in bytes_
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -83,7 +130,7 @@ public:
     // Names of the entries of the current directory matching a "*.ext"-style pattern, in
     // the file system's order, letter case ignored. Plain, read-only and hidden files are
     // included; folders, system files and volume labels are not. Empty when the search fails.
-    virtual std::vector<std::string> FindFiles(const std::string& pattern) = 0;
+    virtual FileNames FindFiles(const std::string& pattern) = 0;
     // The names of every entry of the current directory, whatever it is (files, folders,
     // system files), in the file system's order, without looking at any entry itself: one
     // read of the folder. Empty when the folder can't be read.

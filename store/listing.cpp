@@ -66,17 +66,17 @@ std::string ReadableText(std::string_view bytes) {
 }
 
 // A file name without its extension (the last "." and what follows).
-std::string_view Stem(const std::string& file) {
+std::string_view Stem(std::string_view file) {
     const std::size_t dot = file.rfind('.');
-    return dot == std::string::npos ? std::string_view(file) : std::string_view(file).substr(0, dot);
+    return dot == std::string_view::npos ? file : file.substr(0, dot);
 }
 
 // Where each name goes in the contact-name order, by the comparison itself; names that
 // compare equal keep their order.
-std::vector<std::uint32_t> OrderByComparison(const std::vector<std::string>& files) {
+std::vector<std::uint32_t> OrderByComparison(const platform::FileNames& files) {
     std::vector<std::string> names;
     names.reserve(files.size());
-    for (const std::string& file : files)
+    for (std::string_view file : files)
         names.emplace_back(Stem(file));
     std::vector<std::uint32_t> order(names.size());
     std::iota(order.begin(), order.end(), std::uint32_t{0});
@@ -88,7 +88,7 @@ std::vector<std::uint32_t> OrderByComparison(const std::vector<std::string>& fil
 
 // Where each card file goes in the contact-name order (platform::CompareNames of the names
 // without extension), names that compare equal in the folder's order.
-std::vector<std::uint32_t> NameOrder(const std::vector<std::string>& files) {
+std::vector<std::uint32_t> NameOrder(const platform::FileNames& files) {
     // One collation key per name, then a sort of the keys: comparing names pair by pair
     // collates each name about log2(n) times. The keys lie end to end in one buffer, as a
     // string each would cost an allocation and its own memory. The key's first eight bytes,
@@ -104,11 +104,11 @@ std::vector<std::uint32_t> NameOrder(const std::vector<std::string>& files) {
     entries.reserve(files.size());
     std::string keys;
     std::size_t total = 0;
-    for (const std::string& file : files)
+    for (std::string_view file : files)
         total += file.size();
     keys.reserve(total);
     std::string name, key;
-    for (const std::string& file : files) {
+    for (std::string_view file : files) {
         name.assign(Stem(file));
         if (!platform::NameSortKey(name, key))
             return OrderByComparison(files); // a name only the comparison itself orders
@@ -148,7 +148,7 @@ std::vector<std::uint32_t> NameOrder(const std::vector<std::string>& files) {
 }
 
 // The card files of the contacts folder, in the folder's order.
-std::vector<std::string> ReadContactsFolder() {
+platform::FileNames ReadContactsFolder() {
     platform::FileSystem& fs = platform::fileSystem();
     if (ContactsDir.empty())
         throw StoreError("No contacts folder has been found yet.", std::string());
@@ -161,7 +161,7 @@ std::vector<std::string> ReadContactsFolder() {
 } // namespace
 
 void VisitCards(const std::function<void(std::string_view name, std::string_view fileName)>& visit) {
-    const std::vector<std::string> files = ReadContactsFolder();
+    const platform::FileNames files = ReadContactsFolder();
     std::string shown;
     for (std::uint32_t at : NameOrder(files)) {
         const std::string_view name = Stem(files[at]);
@@ -183,7 +183,7 @@ std::vector<ListedCard> ListCards() {
 }
 
 std::vector<std::string> ListCardNames() {
-    const std::vector<std::string> files = ReadContactsFolder();
+    const platform::FileNames files = ReadContactsFolder();
     std::vector<std::string> sorted;
     sorted.reserve(files.size());
     for (std::uint32_t at : NameOrder(files))

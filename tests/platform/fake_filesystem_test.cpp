@@ -50,7 +50,9 @@ TEST(FakeFileSystem, FindFilesLeavesOutFoldersAndSystemFiles) {
     fs.AddFile("E:\\C\\note.txt");
     fs.AddFolder("E:\\C\\Old.vcf");
     ASSERT_TRUE(fs.SetCurrentDir("E:\\C"));
-    EXPECT_EQ(fs.FindFiles("*.vcf"), (std::vector<std::string>{"b.vcf", "hidden.vcf", "a.VCF"}));
+    const platform::FileNames found = fs.FindFiles("*.vcf");
+    EXPECT_EQ(std::vector<std::string>(found.begin(), found.end()),
+              (std::vector<std::string>{"b.vcf", "hidden.vcf", "a.VCF"}));
     EXPECT_FALSE(fs.DeleteFile("a.VCF")); // read-only
     EXPECT_TRUE(fs.DeleteFile("b.vcf"));
     EXPECT_FALSE(fs.HasFile("E:\\C\\b.vcf"));

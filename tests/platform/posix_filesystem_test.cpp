@@ -52,6 +52,20 @@ TEST(Names, Patterns) {
         EXPECT_EQ(platform::MatchesFilePattern(name, pattern), match) << name << " " << pattern;
 }
 
+TEST(Names, FileNamesKeepEachNameWholeAndInOrder) {
+    // Neighbours of every length, the empty one included, must not run into one another.
+    const std::vector<std::string> added = {"Jane Doe.vcf", "", "a", std::string(300, 'x'),
+                                            "\xC3\xA9mile.vcf", "b.VCF"};
+    platform::FileNames names;
+    EXPECT_TRUE(names.empty());
+    for (const std::string& name : added)
+        names.Add(name);
+    ASSERT_EQ(names.size(), added.size());
+    for (std::size_t i = 0; i < added.size(); ++i)
+        EXPECT_EQ(names[i], added[i]) << i;
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), added);
+}
+
 TEST(Names, PlainFileNames) {
     for (const char* name : {"Jane Doe.vcf", ".vcf", "a\\b.vcf", "..vcf"})
         EXPECT_TRUE(platform::IsPlainFileName(name)) << name;
@@ -122,7 +136,8 @@ TEST_F(PosixFileSystem, FindFilesTakesFilesOnly) {
     fs::create_symlink(dir / "Jane Doe.vcf", dir / "link.vcf");
     fs::create_symlink(dir / "Old.vcf", dir / "folderlink.vcf");
     ::mkfifo((dir / "pipe.vcf").c_str(), 0600);
-    auto names = fileSystem().FindFiles("*.vcf");
+    const platform::FileNames found = fileSystem().FindFiles("*.vcf");
+    std::vector<std::string> names(found.begin(), found.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
               (std::vector<std::string>{".hidden.vcf", "Jane Doe.vcf", "adam.VCF", "link.vcf"}));

@@ -423,20 +423,20 @@ bool FakeFileSystem::SetCurrentDir(const std::string& path) {
     return true;
 }
 
-std::vector<std::string> FakeFileSystem::FindFiles(const std::string& pattern) {
+platform::FileNames FakeFileSystem::FindFiles(const std::string& pattern) {
     Location here;
     here.drive = state_->currentDrive;
     if (!state_->DriveReady(here.drive))
         return {};
     here.parts = state_->drives[here.drive].cwd;
-    std::vector<std::string> names;
+    platform::FileNames names;
     for (const auto& name : Entries(State::Spelling(here, true))) {
         Location entry = here;
         entry.parts.push_back(name);
         const State::Node* node = state_->Find(entry);
         if (node != nullptr && !node->folder && !node->attributes.system &&
             MatchesFilePattern(name, pattern))
-            names.push_back(name);
+            names.Add(name);
     }
     return names;
 }

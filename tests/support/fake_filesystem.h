@@ -79,7 +79,7 @@ public:
     int CurrentDrive() override;
     bool DirectoryExists(const std::string& path) override;
     bool SetCurrentDir(const std::string& path) override;
-    std::vector<std::string> FindFiles(const std::string& pattern) override;
+    platform::FileNames FindFiles(const std::string& pattern) override;
     std::vector<std::string> EntryNames() override;
     bool MakeFolder(const std::string& path, std::error_code& ec) override;
     bool RemoveFolder(const std::string& path) override;

@@ -38,7 +38,7 @@ public:
         return real_.DirectoryExists(Map(path));
     }
     bool SetCurrentDir(const std::string& path) override { return real_.SetCurrentDir(Map(path)); }
-    std::vector<std::string> FindFiles(const std::string& pattern) override {
+    platform::FileNames FindFiles(const std::string& pattern) override {
         return real_.FindFiles(pattern);
     }
     std::vector<std::string> EntryNames() override { return real_.EntryNames(); }

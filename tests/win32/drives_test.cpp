@@ -24,7 +24,7 @@ public:
     int CurrentDrive() override { return real_.CurrentDrive(); }
     bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
     bool SetCurrentDir(const std::string& path) override { return real_.SetCurrentDir(path); }
-    std::vector<std::string> FindFiles(const std::string& pattern) override {
+    platform::FileNames FindFiles(const std::string& pattern) override {
         return real_.FindFiles(pattern);
     }
     std::vector<std::string> EntryNames() override { return real_.EntryNames(); }

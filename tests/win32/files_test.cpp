@@ -95,7 +95,8 @@ TEST_F(DriveE, ReadOnlyAttributeRefusesReplaceDeleteAndWrite) {
     store::DeleteCardFile("Locked");
     EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Locked.vcf"), old);
     // Nothing but the two files: the temporary file of the failed write is gone.
-    auto names = sys.FindFiles("*");
+    const platform::FileNames found = sys.FindFiles("*");
+    std::vector<std::string> names(found.begin(), found.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Locked.vcf", "new.tmp"}));
 }
