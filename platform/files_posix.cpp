@@ -223,14 +223,14 @@ public:
         return names;
     }
 
-    std::vector<std::string> EntryNames() override {
-        std::vector<std::string> names;
+    FileNames EntryNames() override {
+        FileNames names;
         DIR* dir = ::opendir(".");
         if (dir == nullptr)
             return names;
         while (dirent* entry = ::readdir(dir))
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
+                names.Add(entry->d_name);
         ::closedir(dir);
         return names;
     }

@@ -246,8 +246,8 @@ public:
         return names;
     }
 
-    std::vector<std::string> EntryNames() override {
-        std::vector<std::string> names;
+    FileNames EntryNames() override {
+        FileNames names;
         WIN32_FIND_DATAA found{};
         HANDLE search = FindFirstFileA("*", &found);
         if (search == INVALID_HANDLE_VALUE)
@@ -255,7 +255,7 @@ public:
         do {
             const std::string name = found.cFileName;
             if (name != "." && name != "..")
-                names.push_back(Utf8(found.cFileName));
+                names.Add(Utf8(found.cFileName));
         } while (FindNextFileA(search, &found));
         FindClose(search);
         return names;

@@ -134,7 +134,7 @@ public:
     // The names of every entry of the current directory, whatever it is (files, folders,
     // system files), in the file system's order, without looking at any entry itself: one
     // read of the folder. Empty when the folder can't be read.
-    virtual std::vector<std::string> EntryNames() = 0;
+    virtual FileNames EntryNames() = 0;
     // Deletes a file; false when it could not be deleted.
     virtual bool DeleteFile(const std::string& path) = 0;
     // Makes a new, empty folder; false and ec (file_exists when the name is taken) otherwise.

@@ -37,7 +37,7 @@ public:
             return; // unknown: every name is asked about, and the writing says what failed
         }
         read_ = true;
-        for (const std::string& name : platform::fileSystem().EntryNames())
+        for (std::string_view name : platform::fileSystem().EntryNames())
             keys_.insert(LooseKey(name));
     }
 

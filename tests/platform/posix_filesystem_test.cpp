@@ -166,7 +166,8 @@ TEST_F(PosixFileSystem, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
     fs::create_directory(dir / "Old.vcf");
     ::mkfifo((dir / "pipe").c_str(), 0600);
     auto& sys = fileSystem();
-    auto names = sys.EntryNames();
+    const platform::FileNames entries = sys.EntryNames();
+    std::vector<std::string> names(entries.begin(), entries.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Jane Doe.vcf", "Old.vcf", "new.tmp", "pipe"}));
 

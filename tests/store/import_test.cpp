@@ -367,9 +367,12 @@ TEST_F(FakeVolumeImport, AFullVolumeStopsAtTheCardThatFailed) {
     scoped.fake.FailWritesAfter(std::nullopt);
     EXPECT_EQ(store::ListCardNames(), (std::vector<std::string>{"P0 Person", "P1 Person"}));
     // Nothing of the writing is left: no temporary file, no folder for them.
-    EXPECT_EQ(scoped.fake.EntryNames(), (std::vector<std::string>{"P0 Person.vcf", "P1 Person.vcf"}));
+    const platform::FileNames contacts = scoped.fake.EntryNames();
+    EXPECT_EQ(std::vector<std::string>(contacts.begin(), contacts.end()),
+              (std::vector<std::string>{"P0 Person.vcf", "P1 Person.vcf"}));
     ASSERT_TRUE(scoped.fake.SetCurrentDir("C:\\"));
-    auto root = scoped.fake.EntryNames();
+    const platform::FileNames rootEntries = scoped.fake.EntryNames();
+    std::vector<std::string> root(rootEntries.begin(), rootEntries.end());
     std::sort(root.begin(), root.end());
     EXPECT_EQ(root, (std::vector<std::string>{"Contacts", "book.vcf"}));
 }

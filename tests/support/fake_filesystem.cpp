@@ -441,13 +441,16 @@ platform::FileNames FakeFileSystem::FindFiles(const std::string& pattern) {
     return names;
 }
 
-std::vector<std::string> FakeFileSystem::EntryNames() {
+platform::FileNames FakeFileSystem::EntryNames() {
     Location here;
     here.drive = state_->currentDrive;
     if (!state_->DriveReady(here.drive))
         return {};
     here.parts = state_->drives[here.drive].cwd;
-    return Entries(State::Spelling(here, true));
+    platform::FileNames names;
+    for (const std::string& name : Entries(State::Spelling(here, true)))
+        names.Add(name);
+    return names;
 }
 
 bool FakeFileSystem::MakeFolder(const std::string& path, std::error_code& ec) {

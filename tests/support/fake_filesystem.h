@@ -80,7 +80,7 @@ public:
     bool DirectoryExists(const std::string& path) override;
     bool SetCurrentDir(const std::string& path) override;
     platform::FileNames FindFiles(const std::string& pattern) override;
-    std::vector<std::string> EntryNames() override;
+    platform::FileNames EntryNames() override;
     bool MakeFolder(const std::string& path, std::error_code& ec) override;
     bool RemoveFolder(const std::string& path) override;
     bool DeleteFile(const std::string& path) override;

@@ -27,7 +27,7 @@ public:
     platform::FileNames FindFiles(const std::string& pattern) override {
         return real_.FindFiles(pattern);
     }
-    std::vector<std::string> EntryNames() override { return real_.EntryNames(); }
+    platform::FileNames EntryNames() override { return real_.EntryNames(); }
     bool MakeFolder(const std::string& path, std::error_code& ec) override {
         return real_.MakeFolder(path, ec);
     }

@@ -124,7 +124,8 @@ TEST_F(DriveE, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
     ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts\\Old.vcf"));
     ASSERT_TRUE(SetCurrentDirectoryA("E:\\Contacts"));
     auto& sys = fileSystem();
-    auto names = sys.EntryNames();
+    const platform::FileNames entries = sys.EntryNames();
+    std::vector<std::string> names(entries.begin(), entries.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Jane Doe.vcf", "Old.vcf", "new.tmp"}));
 
