@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QResource>
-#include <cstring>
 #include <QString>
 #include <QWidget>
+#include <cstring>
 
 namespace appearance {
 
