@@ -1,13 +1,13 @@
 #include "app/command_line.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <optional>
 
 #include "app/card_encoding.h"
+#include "platform/arguments.h"
 #include "store/import.h"
 #include "store/store.h"
 
@@ -15,8 +15,35 @@ namespace app {
 
 namespace {
 
-const char* const kOptionNames[] = {"list", "import", "replace", "export-all", "ipod",
-                                    "help", "h",      "?",       "version",    "v"};
+const char* const kHelp =
+    "Usage: kinfolio [options] [files...]\n"
+    "Kinfolio puts contacts on a classic iPod mounted as a disk. Without options it opens its "
+    "window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, -?, --help, --help-all  Show this help and end.\n"
+    "  -v, --version               Show the program's version and end.\n"
+    "  --list                      Print the contact names, one a line, in list order.\n"
+    "  --import                    Import the .vcf files (or the .vcf files of folders) given\n"
+    "                              as arguments, one card per person. People already on the\n"
+    "                              iPod are skipped.\n"
+    "  --replace                   With --import: replace the cards of people already on the\n"
+    "                              iPod.\n"
+    "  --export-all <file>         Write every card of the iPod into one .vcf file.\n"
+    "  --ipod <dir>                The iPod's root folder, instead of searching the drives.\n"
+    "\n"
+    "Arguments:\n"
+    "  files                       With --import: the .vcf files or folders.\n"
+    "\n"
+    "Exit codes: 0 when the work was done, 1 when anything failed, 2 for a usage error.\n";
+
+// The options, each with whether it takes a value.
+const std::map<std::string, bool, std::less<>> kOptions = {
+    {"list", false}, {"import", false}, {"replace", false},  {"export-all", true},
+    {"ipod", true},  {"help", false},   {"help-all", false}, {"version", false},
+};
+const std::map<std::string, std::string, std::less<>> kShortOptions = {
+    {"h", "help"}, {"?", "help"}, {"v", "version"}};
 
 void PrintError(const std::string& text) {
     std::fprintf(stderr, "kinfolio: %s\n", text.c_str());
@@ -27,152 +54,172 @@ void Print(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
-std::string Text(const QString& text) {
-    return text.toStdString();
+struct UsageError {
+    std::string message;
+};
+
+// The arguments as given: names are bytes, used exactly as the user typed them.
+struct Arguments {
+    std::map<std::string, std::string, std::less<>> options; // name -> value ("" for flags)
+    std::vector<std::string> files;
+
+    bool Has(std::string_view name) const { return options.count(name) > 0; }
+    const std::string& Value(std::string_view name) const { return options.find(name)->second; }
+};
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
 }
 
-// The contacts folder of the iPod whose root folder the user named.
-bool UseIpodRoot(const QString& root) {
-    const QDir dir(root);
-    const QString contacts = dir.filePath("Contacts");
-    if (!QFileInfo(contacts).isDir()) {
-        PrintError("No iPod found at \"" + Text(root) + "\": it has no Contacts folder.");
+// "--name", "--name=value", "--name value", "-h"; "--" ends the options.
+Arguments Parse(const std::vector<std::string>& words) {
+    Arguments arguments;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            arguments.files.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name;
+        std::optional<std::string> value;
+        if (word[1] == '-') {
+            const std::size_t equals = word.find('=');
+            name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            if (equals != std::string::npos)
+                value = word.substr(equals + 1);
+        } else if (auto shortName = kShortOptions.find(word.substr(1));
+                   shortName != kShortOptions.end()) {
+            name = shortName->second;
+        }
+        const auto option = kOptions.find(name);
+        if (option == kOptions.end())
+            throw UsageError{"unknown option " + Quoted(word)};
+        if (option->second && !value) {
+            if (i + 1 == words.size())
+                throw UsageError{"--" + name + " needs a value"};
+            value = words[++i];
+        } else if (!option->second && value) {
+            throw UsageError{"--" + name + " takes no value"};
+        }
+        arguments.options[name] = value.value_or(std::string());
+    }
+    return arguments;
+}
+
+void CheckUsage(const Arguments& arguments) {
+    const bool import = arguments.Has("import");
+    const int actions = int(arguments.Has("list")) + int(import) + int(arguments.Has("export-all"));
+    if (actions != 1)
+        throw UsageError{"give one of --list, --import or --export-all"};
+    if (import && arguments.files.empty())
+        throw UsageError{"--import needs the files to import"};
+    if (!import && !arguments.files.empty())
+        throw UsageError{"unexpected argument " + Quoted(arguments.files.front())};
+    if (arguments.Has("replace") && !import)
+        throw UsageError{"--replace goes with --import"};
+}
+
+// Relative paths are the user's, against the folder the program was started in.
+std::string Absolute(const std::string& path) {
+    std::string absolute = platform::AbsolutePath(path);
+    if (absolute.empty())
+        throw store::StoreError("Cannot find the current folder to resolve \"" + path + "\".",
+                                path);
+    return absolute;
+}
+
+// The iPod the user named, or the one the windows would find, without the No iPod window.
+bool FindIpod(const Arguments& arguments) {
+    if (arguments.Has("ipod")) {
+        store::UseIpodAt(Absolute(arguments.Value("ipod")));
+    } else if (store::DiscoverIpod(nullptr) != store::DiscoveryOutcome::Found) {
+        PrintError("No iPod found");
         return false;
     }
-    store::ContactsDir = Text(QDir::cleanPath(QFileInfo(contacts).absoluteFilePath())) + "/";
+    store::RemoveImportLeftovers();
     return true;
 }
 
-// The iPod as the windows find it, without the No iPod window: none means exit.
-bool FindIpod() {
-    if (store::DiscoverIpod(nullptr) == store::DiscoveryOutcome::Found)
-        return true;
-    PrintError("No iPod found");
-    return false;
+int List() {
+    std::string names;
+    for (const std::string& name : store::ListCardNames()) {
+        names += name;
+        names += '\n';
+    }
+    std::fwrite(names.data(), 1, names.size(), stdout);
+    return 0;
 }
 
-int Import(const QStringList& arguments, bool replace) {
-    const std::vector<std::string> files = ImportFilePaths(arguments);
-    const store::ImportPlan plan = store::PlanImport(files);
+int Import(const std::vector<std::string>& given, bool replace) {
+    std::vector<std::string> paths;
+    for (const std::string& path : given)
+        paths.push_back(Absolute(path));
+    const store::ImportPlan plan = store::PlanImport(paths);
     const store::ImportSummary summary = store::RunImport(
         plan, replace ? store::ExistingCards::Replace : store::ExistingCards::Skip);
-    Print(store::DescribeSummary(summary));
+    for (const std::string& problem : store::DescribeProblems(summary))
+        PrintError(problem);
+    Print(store::DescribeCounts(summary));
     return summary.Complete() ? 0 : 1;
 }
 
-int Run(QCommandLineParser& parser) {
-    const bool list = parser.isSet("list");
-    const bool import = parser.isSet("import");
-    const bool exportAll = parser.isSet("export-all");
-    if (int(list) + int(import) + int(exportAll) != 1) {
-        PrintError("give one of --list, --import or --export-all (try kinfolio --help)");
-        return 2;
-    }
-    const QStringList files = parser.positionalArguments();
-    if (import && files.isEmpty()) {
-        PrintError("--import needs the files to import (try kinfolio --help)");
-        return 2;
-    }
-    if (!import && !files.isEmpty()) {
-        PrintError("unexpected argument \"" + Text(files.first()) + "\" (try kinfolio --help)");
-        return 2;
-    }
-    if (parser.isSet("replace") && !import) {
-        PrintError("--replace goes with --import");
-        return 2;
-    }
+int ExportAll(const std::string& given) {
+    const std::size_t count = store::ExportAllCards(Absolute(given));
+    Print("Wrote " + std::to_string(count) + (count == 1 ? " card" : " cards") + " to " +
+          Quoted(given) + ".");
+    return 0;
+}
 
+int Run(const Arguments& arguments) {
     // Said once; the cards then use the system's encoding.
     try {
         UseStoredCardEncoding();
     } catch (const std::exception& error) {
         PrintError(error.what());
     }
-
-    if (parser.isSet("ipod") ? !UseIpodRoot(parser.value("ipod")) : !FindIpod())
+    if (!FindIpod(arguments))
         return 1;
-
-    if (list) {
-        std::string names;
-        for (const std::string& name : store::ListCardNames()) {
-            names += name;
-            names += '\n';
-        }
-        std::fwrite(names.data(), 1, names.size(), stdout);
-        return 0;
-    }
-    if (import)
-        return Import(files, parser.isSet("replace"));
-    const std::size_t count = store::ExportAllCards(Text(parser.value("export-all")));
-    Print("Wrote " + std::to_string(count) + (count == 1 ? " card" : " cards") + " to \"" +
-          Text(parser.value("export-all")) + "\".");
-    return 0;
+    if (arguments.Has("list"))
+        return List();
+    if (arguments.Has("import"))
+        return Import(arguments.files, arguments.Has("replace"));
+    return ExportAll(arguments.Value("export-all"));
 }
 
 } // namespace
 
-std::vector<std::string> ImportFilePaths(const QStringList& arguments) {
-    std::vector<std::string> files;
-    for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        if (!info.isDir()) {
-            files.push_back(Text(info.absoluteFilePath()));
-            continue;
-        }
-        const QFileInfoList entries = QDir(argument).entryInfoList(
-            {"*.vcf"}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& entry : entries)
-            files.push_back(Text(entry.absoluteFilePath()));
-    }
-    return files;
-}
-
-bool WantsCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        QString argument = QString::fromLocal8Bit(argv[i]);
-        if (!argument.startsWith('-'))
-            continue;
-        argument = argument.mid(argument.startsWith("--") ? 2 : 1).section('=', 0, 0);
-        for (const char* name : kOptionNames)
-            if (argument == QLatin1String(name))
-                return true;
-    }
-    return false;
+bool WantsCommandLine(int argc, char**) {
+    // The windows take no arguments: anything given is for the command line, which says
+    // what it can't use.
+    return argc > 1;
 }
 
 int RunCommandLine(int argc, char** argv) {
+    const std::vector<std::string> words = platform::ProgramArguments(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("kinfolio");
     QCoreApplication::setApplicationVersion(KINFOLIO_VERSION);
     QCoreApplication::setOrganizationName("Quillmere Software");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Kinfolio puts contacts on a classic iPod mounted as a disk. Without options it "
-        "opens its window.");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOptions({
-        {"list", "Print the contact names, one a line, in list order."},
-        {"import", "Import the .vcf files (or the .vcf files of folders) given as arguments, "
-                   "one card per person. People already on the iPod are skipped."},
-        {"replace", "With --import: replace the cards of people already on the iPod."},
-        {"export-all", "Write every card of the iPod into one .vcf file.", "file"},
-        {"ipod", "The iPod's root folder, instead of searching the drives.", "dir"},
-    });
-    parser.addPositionalArgument("files", "With --import: the .vcf files or folders.",
-                                 "[files...]");
-    if (!parser.parse(QCoreApplication::arguments())) {
-        PrintError(Text(parser.errorText()) + " (try kinfolio --help)");
-        return 2;
-    }
-    if (parser.isSet("help"))
-        parser.showHelp(0);
-    if (parser.isSet("version"))
-        parser.showVersion();
-
     try {
-        return Run(parser);
+        const Arguments arguments = Parse(words);
+        if (arguments.Has("help") || arguments.Has("help-all")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arguments.Has("version")) {
+            Print("kinfolio " KINFOLIO_VERSION);
+            return 0;
+        }
+        CheckUsage(arguments);
+        return Run(arguments);
+    } catch (const UsageError& error) {
+        PrintError(error.message + " (try kinfolio --help)");
+        return 2;
     } catch (const std::exception& error) {
         PrintError(error.what());
         return 1;

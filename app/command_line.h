@@ -6,22 +6,15 @@
 //   kinfolio --export-all FILE
 //   kinfolio [--ipod DIR] ...     the iPod's root folder instead of searching the drives
 
-#include <QStringList>
-#include <string>
-#include <vector>
 
 namespace app {
 
-// True when the arguments ask for the command line rather than the windows: one of its
-// options is there (the windows take none of their own).
+// True when the arguments ask for the command line rather than the windows: any argument
+// (the windows take none of their own; one the command line can't use is a usage error).
 bool WantsCommandLine(int argc, char** argv);
 
 // Runs the command line in a QCoreApplication of its own; returns the exit code: 0 when the
 // work was done (every card imported or skipped), 1 when anything failed, 2 for a usage error.
 int RunCommandLine(int argc, char** argv);
-
-// The .vcf files the paths name, as the import takes them: a file as it is, a folder's .vcf
-// files in name order (its subfolders left alone).
-std::vector<std::string> ImportFilePaths(const QStringList& paths);
 
 } // namespace app

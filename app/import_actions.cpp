@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/export_dialog.h"
 #include "store/import.h"
 #include "store/store.h"
@@ -51,7 +51,7 @@ bool AskAboutCardsThere(const store::ImportPlan& plan, store::ExistingCards& exi
         return true;
     const std::string text =
         Count(there, "of the people to import is", "of the people to import are") +
-        " already on the iPod (" + Count(plan.cards.size(), "person", "people") +
+        " already on the iPod (" + Count(plan.people, "person", "people") +
         " in all).\n\nReplace their cards with the imported ones, skip them, or cancel the "
         "import?";
     const alerts::AlertAnswer answer = alerts::ShowAlert(
@@ -135,9 +135,9 @@ void ImportActions::filesDropped(const QStringList& paths) {
 }
 
 void ImportActions::Import(const QStringList& paths) {
-    const std::vector<std::string> files = app::ImportFilePaths(paths);
-    if (files.empty())
-        alerts::Abort();
+    std::vector<std::string> files;
+    for (const QString& path : paths)
+        files.push_back(QFile::encodeName(path).toStdString());
 
     store::ImportPlan plan;
     {
@@ -145,13 +145,16 @@ void ImportActions::Import(const QStringList& paths) {
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         plan = store::PlanImport(files);
     }
+    // Nothing to import at all: a drop of other files, or of a folder without cards.
+    if (plan.files.empty() && plan.unreadable.empty())
+        alerts::Abort();
     store::ExistingCards existing = store::ExistingCards::Skip;
     if (!AskAboutCardsThere(plan, existing))
         alerts::Abort();
 
     store::ImportSummary summary;
     {
-        const int total = static_cast<int>(plan.cards.size());
+        const int total = static_cast<int>(plan.people);
         QProgressDialog progress(QString::fromUtf8("Importing contacts\u2026"), "Cancel", 0,
                                  total, &window_);
         progress.setObjectName("ImportProgress");

@@ -6,6 +6,7 @@
 
 #include "app/card_encoding.h"
 #include "appearance/appearance.h"
+#include "store/import.h"
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
 
@@ -31,6 +32,8 @@ std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
         hooks.exitProcess(1);
         return nullptr;
     }
+    // What imports that were killed left on the iPod goes before anything is shown.
+    store::RemoveImportLeftovers();
     window->ListRefresh();
     return window;
 }

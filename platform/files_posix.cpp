@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -233,6 +234,67 @@ public:
                 names.Add(entry->d_name);
         ::closedir(dir);
         return names;
+    }
+
+    bool ListFolder(const std::string& path, FileNames& names, std::error_code& ec) override {
+        ec.clear();
+        names = FileNames();
+        std::string system;
+        if (!ToSystem(path, system, ec))
+            return false;
+        DIR* dir = ::opendir(system.c_str());
+        if (dir == nullptr) {
+            ec = LastError();
+            return false;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr)
+                break;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.Add(entry->d_name);
+        }
+        if (errno != 0)
+            ec = LastError();
+        ::closedir(dir);
+        return !ec;
+    }
+
+    bool SameEntry(const std::string& a, const std::string& b) override {
+        std::string first, second;
+        struct stat x {};
+        struct stat y {};
+        return drives_.ToSystem(a, first) && drives_.ToSystem(b, second) &&
+               ::stat(first.c_str(), &x) == 0 && ::stat(second.c_str(), &y) == 0 &&
+               x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    }
+
+    // flock: held by the open file, released by the kernel when the process ends.
+    std::unique_ptr<File> OpenLocked(const std::string& path, std::error_code& ec) override {
+        ec.clear();
+        std::string system;
+        if (!ToSystem(path, system, ec))
+            return nullptr;
+        const int fd = OpenPath(system, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            ec = LastError();
+            return nullptr;
+        }
+        int locked;
+        do
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            ec = errno == EWOULDBLOCK
+                     ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                     : LastError();
+            ::close(fd);
+            return nullptr;
+        }
+        if (!CheckRegular(fd, ec))
+            return nullptr;
+        return std::make_unique<PosixFile>(fd);
     }
 
     bool MakeFolder(const std::string& path, std::error_code& ec) override {
@@ -492,8 +554,9 @@ public:
         std::string first, second;
         struct stat x {};
         struct stat y {};
-        return drives_.ToSystem(a, first) && drives_.ToSystem(b, second) && ::stat(first.c_str(), &x) == 0 &&
-               ::stat(second.c_str(), &y) == 0 && x.st_dev == y.st_dev;
+        return drives_.ToSystem(a, first) && drives_.ToSystem(b, second) &&
+               ::stat(first.c_str(), &x) == 0 && ::stat(second.c_str(), &y) == 0 &&
+               x.st_dev == y.st_dev;
     }
 
     bool SyncVolume(const std::string& path, std::error_code& ec) override {

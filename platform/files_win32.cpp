@@ -67,8 +67,7 @@ std::string Utf8(const std::string& ansi) {
     const int length =
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
     return utf8;
 }
 
@@ -190,8 +189,8 @@ bool IsDeviceName(const std::string& path) {
         stem.pop_back();
     for (char& c : stem)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" ||
-        stem == "CONIN$" || stem == "CONOUT$")
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+        stem == "CONOUT$")
         return true;
     return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
            stem[3] >= '1' && stem[3] <= '9';
@@ -209,6 +208,17 @@ std::string FullPath(const std::string& path) {
             return Utf8(std::string(buffer.data(), length));
         buffer.resize(length + 1);
     }
+}
+
+bool EntryInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+    HANDLE handle =
+        CreateFileA(Ansi(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool got = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return got;
 }
 
 class Win32FileSystem : public FileSystem {
@@ -271,6 +281,52 @@ public:
 
     bool RemoveFolder(const std::string& path) override {
         return !path.empty() && RemoveDirectoryA(Ansi(path).c_str());
+    }
+
+    bool ListFolder(const std::string& path, FileNames& names, std::error_code& ec) override {
+        ec.clear();
+        names = FileNames();
+        std::string pattern = Ansi(path);
+        if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
+            pattern += '\\';
+        pattern += '*';
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            ec = LastError();
+            return false;
+        }
+        do {
+            const std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.Add(Utf8(found.cFileName));
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        return true;
+    }
+
+    // The volume's serial number and the file's index name one file or folder.
+    bool SameEntry(const std::string& a, const std::string& b) override {
+        BY_HANDLE_FILE_INFORMATION first{}, second{};
+        return EntryInformation(a, first) && EntryInformation(b, second) &&
+               first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+               first.nFileIndexHigh == second.nFileIndexHigh &&
+               first.nFileIndexLow == second.nFileIndexLow;
+    }
+
+    // Opened unshared: nobody else can open or delete it while it is held.
+    std::unique_ptr<File> OpenLocked(const std::string& path, std::error_code& ec) override {
+        ec.clear();
+        HANDLE handle = CreateFileA(Ansi(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            ec = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                     ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                     : Error(error);
+            return nullptr;
+        }
+        return std::make_unique<Win32File>(handle);
     }
 
     bool DeleteFile(const std::string& path) override {
@@ -434,8 +490,8 @@ public:
         // Opened for no access at all, which reads nothing and touches nothing, to ask what
         // it is; a file held open unshared by someone else is still a file.
         HANDLE handle = CreateFileA(Ansi(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return PathKind::File;
         const DWORD type = GetFileType(handle);
@@ -504,9 +560,9 @@ public:
         if (root.size() < 2 || root[1] != ':')
             return true;
         const std::string device = "\\\\.\\" + root.substr(0, 2); // \\.\E:
-        HANDLE volume = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+        HANDLE volume =
+            CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (volume == INVALID_HANDLE_VALUE)
             return true;
         // A volume that takes no flush (as Wine's folders mapped as drives) has nothing held.
@@ -521,7 +577,8 @@ private:
         if (path.empty() || GetFileAttributesA(Ansi(path).c_str()) == INVALID_FILE_ATTRIBUTES)
             return {};
         std::vector<char> volume(MAX_PATH + 1);
-        if (!GetVolumePathNameA(Ansi(path).c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+        if (!GetVolumePathNameA(Ansi(path).c_str(), volume.data(),
+                                static_cast<DWORD>(volume.size())))
             return {};
         return volume.data();
     }

@@ -135,6 +135,16 @@ public:
     // system files), in the file system's order, without looking at any entry itself: one
     // read of the folder. Empty when the folder can't be read.
     virtual FileNames EntryNames() = 0;
+    // The names of every entry of the folder at path, as EntryNames gives those of the
+    // current directory; false and ec (the system's reason) when the folder can't be read.
+    virtual bool ListFolder(const std::string& path, FileNames& names, std::error_code& ec) = 0;
+    // True when both paths, symbolic links followed, name one and the same file or folder;
+    // false when either is missing or can't be looked at.
+    virtual bool SameEntry(const std::string& a, const std::string& b) = 0;
+    // Opens the file at path for writing, creating it when missing, and holds it for this
+    // process alone until the File is destroyed or the process ends, however it ends.
+    // nullptr and ec: resource_unavailable_try_again while another process holds it.
+    virtual std::unique_ptr<File> OpenLocked(const std::string& path, std::error_code& ec) = 0;
     // Deletes a file; false when it could not be deleted.
     virtual bool DeleteFile(const std::string& path) = 0;
     // Makes a new, empty folder; false and ec (file_exists when the name is taken) otherwise.

@@ -88,7 +88,7 @@ std::vector<std::string> EncodeCardLines(const ContactCard& card) {
         const std::string& text = card.*named.field;
         std::size_t failedAt = 0;
         if (!platform::EncodeText(text, encoding, encoded.*named.field, failedAt))
-            throw StoreError("The iPod can't show \"" + CharacterAt(text, failedAt) + "\" in the " +
+            throw internal::EncodingRefusal("The iPod can't show \"" + CharacterAt(text, failedAt) + "\" in the " +
                                  named.label + " field with the card encoding " + encoding + ".",
                              std::string());
     }

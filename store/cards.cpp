@@ -140,10 +140,10 @@ void internal::WriteCardBytes(const std::string& fileName, const std::string& by
     internal::ReplaceWithText(fileName, bytes.data(), bytes.size(), flush);
 }
 
-void internal::WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
+bool internal::WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
                                  const std::string& stagingFolder) {
     EnterContactsDirFor(fileName);
-    internal::WriteNewFile(fileName, bytes.data(), bytes.size(), stagingFolder);
+    return internal::WriteNewFile(fileName, bytes.data(), bytes.size(), stagingFolder);
 }
 
 std::optional<ContactCard> internal::ReadWritersCard(std::string_view text) {

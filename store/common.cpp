@@ -17,6 +17,20 @@ unsigned enteredGeneration = 0;
 std::string enteredDir;
 } // namespace
 
+namespace {
+
+// A folder that is there but can't be read says why; one that is gone went with its iPod.
+std::string WhyNotEntered(platform::FileSystem& fs) {
+    platform::FileNames names;
+    std::error_code ec;
+    if (fs.KindOf(ContactsDir) == platform::PathKind::Folder &&
+        !fs.ListFolder(ContactsDir, names, ec) && ec)
+        return ec.message() + ".";
+    return "Is the iPod still connected?";
+}
+
+} // namespace
+
 void EnterContactsDir() {
     if (ContactsDir.empty())
         return;
@@ -27,7 +41,7 @@ void EnterContactsDir() {
     ForgetContactsDir();
     if (!fs.SetCurrentDir(ContactsDir))
         throw StoreError("Cannot open the contacts folder \"" + fs.NativePath(ContactsDir) +
-                             "\". Is the iPod still connected?",
+                             "\". " + WhyNotEntered(fs),
                          fs.NativePath(ContactsDir));
     RememberContactsDir();
 }
@@ -48,6 +62,23 @@ void RememberContactsDir() {
     enteredThrough = &platform::fileSystem();
     enteredGeneration = platform::fileSystemGeneration();
     enteredDir = ContactsDir;
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string FileMessage(const std::string& what, const std::string& nativePath,
@@ -90,8 +121,8 @@ namespace {
 // it at target); on any failure the temporary file is removed and the error names target.
 // The temporary file goes into the folder that holds beside.
 template <class Place>
-void WriteThroughTemporary(const std::string& target, const std::string& beside, const char* data,
-                           std::size_t size, bool flush, Place&& place) {
+bool WriteThroughTemporary(const std::string& target, const std::string& beside, const char* data,
+                           std::size_t size, bool flush, bool takenIsFalse, Place&& place) {
     platform::FileSystem& fs = platform::fileSystem();
     std::error_code ec;
     std::string temporary;
@@ -116,30 +147,36 @@ void WriteThroughTemporary(const std::string& target, const std::string& beside,
     if (!file->Close(ec))
         fail("Cannot write file");
     file.reset();
-    if (!place(temporary, ec))
-        fail("Cannot create file");
+    if (place(temporary, ec))
+        return true;
+    if (takenIsFalse && ec == std::errc::file_exists) {
+        fs.DeleteFile(temporary);
+        return false;
+    }
+    fail("Cannot create file");
+    return false;
 }
 
 } // namespace
 
 void ReplaceWithText(const std::string& target, const char* data, std::size_t size, bool flush) {
     RequireFileOrNothing(target);
-    WriteThroughTemporary(target, target, data, size, flush,
+    WriteThroughTemporary(target, target, data, size, flush, false,
                           [&](const std::string& temporary, std::error_code& ec) {
-                              return platform::fileSystem().ReplaceFile(temporary, target,
-                                                                        flush, ec);
+                              return platform::fileSystem().ReplaceFile(temporary, target, flush,
+                                                                        ec);
                           });
 }
 
-void WriteNewFile(const std::string& target, const char* data, std::size_t size,
+bool WriteNewFile(const std::string& target, const char* data, std::size_t size,
                   const std::string& stagingFolder) {
     platform::FileSystem& fs = platform::fileSystem();
     const std::string beside =
         stagingFolder.empty() ? target : fs.SiblingPath(stagingFolder, "new");
-    WriteThroughTemporary(target, beside, data, size, false,
-                          [&](const std::string& temporary, std::error_code& ec) {
-                              return fs.RenameToNewName(temporary, target, ec);
-                          });
+    return WriteThroughTemporary(target, beside, data, size, false, true,
+                                 [&](const std::string& temporary, std::error_code& ec) {
+                                     return fs.RenameToNewName(temporary, target, ec);
+                                 });
 }
 
 } // namespace internal

@@ -26,8 +26,8 @@ DiscoveryOutcome FindiPodDrive(const NoIpodPrompt& prompt) {
             continue;
         // A Contacts that leads off the iPod's volume (a symbolic link) is no contacts
         // folder of this iPod: cards written there would never reach it.
-        found = fs.DirectoryExists(root + "Contacts\\") &&
-                fs.OnSameVolume(root, root + "Contacts\\");
+        found =
+            fs.DirectoryExists(root + "Contacts\\") && fs.OnSameVolume(root, root + "Contacts\\");
         if (found)
             ContactsDir = root + "Contacts\\";
         break;
@@ -39,6 +39,30 @@ DiscoveryOutcome FindiPodDrive(const NoIpodPrompt& prompt) {
     if (!prompt || prompt() == NoIpodChoice::Exit)
         return DiscoveryOutcome::ExitChosen;
     return DiscoveryOutcome::NotFound;
+}
+
+void UseIpodAt(const std::string& root) {
+    platform::FileSystem& fs = platform::fileSystem();
+    std::string folder = root;
+    const char separator =
+        folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? '\\'
+                                                                                        : '/';
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
+        folder += separator;
+    const std::string contacts = folder + "Contacts" + separator;
+    auto refuse = [&](const std::string& why) {
+        throw StoreError("No iPod found at \"" + fs.NativePath(root) + "\": " + why, root);
+    };
+    if (!fs.DirectoryExists(folder + "iPod_Control" + separator))
+        refuse("it has no iPod_Control folder.");
+    if (!fs.DirectoryExists(contacts))
+        refuse("it has no Contacts folder.");
+    // As the search: cards written through a link to another volume never reach the iPod.
+    if (!fs.OnSameVolume(folder, contacts))
+        refuse("its Contacts folder leads to another volume, where the iPod would never see "
+               "the cards.");
+    internal::ForgetContactsDir();
+    ContactsDir = contacts;
 }
 
 DiscoveryOutcome DiscoverIpod(const NoIpodPrompt& prompt) {

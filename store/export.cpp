@@ -1,4 +1,6 @@
+#include "store/import.h"
 #include "store/internal.h"
+#include "store/staging.h"
 
 namespace store {
 
@@ -27,8 +29,8 @@ void WriteInto(const std::string& destination, const std::string& bytes) {
     auto file = fs.OpenExistingForWriting(destination, ec);
     if (!file)
         internal::ThrowFileError("Cannot open file", fs.NativePath(destination), ec);
-    if (!file->Resize(0, ec) || !file->Write(bytes.data(), bytes.size(), ec) ||
-        !file->Flush(ec) || !file->Close(ec))
+    if (!file->Resize(0, ec) || !file->Write(bytes.data(), bytes.size(), ec) || !file->Flush(ec) ||
+        !file->Close(ec))
         internal::ThrowFileError("Cannot write file", fs.NativePath(destination),
                                  ec.message() + ". It may now hold only part of the card.");
 }
@@ -69,6 +71,44 @@ void CardExport::CopyTo(const std::string& destination) {
         WriteInto(destination, bytes);
     else
         internal::ReplaceWithText(destination, bytes.data(), bytes.size());
+}
+
+namespace {
+
+// The folder that holds path: what comes before its last separator, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos)
+        return ".";
+    return path.substr(0, separator + 1);
+}
+
+} // namespace
+
+std::size_t ExportAllCards(const std::string& destination) {
+    platform::FileSystem& fs = platform::fileSystem();
+    const std::vector<ListedCard> cards = ListCards();
+    // Every file there is a contact; a back-up there would be taken in by the next one.
+    if (fs.SameEntry(FolderOf(destination), ContactsDir))
+        internal::ThrowFileError("Cannot create file", fs.NativePath(destination),
+                                 "It is in the iPod's contacts folder, where every file is a "
+                                 "contact; choose a folder outside it.");
+    std::string all;
+    for (const ListedCard& card : cards) {
+        std::string bytes;
+        std::error_code ec;
+        if (!fs.ReadWholeFile(card.fileName, bytes, ec))
+            internal::ThrowFileError("Cannot open file", fs.NativePath(card.fileName), ec);
+        all += bytes;
+        if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
+            all += "\r\n";
+    }
+    internal::ReplaceWithText(destination, all.data(), all.size());
+    return cards.size();
+}
+
+void RemoveImportLeftovers() {
+    internal::RemoveLeftoverStaging(ContactsDir);
 }
 
 } // namespace store

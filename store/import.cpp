@@ -2,22 +2,28 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 #include "platform/text_encoding.h"
+#include "store/card_stream.h"
 #include "store/internal.h"
+#include "store/name_set.h"
+#include "store/staging.h"
 #include "store/vcard.h"
 
 namespace store {
 
 namespace {
 
+using internal::LowerAscii;
+
 // Longest person part of a card's file name, in bytes: FAT holds 255 UTF-16 units a name,
 // and ".vcf" and a " 99" for people of the same name must still fit.
 constexpr std::size_t kLongestCardName = 200;
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return internal::StartsWithAsciiNoCase(text, prefix);
 }
 
 // The names of the contacts folder as one read of it found them, to tell which card names
@@ -38,13 +44,13 @@ public:
         }
         read_ = true;
         for (std::string_view name : platform::fileSystem().EntryNames())
-            keys_.insert(LooseKey(name));
+            keys_.Insert(LooseKey(name));
     }
 
     // Counts a name written since the folder was read.
     void Add(const std::string& fileName) {
         if (read_)
-            keys_.insert(LooseKey(fileName));
+            keys_.Insert(LooseKey(fileName));
     }
 
     // True when the contacts folder holds a card file of that name, the file system's word;
@@ -58,7 +64,7 @@ private:
     bool MayHold(const std::string& fileName) const {
         // "~" may make an 8.3 alias, which is no name of the listing.
         return !read_ || fileName.find('~') != std::string::npos ||
-               keys_.count(LooseKey(fileName)) > 0;
+               keys_.Contains(LooseKey(fileName));
     }
 
     // ASCII letters in one case; every other character, and the letters that some
@@ -82,7 +88,7 @@ private:
     }
 
     bool read_ = false;
-    std::set<std::string> keys_;
+    internal::NameSet keys_;
 };
 
 // The first of "name N.vcf" (N = 2, 3, ...) that no file of the contacts folder has.
@@ -96,114 +102,11 @@ std::string NextFreeName(const std::string& fileName) {
     }
 }
 
-// An empty folder of its own beside the contacts folder, for the new cards' temporary files
-// while an import runs; removed when done. A temporary file made in the contacts folder and
-// renamed there costs two more searches of that folder per card, which some file systems
-// make by reading the whole folder. None (Folder() empty) where it can't be made on the
-// contacts folder's volume: the temporary files then go beside the cards.
-class StagingFolder {
-public:
-    StagingFolder() {
-        platform::FileSystem& fs = platform::fileSystem();
-        std::string contacts = ContactsDir;
-        // Paths inside it are spelt as the contacts folder's own.
-        const char separator = !contacts.empty() && contacts.back() == '/' ? '/' : '\\';
-        while (!contacts.empty() && (contacts.back() == '\\' || contacts.back() == '/'))
-            contacts.pop_back();
-        if (contacts.empty())
-            return;
-        for (int attempt = 0; attempt < 5 && folder_.empty(); ++attempt) {
-            const std::string folder = fs.SiblingPath(contacts, internal::TemporaryName());
-            std::error_code ec;
-            if (fs.MakeFolder(folder, ec))
-                folder_ = folder + separator;
-            else if (ec != std::errc::file_exists)
-                return;
-        }
-        if (!folder_.empty() && !fs.OnSameVolume(folder_ + ".", contacts)) {
-            fs.RemoveFolder(folder_);
-            folder_.clear();
-        }
-    }
-    ~StagingFolder() {
-        if (!folder_.empty())
-            platform::fileSystem().RemoveFolder(folder_);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-
-    // The folder's path with a separator at its end; empty when there is none.
-    const std::string& Folder() const { return folder_; }
-
-private:
-    std::string folder_;
-};
-
 std::string FoldAscii(std::string text) {
     for (char& c : text)
         c = LowerAscii(c);
     return text;
 }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
-            return false;
-    return true;
-}
-
-// The line that starts at begin: its text without the line end, and where the next starts.
-struct Line {
-    std::string_view text;
-    std::size_t next;
-};
-
-Line LineAt(std::string_view bytes, std::size_t begin) {
-    std::size_t end = begin;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-        ++end;
-    std::size_t next = end;
-    if (next < bytes.size()) {
-        next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
-    }
-    return {bytes.substr(begin, end - begin), next};
-}
-
-std::string_view WithoutLeadingBlanks(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-    return line.substr(i);
-}
-
-// "BEGIN:VCARD" or "END:VCARD" standing alone on the line, blanks around it allowed.
-bool IsMarker(std::string_view line, std::string_view marker) {
-    line = WithoutLeadingBlanks(line);
-    if (!StartsWithNoCase(line, marker))
-        return false;
-    for (char c : line.substr(marker.size()))
-        if (c != ' ' && c != '\t')
-            return false;
-    return true;
-}
-
-// Text in UTF-16 (by its byte-order mark, or a zero byte beside the first letter), as UTF-8.
-std::optional<std::string> Utf16AsUtf8(std::string_view bytes) {
-    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
-        return platform::DecodeText(bytes.substr(2), "UTF-16LE");
-    if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
-        return platform::DecodeText(bytes.substr(2), "UTF-16BE");
-    if (bytes.size() >= 2 && byteAt(0) != 0 && byteAt(1) == 0)
-        return platform::DecodeText(bytes, "UTF-16LE");
-    if (bytes.size() >= 2 && byteAt(0) == 0 && byteAt(1) != 0)
-        return platform::DecodeText(bytes, "UTF-16BE");
-    return std::nullopt;
-}
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // ---- The card of one person --------------------------------------------------------------
 
@@ -343,10 +246,10 @@ std::string EncodeExtraLine(const std::string& line, const std::string& property
     std::size_t end = failedAt + 1;
     while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
         ++end;
-    throw StoreError("The iPod can't show \"" + line.substr(failedAt, end - failedAt) +
-                         "\" in the " + property + " property with the card encoding " +
-                         CardEncoding() + ".",
-                     std::string());
+    throw internal::EncodingRefusal(
+        "The iPod can't show \"" + line.substr(failedAt, end - failedAt) + "\" in the " + property +
+            " property with the card encoding " + CardEncoding() + ".",
+        std::string());
 }
 
 CardOfPerson CardFromVCard(const VCard& vcard) {
@@ -363,8 +266,7 @@ CardOfPerson CardFromVCard(const VCard& vcard) {
     std::vector<std::string> extras;
     for (std::size_t i = 0; i < vcard.properties.size(); ++i) {
         const VCardProperty& property = vcard.properties[i];
-        if (IsFrame(property.name) ||
-            std::find(used.begin(), used.end(), &property) != used.end())
+        if (IsFrame(property.name) || std::find(used.begin(), used.end(), &property) != used.end())
             continue;
         // N and FN are the writer's own lines; a second NOTE has no place on the iPod.
         if (property.name == "N" || property.name == "FN") {
@@ -392,66 +294,171 @@ std::optional<CardOfPerson> WritersOwnCard(const std::string& text) {
         return std::nullopt;
     CardOfPerson person;
     person.fields = std::move(*fields);
-    person.bytes = text.substr(0, kUtf8Mark.size()) == kUtf8Mark ? text.substr(kUtf8Mark.size())
-                                                                 : text;
+    person.bytes =
+        text.substr(0, kUtf8Mark.size()) == kUtf8Mark ? text.substr(kUtf8Mark.size()) : text;
     return person;
 }
 
-std::string UniqueName(const std::string& person, std::set<std::string>& taken) {
+std::string UniqueName(const std::string& person, internal::NameSet& taken) {
     std::string name = person + ".vcf";
-    for (int n = 2; !taken.insert(FoldAscii(name)).second; ++n)
+    for (int n = 2; !taken.Insert(FoldAscii(name)); ++n)
         name = person + " " + std::to_string(n) + ".vcf";
     return name;
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// "First Last" as the person's file name, without blanks at either end that nobody typed
+// for a name (a card with only a last name, or a name ending in a blank).
+std::string PersonName(const ContactCard& fields) {
+    const std::string_view first = TrimBlanks(fields.FirstName);
+    const std::string_view last = TrimBlanks(fields.LastName);
+    std::string name(first);
+    if (!first.empty() && !last.empty())
+        name += ' ';
+    name += last;
+    return std::string(TrimBlanks(SafeCardName(name)));
+}
+
+// What an import does with a card of a file: its person, or why it can't be written.
+CardOfPerson PersonOf(const std::string& text) {
+    if (std::optional<CardOfPerson> own = WritersOwnCard(text))
+        return std::move(*own);
+    std::vector<VCard> vcards = ParseVCards(text, CardEncoding(), 1);
+    if (vcards.empty())
+        throw StoreError("It is not a contact card (vCard).", std::string());
+    return CardFromVCard(vcards.front());
+}
+
+std::string Detail(const std::error_code& ec) {
+    if (ec == std::errc::operation_not_supported)
+        return "It is a device, pipe or socket, not a file.";
+    if (ec == std::errc::is_a_directory)
+        return "It is a folder.";
+    return ec.message() + ".";
+}
+
+// Every card of the files in order, each person named uniquely within the import: card is
+// called for each, problem for what can't be read or written; card returns false to stop.
+// One card is in memory at a time.
+class BookReader {
+public:
+    using OnCard = std::function<bool(PlannedCard&)>;
+    using OnProblem = std::function<void(ImportProblem)>;
+
+    BookReader(OnCard card, OnProblem problem)
+        : card_(std::move(card)), problem_(std::move(problem)) {}
+
+    // False when stopped by card.
+    bool Read(const std::vector<std::string>& files) {
+        for (const std::string& file : files)
+            if (!ReadFile(file))
+                return false;
+        return true;
+    }
+
+private:
+    bool ReadFile(const std::string& file) {
+        platform::FileSystem& fs = platform::fileSystem();
+        std::error_code ec;
+        std::unique_ptr<platform::File> open = fs.OpenFile(file, platform::OpenMode::Read, ec);
+        if (!open) {
+            Problem({file, 0}, "Cannot open file", fs.NativePath(file), Detail(ec));
+            return true;
+        }
+        internal::CardStream stream([&open](char* buffer, std::size_t size, std::error_code& e) {
+            return open->Read(buffer, size, e);
+        });
+        std::string text;
+        for (bool any = false;;) {
+            const internal::CardStream::Result result = stream.Next(text, ec);
+            const CardSource source{file, stream.Position()};
+            switch (result) {
+            case internal::CardStream::Result::Card:
+                any = true;
+                if (!Take(source, text))
+                    return false;
+                continue;
+            case internal::CardStream::Result::CutOff:
+                problem_({source, "Cannot read " + DescribeSource(source) +
+                                      ". It ends before its END:VCARD line: the file may "
+                                      "have been cut off."});
+                return true;
+            case internal::CardStream::Result::Failed:
+                Problem({file, 0}, "Cannot read file", fs.NativePath(file), Detail(ec));
+                return true;
+            case internal::CardStream::Result::End:
+                if (!any)
+                    Problem({file, 0}, "Cannot read file", fs.NativePath(file),
+                            "It holds no contact card (vCard).");
+                return true;
+            }
+        }
+    }
+
+    void Problem(const CardSource& source, const char* what, const std::string& path,
+                 const std::string& detail) {
+        problem_({source, internal::FileMessage(what, path, detail)});
+    }
+
+    bool Take(const CardSource& source, std::string& text) {
+        CardOfPerson person;
+        try {
+            person = PersonOf(text);
+        } catch (const internal::EncodingRefusal& refusal) {
+            problem_({source, "Cannot write " + DescribeSource(source) + ". " + refusal.what(),
+                      ImportProblem::Kind::Write});
+            return true;
+        } catch (const StoreError& error) {
+            problem_({source, "Cannot read " + DescribeSource(source) + ". " + error.what()});
+            return true;
+        }
+        text = std::string(); // the card's text is no longer needed: let its memory go
+        const std::string name = PersonName(person.fields);
+        if (name.empty()) {
+            problem_({source, "Cannot read " + DescribeSource(source) +
+                                  ". It has no name, organisation or e-mail address."});
+            return true;
+        }
+        PlannedCard card;
+        card.source = source;
+        card.fileName = UniqueName(name, taken_);
+        card.bytes = std::move(person.bytes);
+        card.leftOut = person.leftOut;
+        return card_(card);
+    }
+
+    OnCard card_;
+    OnProblem problem_;
+    internal::NameSet taken_;
+};
+
 } // namespace
 
 std::string DescribeSource(const CardSource& source) {
-    const std::string file = "\"" + source.file + "\"";
+    const std::string file = "\"" + platform::fileSystem().NativePath(source.file) + "\"";
     if (source.position == 0)
         return file;
     return "card " + std::to_string(source.position) + " of " + file;
 }
 
-std::size_t ImportPlan::AlreadyThere() const {
-    return static_cast<std::size_t>(
-        std::count_if(cards.begin(), cards.end(), [](const PlannedCard& c) { return c.alreadyThere; }));
-}
-
 std::vector<std::string> SplitCards(std::string_view bytes) {
-    std::string converted;
-    std::string_view prefix;
-    if (std::optional<std::string> utf8 = Utf16AsUtf8(bytes)) {
-        converted = std::move(*utf8);
-        bytes = converted;
-        prefix = kUtf8Mark;
-    } else if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
-        bytes.remove_prefix(kUtf8Mark.size());
-        prefix = kUtf8Mark;
-    }
-
+    internal::CardStream stream([&bytes](char* buffer, std::size_t size, std::error_code&) {
+        const std::size_t count = std::min(size, bytes.size());
+        std::memcpy(buffer, bytes.data(), count);
+        bytes.remove_prefix(count);
+        return count;
+    });
     std::vector<std::string> cards;
-    std::size_t start = 0;
-    int depth = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const Line line = LineAt(bytes, at);
-        if (IsMarker(line.text, "BEGIN:VCARD")) {
-            if (depth++ == 0)
-                start = at;
-        } else if (depth > 0 && IsMarker(line.text, "END:VCARD")) {
-            if (--depth == 0) {
-                std::string card(prefix);
-                card.append(bytes.substr(start, line.next - start));
-                cards.push_back(std::move(card));
-            }
-        }
-        at = line.next;
-    }
-    if (depth > 0) { // the file ends before the card does: it ends there
-        std::string card(prefix);
-        card.append(bytes.substr(start));
+    std::string card;
+    std::error_code ec;
+    while (stream.Next(card, ec) == internal::CardStream::Result::Card)
         cards.push_back(std::move(card));
-    }
     return cards;
 }
 
@@ -471,56 +478,72 @@ std::string SafeCardName(const std::string& name) {
     return safe;
 }
 
-ImportPlan PlanImport(const std::vector<std::string>& files) {
+std::vector<std::string> ImportFiles(const std::vector<std::string>& paths,
+                                     std::vector<ImportProblem>& problems) {
     platform::FileSystem& fs = platform::fileSystem();
-    ImportPlan plan;
-    std::set<std::string> taken;
-    const FolderNames present;
-    for (const std::string& file : files) {
-        std::string bytes;
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        if (fs.KindOf(path) != platform::PathKind::Folder) {
+            files.push_back(path);
+            continue;
+        }
+        platform::FileNames names;
         std::error_code ec;
-        if (!fs.ReadWholeFile(file, bytes, ec)) {
-            plan.unreadable.push_back(
-                {{file, 0}, internal::FileMessage("Cannot open file", fs.NativePath(file),
-                                                  ec.message() + ".")});
+        if (!fs.ListFolder(path, names, ec)) {
+            problems.push_back({{path, 0},
+                                internal::FileMessage("Cannot open folder", fs.NativePath(path),
+                                                      ec.message() + ".")});
             continue;
         }
-        const std::vector<std::string> texts = SplitCards(bytes);
-        if (texts.empty()) {
-            plan.unreadable.push_back(
-                {{file, 0}, internal::FileMessage("Cannot read file", fs.NativePath(file),
-                                                  "It holds no contact card (vCard).")});
-            continue;
-        }
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            const CardSource source{file, i + 1};
-            CardOfPerson person;
-            try {
-                if (std::optional<CardOfPerson> own = WritersOwnCard(texts[i])) {
-                    person = std::move(*own);
-                } else {
-                    std::vector<VCard> vcards = ParseVCards(texts[i], CardEncoding(), 1);
-                    if (vcards.empty())
-                        throw StoreError("It is not a contact card (vCard).", std::string());
-                    person = CardFromVCard(vcards.front());
-                }
-            } catch (const StoreError& error) {
-                plan.unreadable.push_back({source, "Cannot read " + DescribeSource(source) +
-                                                       ". " + error.what()});
-                continue;
-            }
-            PlannedCard card;
-            card.source = source;
-            card.fileName = UniqueName(
-                SafeCardName(person.fields.FirstName + " " + person.fields.LastName), taken);
-            card.bytes = std::move(person.bytes);
-            card.leftOut = person.leftOut;
-            card.alreadyThere = present.Holds(card.fileName);
-            plan.leftOut += card.leftOut;
-            plan.cards.push_back(std::move(card));
-        }
+        const char separator =
+            path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\'
+                                                                                        : '/';
+        const std::string folder =
+            path.back() == '/' || path.back() == '\\' ? path : path + separator;
+        std::vector<std::string> found;
+        for (std::string_view name : names)
+            if (platform::MatchesFilePattern(name, "*.vcf") &&
+                fs.KindOf(folder + std::string(name)) == platform::PathKind::File)
+                found.push_back(folder + std::string(name));
+        std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+            return FoldAscii(a) < FoldAscii(b);
+        });
+        files.insert(files.end(), found.begin(), found.end());
     }
+    return files;
+}
+
+ImportPlan PlanImport(const std::vector<std::string>& paths) {
+    ImportPlan plan;
+    plan.files = ImportFiles(paths, plan.unreadable);
+    plan.listingProblems = plan.unreadable.size();
+    const FolderNames present;
+    BookReader reader(
+        [&](PlannedCard& card) {
+            ++plan.people;
+            plan.leftOut += card.leftOut;
+            if (present.Holds(card.fileName))
+                ++plan.alreadyThere;
+            return true;
+        },
+        [&](ImportProblem problem) {
+            (problem.kind == ImportProblem::Kind::Read ? plan.unreadable : plan.unwritable)
+                .push_back(std::move(problem));
+        });
+    reader.Read(plan.files);
     return plan;
+}
+
+std::vector<PlannedCard> PlannedCards(const std::vector<std::string>& files) {
+    std::vector<PlannedCard> cards;
+    BookReader reader(
+        [&](PlannedCard& card) {
+            cards.push_back(std::move(card));
+            return true;
+        },
+        [](ImportProblem) {});
+    reader.Read(files);
+    return cards;
 }
 
 namespace {
@@ -528,108 +551,162 @@ namespace {
 // Cards are written without a flush each (thousands of flushes cost many times the writing);
 // the volume is synced once whenever the import ends. A sync that fails is the import's
 // failure, unless a card had failed already.
-ImportSummary Synced(ImportSummary summary, const CardSource& last) {
+void Sync(ImportSummary& summary, const CardSource& last) {
     if (summary.Written() == 0)
-        return summary;
+        return;
     platform::FileSystem& fs = platform::fileSystem();
     std::error_code ec;
     if (!fs.SyncVolume(ContactsDir, ec) && !summary.failure)
-        summary.failure = ImportProblem{
-            last, internal::FileMessage("Cannot write file", fs.NativePath(ContactsDir),
-                                        ec.message() + ".")};
-    return summary;
+        summary.failure = ImportProblem{last, internal::FileMessage("Cannot write file",
+                                                                    fs.NativePath(ContactsDir),
+                                                                    ec.message() + ".")};
 }
 
-ImportSummary Unsynced(const ImportPlan& plan, ExistingCards existing,
-                       const ImportProgress& progress, CardSource& last) {
-    ImportSummary summary;
-    summary.unreadable = plan.unreadable;
-    const std::size_t total = plan.cards.size();
-    // Read again: the folder may have changed while the user was asked.
-    const FolderNames present;
-    FolderNames written(FolderNames::kNothingYet);
-    const StagingFolder staging;
-    for (std::size_t i = 0; i < total; ++i) {
-        const PlannedCard& card = plan.cards[i];
-        // A card that came since the question is one already there as well.
+// Writes the cards one by one as the reader hands them over.
+class ImportRun {
+public:
+    ImportRun(const ImportPlan& plan, ExistingCards existing, const ImportProgress& progress)
+        : existing_(existing), progress_(progress), total_(plan.people), staging_(ContactsDir) {}
+
+    ImportSummary Run(const ImportPlan& plan) {
+        BookReader reader([this](PlannedCard& card) { return Write(card); },
+                          [this](ImportProblem problem) {
+                              (problem.kind == ImportProblem::Kind::Read ? summary_.unreadable
+                                                                         : summary_.unwritable)
+                                  .push_back(std::move(problem));
+                          });
+        // The files are read again: only what listing the folders found stands as it was.
+        summary_.unreadable.assign(plan.unreadable.begin(),
+                                   plan.unreadable.begin() + plan.listingProblems);
+        reader.Read(plan.files);
+        Sync(summary_, last_);
+        return std::move(summary_);
+    }
+
+private:
+    bool Write(PlannedCard& card) {
+        ++done_;
         std::string fileName = card.fileName;
-        const bool there = card.alreadyThere || present.Holds(fileName);
+        // A card that came since the question is one already there as well.
+        bool there = present_.Holds(fileName);
         // A card of this import may hold the name already: the volume takes names that
         // differ in the letter case of letters outside ASCII for one. That is another
         // person, who keeps it; this one takes the next free "… N.vcf".
-        if (!there && written.Holds(fileName))
+        if (!there && written_.Holds(fileName))
             fileName = NextFreeName(fileName);
-        if (there && existing == ExistingCards::Skip) {
-            ++summary.skipped;
-        } else {
-            last = card.source;
-            try {
-                if (there)
-                    internal::WriteCardBytes(fileName, card.bytes, false);
-                else
-                    internal::WriteNewCardBytes(fileName, card.bytes, staging.Folder());
-            } catch (const StoreError& error) {
-                summary.failure = ImportProblem{card.source, error.what()};
-                return summary;
+        try {
+            if (!there || existing_ == ExistingCards::Replace)
+                last_ = card.source;
+            // Another import may write the name meanwhile: then it is one already there.
+            if (!there && !internal::WriteNewCardBytes(fileName, card.bytes, staging_.Folder())) {
+                there = true;
+                internal::RequireFileOrNothing(fileName); // a folder of that name is no card
             }
-            written.Add(fileName);
-            ++(there ? summary.replaced : summary.imported);
-            summary.leftOut += card.leftOut;
+            if (there && existing_ == ExistingCards::Replace)
+                internal::WriteCardBytes(fileName, card.bytes, false);
+        } catch (const StoreError& error) {
+            summary_.failure = ImportProblem{card.source, error.what()};
+            return false;
         }
-        if (progress && !progress(i + 1, total) && i + 1 < total) {
-            summary.cancelled = true;
-            return summary;
+        if (there && existing_ == ExistingCards::Skip) {
+            ++summary_.skipped;
+        } else {
+            written_.Add(fileName);
+            ++(there ? summary_.replaced : summary_.imported);
+            summary_.leftOut += card.leftOut;
         }
+        return Continue();
     }
-    return summary;
+
+    // False when the user stopped the import after the card just handled.
+    bool Continue() {
+        total_ = std::max(total_, done_);
+        if (progress_ && !progress_(done_, total_) && done_ < total_) {
+            summary_.cancelled = true;
+            return false;
+        }
+        return true;
+    }
+
+    ExistingCards existing_;
+    const ImportProgress& progress_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    ImportSummary summary_;
+    CardSource last_;
+    // Read again: the folder may have changed while the user was asked.
+    const FolderNames present_;
+    FolderNames written_{FolderNames::kNothingYet};
+    const internal::StagingFolder staging_;
+};
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 } // namespace
 
 ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
                         const ImportProgress& progress) {
-    CardSource last;
-    ImportSummary summary = Unsynced(plan, existing, progress, last);
-    return Synced(std::move(summary), last);
+    internal::RemoveLeftoverStaging(ContactsDir);
+    ImportRun run(plan, existing, progress);
+    return run.Run(plan);
 }
 
-std::string DescribeSummary(const ImportSummary& summary) {
-    auto count = [](std::size_t n, const char* one, const char* many) {
-        return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
-    std::string text;
+std::string DescribeOutcome(const ImportSummary& summary) {
     if (summary.failure)
-        text += "The import stopped after " + count(summary.Written(), "card", "cards") +
-                " had been written. " + summary.failure->message + "\n\n";
-    else if (summary.cancelled)
-        text += "The import was cancelled after " + count(summary.Written(), "card", "cards") +
-                " had been written.\n\n";
+        return "The import stopped after " + Count(summary.Written(), "card", "cards") +
+               " had been written. " + summary.failure->message;
+    if (summary.cancelled)
+        return "The import was cancelled after " + Count(summary.Written(), "card", "cards") +
+               " had been written.";
+    return {};
+}
+
+namespace {
+
+void AppendProblems(std::string& text, const std::vector<ImportProblem>& problems) {
+    for (const ImportProblem& problem : problems)
+        text += "\n  " + problem.message;
+}
+
+std::string Counts(const ImportSummary& summary, bool withProblems) {
+    std::string text;
     text += "Imported: " + std::to_string(summary.imported) + "\n";
     text += "Replaced: " + std::to_string(summary.replaced) + "\n";
     text += "Skipped (already on the iPod): " + std::to_string(summary.skipped) + "\n";
     text += "Left out (photos, sounds, keys, X- properties and the like): " +
-            count(summary.leftOut, "property", "properties") + "\n";
-    text += "Could not be read: " + count(summary.unreadable.size(), "card", "cards");
-    for (const ImportProblem& problem : summary.unreadable)
-        text += "\n  " + problem.message;
+            Count(summary.leftOut, "property", "properties") + "\n";
+    text += "Could not be read: " + Count(summary.unreadable.size(), "card", "cards");
+    if (withProblems)
+        AppendProblems(text, summary.unreadable);
+    text += "\nCould not be written: " + Count(summary.unwritable.size(), "card", "cards");
+    if (withProblems)
+        AppendProblems(text, summary.unwritable);
     return text;
 }
 
-std::size_t ExportAllCards(const std::string& destination) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::vector<ListedCard> cards = ListCards();
-    std::string all;
-    for (const ListedCard& card : cards) {
-        std::string bytes;
-        std::error_code ec;
-        if (!fs.ReadWholeFile(card.fileName, bytes, ec))
-            internal::ThrowFileError("Cannot open file", fs.NativePath(card.fileName), ec);
-        all += bytes;
-        if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
-            all += "\r\n";
-    }
-    internal::ReplaceWithText(destination, all.data(), all.size());
-    return cards.size();
+} // namespace
+
+std::string DescribeCounts(const ImportSummary& summary) {
+    return Counts(summary, false);
+}
+
+std::vector<std::string> DescribeProblems(const ImportSummary& summary) {
+    std::vector<std::string> lines;
+    if (std::string outcome = DescribeOutcome(summary); !outcome.empty())
+        lines.push_back(std::move(outcome));
+    for (const auto* problems : {&summary.unreadable, &summary.unwritable})
+        for (const ImportProblem& problem : *problems)
+            lines.push_back(problem.message);
+    return lines;
+}
+
+std::string DescribeSummary(const ImportSummary& summary) {
+    std::string text = DescribeOutcome(summary);
+    if (!text.empty())
+        text += "\n\n";
+    return text + Counts(summary, true);
 }
 
 } // namespace store

@@ -3,8 +3,10 @@
 // and the back-up of every card into one file. Standard C++ only.
 //
 // An import runs in two steps: PlanImport reads the files and names every card without
-// touching the iPod except to look up which cards are already there; RunImport writes them.
-// Between the two the caller asks the user once what to do about the cards already there.
+// touching the iPod except to look up which cards are already there; RunImport reads them
+// again and writes them. Between the two the caller asks the user once what to do about the
+// cards already there. Files are read as streams: memory grows with the largest card, not
+// with the number of cards.
 
 #include <cstddef>
 #include <functional>
@@ -37,34 +39,50 @@ struct PlannedCard {
     std::string bytes;
     // The card's properties that were not carried over (photos, sounds, keys, X- ...).
     std::size_t leftOut = 0;
-    // A card of that file name is in the contacts folder already.
-    bool alreadyThere = false;
 };
 
 struct ImportProblem {
+    enum class Kind {
+        Read,  // a file or folder that can't be read, a card that can't be understood
+        Write, // a card read fine whose text the card encoding can't hold
+    };
     CardSource source;
     std::string message;
+    Kind kind = Kind::Read;
 };
 
+// What an import will do, found by reading every card once without writing any.
 struct ImportPlan {
-    std::vector<PlannedCard> cards;
-    // Files that could not be read and cards that could not be understood or written in the
-    // card encoding; they are left out of the import.
+    // The .vcf files to read, in order: the files named, and the .vcf files of the folders
+    // named in name order (their subfolders left alone).
+    std::vector<std::string> files;
+    std::size_t people = 0;       // cards to write, one per person
+    std::size_t alreadyThere = 0; // of them, people whose card is in the contacts folder
+    std::size_t leftOut = 0;      // properties not carried over
+    // Folders and files that could not be read and cards that could not be understood
+    // (the first listingProblems of them found while listing the folders named), and cards
+    // whose text the card encoding can't hold; they are left out of the import.
     std::vector<ImportProblem> unreadable;
-    std::size_t leftOut = 0;
+    std::vector<ImportProblem> unwritable;
+    std::size_t listingProblems = 0;
 
-    std::size_t AlreadyThere() const;
+    std::size_t AlreadyThere() const { return alreadyThere; }
 };
 
-// Reads the files (paths of the system) and prepares one card per person. A file that can't
-// be read, and a card of a file that can't be used, are listed in unreadable; nothing else
-// fails. Needs the contacts folder only to look up which cards are already there.
-ImportPlan PlanImport(const std::vector<std::string>& files);
+// Reads the files and folders (paths of the system, as given) and plans one card per person;
+// one card is in memory at a time. Nothing fails: what can't be read or written is listed.
+// Needs the contacts folder only to look up which cards are already there.
+ImportPlan PlanImport(const std::vector<std::string>& paths);
+
+// The cards an import of the files would write, in order, each named and built; for tests
+// and tools (it holds them all).
+std::vector<PlannedCard> PlannedCards(const std::vector<std::string>& files);
 
 // The text of every card of a file, in file order: from each line that begins with
 // "BEGIN:VCARD" (letter case ignored, leading blanks allowed) up to and including the line
-// that ends it. Line ends are kept. A file in UTF-16 (by its byte-order mark) is handed over
-// as UTF-8 with a UTF-8 byte-order mark in front of each card.
+// that ends it. Line ends are kept. A card that the file ends before its END:VCARD line is
+// left out. A file in UTF-16 (by its byte-order mark) is handed over as UTF-8 with a UTF-8
+// byte-order mark in front of each card.
 std::vector<std::string> SplitCards(std::string_view bytes);
 
 // The part of a file name that stands for a person: characters that the iPod's FAT file
@@ -83,6 +101,7 @@ struct ImportSummary {
     std::size_t skipped = 0;  // people left out because their card was already there
     std::size_t leftOut = 0;  // properties not carried over, over all written cards
     std::vector<ImportProblem> unreadable;
+    std::vector<ImportProblem> unwritable;
     // Cancelled by the user: the cards written until then stay.
     bool cancelled = false;
     // The write that failed and stopped the import (a full or vanished iPod); the cards
@@ -91,7 +110,9 @@ struct ImportSummary {
 
     std::size_t Written() const { return imported + replaced; }
     // Every card was imported or skipped.
-    bool Complete() const { return unreadable.empty() && !failure && !cancelled; }
+    bool Complete() const {
+        return unreadable.empty() && unwritable.empty() && !failure && !cancelled;
+    }
 };
 
 // Told the number of cards handled so far and in all, after each card; returning false
@@ -99,18 +120,32 @@ struct ImportSummary {
 using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // Writes the planned cards into the contacts folder, each whole or not at all (through a
-// temporary file and a rename), and stops at the first card that can't be written.
+// temporary file and a rename), and stops at the first card that can't be written. A card of
+// the name that appears meanwhile (another import) counts as one already there. First removes
+// what imports that were killed left behind.
 ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
                         const ImportProgress& progress = {});
 
 // The summary in a few lines for the user: what was imported, replaced, skipped and left
 // out, and which cards could not be read or written.
 std::string DescribeSummary(const ImportSummary& summary);
+// The summary's counts alone, a line each.
+std::string DescribeCounts(const ImportSummary& summary);
+// Why the import stopped, if it did, then each card or file that could not be read or
+// written: a message each.
+std::vector<std::string> DescribeProblems(const ImportSummary& summary);
+// Why the import stopped or was cancelled; empty when it ran to its end.
+std::string DescribeOutcome(const ImportSummary& summary);
 
 // Writes every card of the contacts folder, bytes as they are, in list order, into one file
-// at destination (a path of the system), through a temporary file and a rename. A card that
-// doesn't end in a line break is followed by CR LF, so the next one starts on its own line.
-// Throws StoreError naming the file; returns the number of cards written.
+// at destination (an absolute path of the system), through a temporary file and a rename. A
+// card that doesn't end in a line break is followed by CR LF, so the next one starts on its
+// own line. A destination in the contacts folder is refused: there it would be one more
+// contact. Throws StoreError naming the file; returns the number of cards written.
 std::size_t ExportAllCards(const std::string& destination);
+
+// Removes what imports that were killed left on the iPod (their staging folders, see
+// RunImport); one that is running is left alone. Called at start-up.
+void RemoveImportLeftovers();
 
 } // namespace store

@@ -22,6 +22,18 @@ void RememberContactsDir();
 // the contacts folder, then enters the folder as EnterContactsDir does.
 void EnterContactsDirToOpen(const std::string& fileName);
 
+// Text the card encoding can't hold: the card was read, but can't be written.
+class EncodingRefusal : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// ASCII letters in lower case; every other byte as it is.
+char LowerAscii(char c);
+// Equal but for the letter case of ASCII letters.
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
+bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix);
+
 // "<what> "<path>". <detail>", the form of every file error of the program.
 std::string FileMessage(const std::string& what, const std::string& nativePath,
                         const std::string& detail);
@@ -46,8 +58,9 @@ void ReplaceWithText(const std::string& target, const char* data, std::size_t si
 // The same for a target that was free when the caller looked: the target is not looked at
 // again, the new file is not flushed (see FileSystem::RenameToNewName). The temporary file
 // is made in stagingFolder when one is given (a folder of the same volume, its path ending
-// in a separator), else beside target.
-void WriteNewFile(const std::string& target, const char* data, std::size_t size,
+// in a separator), else beside target. False, nothing written, when the target was taken
+// meanwhile where the system can tell.
+bool WriteNewFile(const std::string& target, const char* data, std::size_t size,
                   const std::string& stagingFolder = std::string());
 
 // The first CR or LF at or after p, or end.
@@ -72,8 +85,8 @@ void WriteCardBytes(const std::string& fileName, const std::string& bytes, bool 
 // Writes a card file under a name that nothing in the contacts folder had when the caller
 // looked: through a temporary file and a rename, as WriteCardBytes, but without looking at
 // the name first, and without a flush. A name taken after all fails where the system can
-// tell (see FileSystem::RenameToNewName).
-void WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
+// tell (see FileSystem::RenameToNewName): false then, and nothing is written.
+bool WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
                        const std::string& stagingFolder = std::string());
 
 } // namespace store::internal

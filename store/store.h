@@ -54,6 +54,11 @@ DiscoveryOutcome FindiPodDrive(const NoIpodPrompt& prompt);
 // Repeats attempts until one finds the iPod or the user chooses Exit; never NotFound.
 DiscoveryOutcome DiscoverIpod(const NoIpodPrompt& prompt);
 
+// Takes the iPod whose root folder the user named (an absolute path of the system) instead of
+// searching, on the terms of the search: the root holds iPod_Control, and a Contacts folder
+// on the iPod's own volume. Sets ContactsDir; throws StoreError naming the folder otherwise.
+void UseIpodAt(const std::string& root);
+
 // ---- Listing and removal ----------------------------------------------------------------
 
 // Makes ContactsDir the current directory and returns the sorted contact names (card

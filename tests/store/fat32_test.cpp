@@ -195,12 +195,12 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
     // What is free, less 16 KB, goes to one filler file.
     ASSERT_TRUE(Shell("fill=$(( $(MTOOLS_SKIP_CHECK=1 mdir -i " + Quoted(full) +
                       " ::/ | sed -n 's/^ *\\([0-9 ]*\\) bytes free.*/\\1/p' | tr -d ' ')"
-                      " - 16384 )) && head -c $fill /dev/zero > " + Quoted(work / "filler") +
-                      " && MTOOLS_SKIP_CHECK=1 mcopy -i " + Quoted(full) + " " +
-                      Quoted(work / "filler") + " ::/filler"));
+                      " - 16384 )) && head -c $fill /dev/zero > " +
+                      Quoted(work / "filler") + " && MTOOLS_SKIP_CHECK=1 mcopy -i " + Quoted(full) +
+                      " " + Quoted(work / "filler") + " ::/filler"));
     fs::create_directory(mountPoint);
-    ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(full) + " " +
-                      Quoted(mountPoint)));
+    ASSERT_TRUE(
+        Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(full) + " " + Quoted(mountPoint)));
     struct Unmount {
         fs::path point;
         ~Unmount() {
@@ -220,7 +220,8 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
     }
     store::ContactsDir = (mountPoint / "Contacts").string() + "/";
     const store::ImportPlan plan = store::PlanImport({bookPath.string()});
-    ASSERT_EQ(plan.cards.size(), 40u);
+    ASSERT_EQ(plan.people, 40u);
+    const std::vector<store::PlannedCard> cards = store::PlannedCards(plan.files);
     const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
     ASSERT_TRUE(summary.failure.has_value()) << store::DescribeSummary(summary);
     EXPECT_GT(summary.imported, 0u);
@@ -228,14 +229,14 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
     const std::string text = store::DescribeSummary(summary);
     EXPECT_NE(text.find("stopped after " + std::to_string(summary.imported)), std::string::npos)
         << text;
-    EXPECT_NE(text.find(plan.cards[summary.imported].fileName), std::string::npos) << text;
+    EXPECT_NE(text.find(cards[summary.imported].fileName), std::string::npos) << text;
 
     // Exactly the cards written, each whole; no temporary file left behind.
     const std::vector<std::string> entries = EntriesOf(mountPoint / "Contacts");
     EXPECT_EQ(entries.size(), summary.imported);
     for (std::size_t i = 0; i < summary.imported; ++i)
-        EXPECT_EQ(ReadBytes(mountPoint / "Contacts" / plan.cards[i].fileName), plan.cards[i].bytes)
-            << plan.cards[i].fileName;
+        EXPECT_EQ(ReadBytes(mountPoint / "Contacts" / cards[i].fileName), cards[i].bytes)
+            << cards[i].fileName;
     store::ContactsDir.clear();
 }
 

@@ -1,8 +1,8 @@
 // Import of address-book files as one card per person, and the back-up of every card.
-#include "tests/support/fake_filesystem.h"
 #include "store/import.h"
 #include "store/vcard.h"
 #include "support.h"
+#include "tests/support/fake_filesystem.h"
 
 #include <map>
 
@@ -76,20 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NestedAgentStaysInItsCard",
                   "BEGIN:VCARD\nAGENT:\nBEGIN:VCARD\nFN:X\nEND:VCARD\nFN:A\nEND:VCARD\n",
                   {"BEGIN:VCARD\nAGENT:\nBEGIN:VCARD\nFN:X\nEND:VCARD\nFN:A\nEND:VCARD\n"}},
-        SplitCase{"UnclosedCardEndsWithTheFile",
+        SplitCase{"CardTheFileEndsInIsLeftOut",
                   "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\n",
-                  {"BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nFN:B\r\n"}},
-        SplitCase{"NoteMentioningBeginIsNoCard", "BEGIN:VCARD\r\nNOTE:BEGIN:VCARD is\r\nEND:VCARD\r\n",
+                  {"BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n"}},
+        SplitCase{"NoteMentioningBeginIsNoCard",
+                  "BEGIN:VCARD\r\nNOTE:BEGIN:VCARD is\r\nEND:VCARD\r\n",
                   {"BEGIN:VCARD\r\nNOTE:BEGIN:VCARD is\r\nEND:VCARD\r\n"}},
         SplitCase{"NoCardAtAll", "Name,Phone\r\nJane,555\r\n", {}},
         SplitCase{"Utf8MarkGoesWithEveryCard",
-                  "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\nEND:VCARD\n",
-                  {"\xEF\xBB\xBF" "BEGIN:VCARD\nFN:A\nEND:VCARD\n",
-                   "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:B\nEND:VCARD\n"}},
-        SplitCase{"Utf16BecomesMarkedUtf8",
-                  Utf16Le("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"),
-                  {"\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n",
-                   "\xEF\xBB\xBF" "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"}}),
+                  "\xEF\xBB\xBF"
+                  "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\nEND:VCARD\n",
+                  {"\xEF\xBB\xBF"
+                   "BEGIN:VCARD\nFN:A\nEND:VCARD\n",
+                   "\xEF\xBB\xBF"
+                   "BEGIN:VCARD\nFN:B\nEND:VCARD\n"}},
+        SplitCase{
+            "Utf16BecomesMarkedUtf8",
+            Utf16Le("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"),
+            {"\xEF\xBB\xBF"
+             "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n",
+             "\xEF\xBB\xBF"
+             "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // ---- Names -------------------------------------------------------------------------------
@@ -130,16 +137,17 @@ protected:
 
 const std::string kMixedBook =
     // 2.1, quoted-printable in windows-1252, with a soft line break.
-    Crlf({"BEGIN:VCARD", "VERSION:2.1", "N;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:M=FCller;J=",
-          "=FCrgen", "TEL;HOME;VOICE:+49 30 1234", "END:VCARD"}) +
+    Crlf({"BEGIN:VCARD", "VERSION:2.1",
+          "N;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:M=FCller;J=", "=FCrgen",
+          "TEL;HOME;VOICE:+49 30 1234", "END:VCARD"}) +
     // 3.0 with escapes, and a second card of the same name.
     Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;", "FN:Jane Doe",
           "NOTE:line one\\nline two\\, with a comma", "EMAIL;TYPE=INTERNET:jane@example.com",
           "END:VCARD"}) +
     Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;", "TEL;TYPE=CELL:555 0101", "END:VCARD"}) +
     // 4.0, a tel: URI, and only an organisation.
-    Crlf({"BEGIN:VCARD", "VERSION:4.0", "ORG:Acme Tools;Sales", "TEL;VALUE=uri;TYPE=work:tel:+1-555-0100",
-          "END:VCARD"}) +
+    Crlf({"BEGIN:VCARD", "VERSION:4.0", "ORG:Acme Tools;Sales",
+          "TEL;VALUE=uri;TYPE=work:tel:+1-555-0100", "END:VCARD"}) +
     // A name FAT can't hold.
     Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:B/C;A:D;;;", "END:VCARD"}) +
     // A card with nothing to call it by, amid the good ones.
@@ -155,12 +163,15 @@ TEST_F(Import, OneCardPerPersonNamedAsTheWriterNamesThem) {
     EXPECT_NE(plan.unreadable[0].message.find("card 6 of \"" + book + "\""), std::string::npos)
         << plan.unreadable[0].message;
 
+    const std::vector<store::PlannedCard> cards = store::PlannedCards(plan.files);
     std::vector<std::string> names;
-    for (const auto& card : plan.cards)
+    for (const auto& card : cards)
         names.push_back(card.fileName);
-    EXPECT_EQ(names, (std::vector<std::string>{"Jürgen Müller.vcf", "Jane Doe.vcf",
-                                               "Jane Doe 2.vcf", "Acme Tools .vcf", "A_D B_C.vcf",
-                                               "solo@example.com .vcf"}));
+    // A card with no last name is named without a blank nobody typed.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Jürgen Müller.vcf", "Jane Doe.vcf", "Jane Doe 2.vcf",
+                                        "Acme Tools.vcf", "A_D B_C.vcf", "solo@example.com.vcf"}));
+    EXPECT_EQ(plan.people, 6u);
     EXPECT_EQ(plan.AlreadyThere(), 0u);
 
     const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
@@ -178,30 +189,44 @@ TEST_F(Import, OneCardPerPersonNamedAsTheWriterNamesThem) {
     const std::vector<std::string> texts = store::SplitCards(kMixedBook);
     const std::size_t positions[] = {1, 2, 3, 4, 5};
     for (std::size_t i = 0; i < std::size(positions); ++i) {
-        const std::vector<store::VCard> original = store::ParseVCards(texts[positions[i] - 1], "windows-1252");
+        const std::vector<store::VCard> original =
+            store::ParseVCards(texts[positions[i] - 1], "windows-1252");
         ASSERT_EQ(original.size(), 1u);
-        EXPECT_EQ(store::ReadCardFile(plan.cards[i].fileName),
+        EXPECT_EQ(store::ReadCardFile(cards[i].fileName),
                   AsShown(store::MapToContactCard(original[0])))
-            << plan.cards[i].fileName;
+            << cards[i].fileName;
     }
-    const store::ContactCard solo = store::ReadCardFile("solo@example.com .vcf");
+    const store::ContactCard solo = store::ReadCardFile("solo@example.com.vcf");
     EXPECT_EQ(solo.FirstName, "solo@example.com");
     EXPECT_EQ(solo.Email, "solo@example.com");
 }
 
 TEST_F(Import, CarriesWhatTheIpodShowsAndCountsTheRest) {
-    const std::string book = Source(
-        "full.vcf",
-        Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Ray;Zoe;;;", "FN:Zoe Ray",
-              "TEL;TYPE=HOME:111", "TEL;TYPE=CELL:222", "TEL;TYPE=WORK,FAX:333", "TEL;TYPE=HOME:444",
-              "EMAIL;TYPE=WORK:w@example.com", "EMAIL;TYPE=PREF:p@example.com",
-              "ADR;TYPE=WORK:;;1 Work St;Worktown;WS;111;Workland",
-              "ADR;TYPE=HOME:;;2 Home Rd;Hometown;HS;222;Homeland", "ORG:Acme;Lab",
-              "TITLE:Chief\\, Tools", "BDAY:1980-02-03", "URL:https://one.example",
-              "URL;TYPE=WORK:https://two.example", "NOTE:hello", "PHOTO;ENCODING=b;TYPE=JPEG:AAAA",
-              "X-SKYPE:zoe", "UID:123", "END:VCARD"}));
+    const std::string book =
+        Source("full.vcf", Crlf({"BEGIN:VCARD",
+                                 "VERSION:3.0",
+                                 "N:Ray;Zoe;;;",
+                                 "FN:Zoe Ray",
+                                 "TEL;TYPE=HOME:111",
+                                 "TEL;TYPE=CELL:222",
+                                 "TEL;TYPE=WORK,FAX:333",
+                                 "TEL;TYPE=HOME:444",
+                                 "EMAIL;TYPE=WORK:w@example.com",
+                                 "EMAIL;TYPE=PREF:p@example.com",
+                                 "ADR;TYPE=WORK:;;1 Work St;Worktown;WS;111;Workland",
+                                 "ADR;TYPE=HOME:;;2 Home Rd;Hometown;HS;222;Homeland",
+                                 "ORG:Acme;Lab",
+                                 "TITLE:Chief\\, Tools",
+                                 "BDAY:1980-02-03",
+                                 "URL:https://one.example",
+                                 "URL;TYPE=WORK:https://two.example",
+                                 "NOTE:hello",
+                                 "PHOTO;ENCODING=b;TYPE=JPEG:AAAA",
+                                 "X-SKYPE:zoe",
+                                 "UID:123",
+                                 "END:VCARD"}));
     const store::ImportPlan plan = store::PlanImport({book});
-    ASSERT_EQ(plan.cards.size(), 1u);
+    ASSERT_EQ(plan.people, 1u);
     EXPECT_EQ(plan.leftOut, 3u); // PHOTO, X-SKYPE, UID
     const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete());
@@ -209,8 +234,8 @@ TEST_F(Import, CarriesWhatTheIpodShowsAndCountsTheRest) {
 
     const std::string bytes = ReadBytes(contacts / "Zoe Ray.vcf");
     const std::string expected =
-        Crlf({"begin:vcard", "version:3.0", "n:Ray;Zoe", "fn:Ray Zoe", "note:hello",
-              "tel;home:111", "tel;fax:333", "adr;home:;;2 Home Rd;Hometown 222;HS;;Homeland",
+        Crlf({"begin:vcard", "version:3.0", "n:Ray;Zoe", "fn:Ray Zoe", "note:hello", "tel;home:111",
+              "tel;fax:333", "adr;home:;;2 Home Rd;Hometown 222;HS;;Homeland",
               "url;home:https://one.example", "email;pref;internet:p@example.com",
               "tel;type=cell:222", "tel;type=home:444", "email;type=work:w@example.com",
               "adr;type=work:;;1 Work St;Worktown;WS;111;Workland", "org:Acme;Lab",
@@ -230,24 +255,33 @@ TEST_F(Import, TextTheCardEncodingCantHoldLeavesThatCardOut) {
                         "BEGIN:VCARD", "VERSION:3.0", "N:Nowak;Anna;;;", "TITLE:Dział", "END:VCARD",
                         "BEGIN:VCARD", "VERSION:3.0", "N:Kim;Al;;;", "END:VCARD"}));
     const store::ImportPlan plan = store::PlanImport({book});
-    ASSERT_EQ(plan.unreadable.size(), 2u);
-    EXPECT_NE(plan.unreadable[0].message.find(
-                  "The iPod can't show \"Ł\" in the Last Name field with the card encoding "
-                  "windows-1252."),
-              std::string::npos)
-        << plan.unreadable[0].message;
-    EXPECT_NE(plan.unreadable[1].message.find("\"ł\" in the TITLE property"), std::string::npos)
-        << plan.unreadable[1].message;
-    ASSERT_EQ(plan.cards.size(), 1u);
-    EXPECT_EQ(plan.cards[0].fileName, "Al Kim.vcf");
+    // Read fine, but not to be written: said so, naming the card and the character.
+    EXPECT_TRUE(plan.unreadable.empty());
+    ASSERT_EQ(plan.unwritable.size(), 2u);
+    EXPECT_EQ(plan.unwritable[0].message,
+              "Cannot write card 1 of \"" + book +
+                  "\". The iPod can't show \"Ł\" in the Last Name field with the card encoding "
+                  "windows-1252.");
+    EXPECT_NE(plan.unwritable[1].message.find("\"ł\" in the TITLE property"), std::string::npos)
+        << plan.unwritable[1].message;
+    ASSERT_EQ(plan.people, 1u);
+    EXPECT_EQ(store::PlannedCards(plan.files).at(0).fileName, "Al Kim.vcf");
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_FALSE(summary.Complete());
+    const std::string text = store::DescribeSummary(summary);
+    EXPECT_NE(
+        text.find(
+            "Could not be read: 0 cards\nCould not be written: 2 cards\n  Cannot write card 1"),
+        std::string::npos)
+        << text;
 }
 
 TEST_F(Import, CardsAlreadyThereAreSkippedOrReplacedAsChosen) {
     store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe")));
     const std::string before = ReadBytes(contacts / "Jane Doe.vcf");
-    const std::string book = Source("b.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;",
-                                                   "TEL:999", "END:VCARD", "BEGIN:VCARD",
-                                                   "VERSION:3.0", "N:Roe;Rick;;;", "END:VCARD"}));
+    const std::string book =
+        Source("b.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;", "TEL:999", "END:VCARD",
+                              "BEGIN:VCARD", "VERSION:3.0", "N:Roe;Rick;;;", "END:VCARD"}));
     const store::ImportPlan plan = store::PlanImport({book});
     EXPECT_EQ(plan.AlreadyThere(), 1u);
 
@@ -256,7 +290,8 @@ TEST_F(Import, CardsAlreadyThereAreSkippedOrReplacedAsChosen) {
     EXPECT_EQ(skip.skipped, 1u);
     EXPECT_EQ(ReadBytes(contacts / "Jane Doe.vcf"), before);
 
-    store::ImportSummary replace = store::RunImport(store::PlanImport({book}), store::ExistingCards::Replace);
+    store::ImportSummary replace =
+        store::RunImport(store::PlanImport({book}), store::ExistingCards::Replace);
     EXPECT_EQ(replace.replaced, 2u); // Rick is there now too
     EXPECT_EQ(replace.imported, 0u);
     EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Phone, "999");
@@ -265,15 +300,16 @@ TEST_F(Import, CardsAlreadyThereAreSkippedOrReplacedAsChosen) {
 TEST_F(Import, CancelStopsAfterTheCardBeingWritten) {
     std::string book;
     for (int i = 0; i < 10; ++i)
-        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+        book +=
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
     const store::ImportPlan plan = store::PlanImport({Source("ten.vcf", book)});
     std::vector<std::size_t> seen;
-    const store::ImportSummary summary =
-        store::RunImport(plan, store::ExistingCards::Skip, [&](std::size_t done, std::size_t total) {
-            EXPECT_EQ(total, 10u);
-            seen.push_back(done);
-            return done < 3;
-        });
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip,
+                                                          [&](std::size_t done, std::size_t total) {
+                                                              EXPECT_EQ(total, 10u);
+                                                              seen.push_back(done);
+                                                              return done < 3;
+                                                          });
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(summary.imported, 3u);
     EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3}));
@@ -291,15 +327,17 @@ TEST_F(Import, FilesThatCantBeReadAreNamed) {
     ASSERT_EQ(plan.unreadable.size(), 2u);
     EXPECT_NE(plan.unreadable[0].message.find(missing), std::string::npos);
     EXPECT_NE(plan.unreadable[1].message.find("holds no contact card"), std::string::npos);
-    EXPECT_TRUE(plan.cards.empty());
+    EXPECT_EQ(plan.people, 0u);
     const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
     EXPECT_FALSE(summary.Complete());
-    EXPECT_NE(store::DescribeSummary(summary).find("Could not be read: 2 cards"), std::string::npos);
+    EXPECT_NE(store::DescribeSummary(summary).find("Could not be read: 2 cards"),
+              std::string::npos);
 }
 
 // Back-up, then import into an empty folder: the same files, byte for byte.
 TEST_F(Import, BackUpThenImportGivesTheSameCards) {
-    store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe", [](store::ContactCard& c) {
+    store::WriteCardFile("Jane Doe.vcf",
+                         store::EncodeCardLines(Named("Jane", "Doe", [](store::ContactCard& c) {
                              c.Note = "two\r\nlines";
                              c.City = "Montréal";
                          })));
@@ -309,7 +347,8 @@ TEST_F(Import, BackUpThenImportGivesTheSameCards) {
 
     const fs::path backup = root / "backup.vcf";
     EXPECT_EQ(store::ExportAllCards(backup.string()), 3u);
-    EXPECT_EQ(ReadBytes(backup), before.at("Al Bo.vcf") + before.at("Jane Doe.vcf") + before.at("Zed Ra.vcf"));
+    EXPECT_EQ(ReadBytes(backup),
+              before.at("Al Bo.vcf") + before.at("Jane Doe.vcf") + before.at("Zed Ra.vcf"));
 
     for (const auto& [name, bytes] : before)
         fs::remove(contacts / name);
@@ -348,12 +387,13 @@ protected:
 TEST_F(FakeVolumeImport, AFullVolumeStopsAtTheCardThatFailed) {
     std::string book;
     for (int i = 0; i < 5; ++i)
-        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+        book +=
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
     scoped.fake.AddFile("C:\\book.vcf", book);
     const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
-    ASSERT_EQ(plan.cards.size(), 5u);
+    ASSERT_EQ(plan.people, 5u);
 
-    const std::size_t cardSize = plan.cards[0].bytes.size();
+    const std::size_t cardSize = store::PlannedCards(plan.files).at(0).bytes.size();
     scoped.fake.FailWritesAfter(2 * cardSize + cardSize / 2);
     const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
     ASSERT_TRUE(summary.failure.has_value());
@@ -387,7 +427,7 @@ TEST_F(FakeVolumeImport, NamesAVolumeIgnoringCaseTakesForOneAnotherAreAlreadyThe
         book += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name + ";;;\r\nEND:VCARD\r\n";
     scoped.fake.AddFile("C:\\book.vcf", book);
     const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
-    ASSERT_EQ(plan.cards.size(), 3u);
+    ASSERT_EQ(plan.people, 3u);
     EXPECT_EQ(plan.AlreadyThere(), 1u); // Jane; Sam's name is a folder's, no card's
 
     // A card that came after the question is taken as one already there: skipped, as asked.
@@ -432,10 +472,11 @@ TEST_F(FakeVolumeImport, PeopleTheVolumeTakesForOneKeepTheirCards) {
 TEST_F(FakeVolumeImport, SyncsOnceAtTheEnd) {
     std::string book;
     for (int i = 0; i < 4; ++i)
-        book += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+        book +=
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
     scoped.fake.AddFile("C:\\book.vcf", book);
     const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
-    ASSERT_EQ(plan.cards.size(), 4u);
+    ASSERT_EQ(plan.people, 4u);
 
     const store::ImportSummary cancelled = store::RunImport(
         plan, store::ExistingCards::Skip, [](std::size_t done, std::size_t) { return done < 2; });
@@ -468,10 +509,10 @@ TEST_F(Import, CardsOfOtherWriters) {
     std::sort(files.begin(), files.end());
     const store::ImportPlan plan = store::PlanImport(files);
     EXPECT_TRUE(plan.unreadable.empty()) << plan.unreadable.front().message;
-    EXPECT_GE(plan.cards.size(), files.size());
+    EXPECT_GE(plan.people, files.size());
     const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
     ASSERT_TRUE(summary.Complete()) << store::DescribeSummary(summary);
-    for (const store::PlannedCard& card : plan.cards) {
+    for (const store::PlannedCard& card : store::PlannedCards(plan.files)) {
         std::string bytes = ReadBytes(card.source.file);
         const std::vector<std::string> texts = store::SplitCards(bytes);
         const auto parsed = store::ParseVCards(texts.at(card.source.position - 1), "UTF-8");

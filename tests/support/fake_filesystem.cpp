@@ -60,6 +60,7 @@ struct FakeFileSystem::State {
     std::optional<std::errc> flushError;
     std::optional<std::errc> replaceError;
     std::set<std::string> otherVolumes; // keys of folders placed on volumes of their own
+    std::set<std::string> locked;       // keys of files held by OpenLocked or HoldLock
 
     Location Resolve(const std::string& rawPath) const {
         std::string path = rawPath;
@@ -654,6 +655,71 @@ bool FakeFileSystem::OnSameVolume(const std::string& a, const std::string& b) {
         if (!state_->IsFolder(*where) && state_->FindFile(*where) == nullptr)
             return false;
     return volumeOf(first) == volumeOf(second);
+}
+
+} // namespace platform::testing
+
+namespace platform::testing {
+
+namespace {
+
+// Lets its lock go when closed, as the system does when the holder closes or ends.
+class LockedFakeFile : public FakeFile {
+public:
+    LockedFakeFile(std::shared_ptr<FakeFileSystem::State> state, std::uint64_t id, std::string key)
+        : FakeFile(state, id, true), state_(std::move(state)), key_(std::move(key)) {}
+    ~LockedFakeFile() override { state_->locked.erase(key_); }
+
+private:
+    std::shared_ptr<FakeFileSystem::State> state_;
+    std::string key_;
+};
+
+} // namespace
+
+bool FakeFileSystem::ListFolder(const std::string& path, platform::FileNames& names,
+                                std::error_code& ec) {
+    ec.clear();
+    names = platform::FileNames();
+    const Location where = state_->Resolve(path);
+    if (!state_->IsFolder(where)) {
+        ec = std::make_error_code(state_->FindFile(where) != nullptr
+                                      ? std::errc::not_a_directory
+                                      : std::errc::no_such_file_or_directory);
+        return false;
+    }
+    for (const std::string& name : Entries(State::Spelling(where, true)))
+        names.Add(name);
+    return true;
+}
+
+bool FakeFileSystem::SameEntry(const std::string& a, const std::string& b) {
+    const Location first = state_->Resolve(a), second = state_->Resolve(b);
+    for (const Location* where : {&first, &second})
+        if (!state_->IsFolder(*where) && state_->FindFile(*where) == nullptr)
+            return false;
+    return State::Key(first) == State::Key(second);
+}
+
+std::unique_ptr<File> FakeFileSystem::OpenLocked(const std::string& path, std::error_code& ec) {
+    auto file = OpenFile(path, OpenMode::CreateOrOpen, ec);
+    if (!file)
+        return nullptr;
+    const std::string key = State::Key(state_->Resolve(path));
+    if (!state_->locked.insert(key).second) {
+        ec = std::make_error_code(std::errc::resource_unavailable_try_again);
+        return nullptr;
+    }
+    const State::Node* node = state_->FindFile(state_->Resolve(path));
+    return std::make_unique<LockedFakeFile>(state_, node->id, key);
+}
+
+void FakeFileSystem::HoldLock(const std::string& path, bool held) {
+    const std::string key = State::Key(state_->Resolve(path));
+    if (held)
+        state_->locked.insert(key);
+    else
+        state_->locked.erase(key);
 }
 
 } // namespace platform::testing

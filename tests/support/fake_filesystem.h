@@ -48,6 +48,8 @@ public:
     // Puts a folder and everything under it on a volume of its own, as a symbolic link to
     // another device makes it look from its drive.
     void PlaceOnOtherVolume(const std::string& folder);
+    // Holds the file at path locked as another process would (see OpenLocked), or lets it go.
+    void HoldLock(const std::string& path, bool held = true);
 
     // ---- Looking ----------------------------------------------------------------------
     bool HasFile(const std::string& path) const;
@@ -81,6 +83,10 @@ public:
     bool SetCurrentDir(const std::string& path) override;
     platform::FileNames FindFiles(const std::string& pattern) override;
     platform::FileNames EntryNames() override;
+    bool ListFolder(const std::string& path, platform::FileNames& names,
+                    std::error_code& ec) override;
+    bool SameEntry(const std::string& a, const std::string& b) override;
+    std::unique_ptr<File> OpenLocked(const std::string& path, std::error_code& ec) override;
     bool MakeFolder(const std::string& path, std::error_code& ec) override;
     bool RemoveFolder(const std::string& path) override;
     bool DeleteFile(const std::string& path) override;

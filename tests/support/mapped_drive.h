@@ -46,6 +46,17 @@ public:
         return real_.MakeFolder(Map(path), ec);
     }
     bool RemoveFolder(const std::string& path) override { return real_.RemoveFolder(Map(path)); }
+    bool ListFolder(const std::string& path, platform::FileNames& names,
+                    std::error_code& ec) override {
+        return real_.ListFolder(Map(path), names, ec);
+    }
+    bool SameEntry(const std::string& a, const std::string& b) override {
+        return real_.SameEntry(Map(a), Map(b));
+    }
+    std::unique_ptr<platform::File> OpenLocked(const std::string& path,
+                                               std::error_code& ec) override {
+        return real_.OpenLocked(Map(path), ec);
+    }
     bool DeleteFile(const std::string& path) override { return real_.DeleteFile(Map(path)); }
     std::string NativePath(const std::string& path) override { return real_.NativePath(Map(path)); }
     std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,

@@ -32,6 +32,17 @@ public:
         return real_.MakeFolder(path, ec);
     }
     bool RemoveFolder(const std::string& path) override { return real_.RemoveFolder(path); }
+    bool ListFolder(const std::string& path, platform::FileNames& names,
+                    std::error_code& ec) override {
+        return real_.ListFolder(path, names, ec);
+    }
+    bool SameEntry(const std::string& a, const std::string& b) override {
+        return real_.SameEntry(a, b);
+    }
+    std::unique_ptr<platform::File> OpenLocked(const std::string& path,
+                                               std::error_code& ec) override {
+        return real_.OpenLocked(path, ec);
+    }
     bool DeleteFile(const std::string& path) override { return real_.DeleteFile(path); }
     std::string NativePath(const std::string& path) override { return real_.NativePath(path); }
     std::unique_ptr<platform::File> OpenFile(const std::string& path, platform::OpenMode mode,
