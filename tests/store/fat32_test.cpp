@@ -18,6 +18,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -238,6 +239,104 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
         EXPECT_EQ(ReadBytes(mountPoint / "Contacts" / cards[i].fileName), cards[i].bytes)
             << cards[i].fileName;
     store::ContactsDir.clear();
+}
+
+// An import onto the iPod that discovery found through the drive letters: its new cards go
+// through a staging folder at the iPod's root, which is gone when the import ends. A staging
+// folder that a killed import left (a partial card in it) goes with the next import; one that
+// another running process holds stays until that process ends.
+TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
+    const fs::path stageImage = work / "stage.img";
+    const fs::path mountPoint = "/media/STAGE";
+    ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " make " + Quoted(stageImage) +
+                      " --cards 0 >/dev/null"));
+    fs::create_directory(mountPoint);
+    ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(stageImage) + " " +
+                      Quoted(mountPoint)));
+    struct Unmount {
+        fs::path point;
+        ~Unmount() {
+            if (::chdir("/") == 0)
+                Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(point));
+        }
+    } unmount{mountPoint};
+    if (mounted) { // the first test's iPod would be found first
+        ASSERT_EQ(::chdir("/"), 0);
+        ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint)));
+        mounted = false;
+    }
+    ASSERT_EQ(store::DiscoverIpod(nullptr), store::DiscoveryOutcome::Found);
+    ASSERT_EQ(platform::fileSystem().NativePath(store::ContactsDir), "/media/STAGE/Contacts/");
+
+    // What a killed import leaves: its folder with a partial card, unlocked.
+    const fs::path killed = mountPoint / "~kinfolio0badf00d.tmp";
+    fs::create_directory(killed);
+    {
+        std::ofstream partial(killed / "~kinfolio12345678.tmp", std::ios::binary);
+        partial << "BEGIN:VCARD\r\nN:Ha";
+    }
+    // A folder another process holds, as a running import does.
+    const fs::path held = mountPoint / "~kinfolio0000beef.tmp";
+    fs::create_directory(held);
+    // A child process holds the lock until its parent lets it go (or fails and leaves).
+    struct Holder {
+        int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+        pid_t pid = -1;
+        void Release() {
+            if (pid <= 0)
+                return;
+            ::close(toChild[1]);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            pid = -1;
+        }
+        ~Holder() { Release(); }
+    } holder;
+    ASSERT_EQ(::pipe(holder.toChild), 0);
+    ASSERT_EQ(::pipe(holder.fromChild), 0);
+    holder.pid = ::fork();
+    ASSERT_GE(holder.pid, 0);
+    if (holder.pid == 0) {
+        ::close(holder.toChild[1]);
+        std::error_code ec;
+        auto lock = platform::fileSystem().OpenLocked((held / "~kinfolio.lock").string(), ec);
+        const char ready = lock ? 'y' : 'n';
+        (void)!::write(holder.fromChild[1], &ready, 1);
+        char done;
+        (void)!::read(holder.toChild[0], &done, 1); // until the parent closes its end
+        std::_Exit(0);
+    }
+    ::close(holder.toChild[0]);
+    ::close(holder.fromChild[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(holder.fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+
+    std::string book;
+    for (int i = 0; i < 5; ++i)
+        book +=
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+    {
+        std::ofstream out(work / "stage.vcf", std::ios::binary);
+        out << book;
+    }
+    const store::ImportSummary summary = store::RunImport(
+        store::PlanImport({(work / "stage.vcf").string()}), store::ExistingCards::Skip);
+    EXPECT_TRUE(summary.Complete()) << store::DescribeSummary(summary);
+    EXPECT_EQ(summary.imported, 5u);
+    EXPECT_EQ(EntriesOf(mountPoint / "Contacts").size(), 5u);
+    std::vector<std::string> staging;
+    for (const std::string& name : EntriesOf(mountPoint))
+        if (name.rfind("~kinfolio", 0) == 0)
+            staging.push_back(name);
+    EXPECT_EQ(staging, std::vector<std::string>{"~kinfolio0000beef.tmp"});
+
+    // Once its process has ended, the next program start takes it away.
+    holder.Release();
+    store::RemoveImportLeftovers();
+    EXPECT_FALSE(fs::exists(held));
+    store::ContactsDir.clear();
+    store::internal::ForgetContactsDir();
 }
 
 } // namespace

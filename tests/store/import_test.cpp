@@ -496,6 +496,160 @@ TEST_F(FakeVolumeImport, SyncsOnceAtTheEnd) {
     EXPECT_EQ(scoped.fake.syncVolumeCalls(), 2);
 }
 
+// A card that another import writes while this one runs is a card already there: skipped or
+// replaced as chosen, never the end of the import.
+TEST_F(FakeVolumeImport, ACardWrittenMeanwhileIsOneAlreadyThere) {
+    std::string book;
+    for (int i = 0; i < 3; ++i)
+        book +=
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+    scoped.fake.AddFile("C:\\book.vcf", book);
+    for (const store::ExistingCards existing :
+         {store::ExistingCards::Skip, store::ExistingCards::Replace}) {
+        scoped.fake.AddFile("C:\\Contacts\\P1 Person.vcf", "theirs");
+        const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+        // Theirs came after the folder was read for this import.
+        scoped.fake.DeleteFile("C:\\Contacts\\P1 Person.vcf");
+        store::ImportSummary summary =
+            store::RunImport(plan, existing, [&](std::size_t done, std::size_t) {
+                if (done == 1)
+                    scoped.fake.AddFile("C:\\Contacts\\P1 Person.vcf", "theirs");
+                return true;
+            });
+        EXPECT_FALSE(summary.failure.has_value()) << summary.failure->message;
+        const bool skip = existing == store::ExistingCards::Skip;
+        EXPECT_EQ(summary.imported, 2u);
+        EXPECT_EQ(summary.skipped, skip ? 1u : 0u);
+        EXPECT_EQ(summary.replaced, skip ? 0u : 1u);
+        EXPECT_EQ(scoped.fake.Content("C:\\Contacts\\P1 Person.vcf") == "theirs", skip);
+        for (const char* name : {"P0 Person.vcf", "P1 Person.vcf", "P2 Person.vcf"})
+            scoped.fake.DeleteFile(std::string("C:\\Contacts\\") + name);
+    }
+}
+
+// Staging folders that killed imports left beside the contacts folder go with the next
+// import, partial files and all; the one a running import holds stays.
+TEST_F(FakeVolumeImport, LeftoverStagingFoldersGoUnlessInUse) {
+    scoped.fake.AddFile("C:\\~kinfolio0badf00d.tmp\\~kinfolio12345678.tmp", "BEGIN:VCARD\r\nN:Ha");
+    scoped.fake.AddFile("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock");
+    scoped.fake.HoldLock("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock");
+    scoped.fake.AddFolder("C:\\~kinfolioempty.tmp");
+    scoped.fake.AddFile("C:\\~kinfolio00000001.tmp", "a file, not a staging folder");
+    scoped.fake.AddFile("C:\\book.vcf",
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nEND:VCARD\r\n");
+    const store::ImportSummary summary =
+        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Skip);
+    EXPECT_EQ(summary.imported, 1u);
+    std::vector<std::string> root = scoped.fake.Entries("C:\\");
+    std::sort(root.begin(), root.end());
+    EXPECT_EQ(root, (std::vector<std::string>{"Contacts", "book.vcf", "~kinfolio00000001.tmp",
+                                              "~kinfolio0000beef.tmp"}));
+    // Once its import has ended, program start removes it too.
+    scoped.fake.HoldLock("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock", false);
+    store::RemoveImportLeftovers();
+    EXPECT_FALSE(scoped.fake.HasFolder("C:\\~kinfolio0000beef.tmp"));
+}
+
+// An import stages its new cards in a locked folder of its own, which a clean-up running
+// meanwhile leaves alone, and which is gone when the import ends.
+TEST_F(FakeVolumeImport, StagesInALockedFolderOfItsOwn) {
+    std::string book;
+    for (int i = 0; i < 3; ++i)
+        book +=
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
+    scoped.fake.AddFile("C:\\book.vcf", book);
+    std::vector<std::string> staging;
+    const store::ImportSummary summary =
+        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Skip,
+                         [&](std::size_t, std::size_t) {
+                             store::RemoveImportLeftovers(); // another program starting meanwhile
+                             for (const std::string& name : scoped.fake.Entries("C:\\"))
+                                 if (name.rfind("~kinfolio", 0) == 0 &&
+                                     scoped.fake.HasFile("C:\\" + name + "\\~kinfolio.lock"))
+                                     staging.push_back(name);
+                             return true;
+                         });
+    EXPECT_EQ(summary.imported, 3u);
+    ASSERT_EQ(staging.size(), 3u);
+    EXPECT_EQ(staging[0], staging[2]);
+    EXPECT_EQ(scoped.fake.Entries("C:\\").size(), 2u); // Contacts, book.vcf
+}
+
+// A card the file ends in before its END:VCARD line (a copy cut short) is not imported as if
+// whole: it is named as one that could not be read, and the cards before it import.
+TEST_F(FakeVolumeImport, ACutOffCardIsRefusedByName) {
+    scoped.fake.AddFile("C:\\book.vcf",
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nEND:VCARD\r\n"
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Rick;;;\r\nTEL:+1 55");
+    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    EXPECT_EQ(plan.people, 1u);
+    ASSERT_EQ(plan.unreadable.size(), 1u);
+    EXPECT_EQ(plan.unreadable[0].message,
+              "Cannot read card 2 of \"C:\\book.vcf\". It ends before its END:VCARD line: the "
+              "file may have been cut off.");
+    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_FALSE(summary.Complete());
+    EXPECT_EQ(summary.unreadable.size(), 1u);
+    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+}
+
+// Names with no blank at either end that nobody typed; the card keeps its fields as they are.
+TEST_F(FakeVolumeImport, CardNamesHaveNoStrayBlanks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"N:;Konfuzius;;;", "Konfuzius.vcf"}, {"N:Dawson ;Frank;;;", "Frank Dawson.vcf"},
+        {"N:SOMENAME;;;;", "SOMENAME.vcf"},   {"N:CON; ;;;", "CON.vcf"},
+        {"N:\tLu ;  Ed ;;;", "Ed Lu.vcf"},    {"ORG:Acme Tools", "Acme Tools.vcf"},
+    };
+    for (const auto& [line, expected] : cases) {
+        scoped.fake.AddFile("C:\\one.vcf", std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + line +
+                                               "\r\nEND:VCARD\r\n");
+        const std::vector<store::PlannedCard> cards = store::PlannedCards({"C:\\one.vcf"});
+        ASSERT_EQ(cards.size(), 1u) << line;
+        EXPECT_EQ(cards[0].fileName, expected) << line;
+    }
+    // Only blanks are no name at all.
+    scoped.fake.AddFile("C:\\one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN: ; ;;;\r\nEND:VCARD\r\n");
+    const store::ImportPlan plan = store::PlanImport({"C:\\one.vcf"});
+    EXPECT_EQ(plan.people, 0u);
+    ASSERT_EQ(plan.unreadable.size(), 1u);
+    EXPECT_NE(plan.unreadable[0].message.find("no name"), std::string::npos);
+}
+
+// Folders are read for their .vcf files in name order; one that can't be read is named.
+TEST_F(FakeVolumeImport, FoldersGiveTheirCardFilesInNameOrder) {
+    for (const char* name : {"b.vcf", "A.VCF", "notes.txt", "c.vcf"})
+        scoped.fake.AddFile(std::string("C:\\book\\") + name,
+                            std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name +
+                                ";X;;;\r\nEND:VCARD\r\n");
+    scoped.fake.AddFolder("C:\\book\\sub.vcf");
+    const store::ImportPlan plan = store::PlanImport({"C:\\book", "C:\\missing"});
+    EXPECT_EQ(plan.files, (std::vector<std::string>{"C:\\book\\A.VCF", "C:\\book\\b.vcf",
+                                                    "C:\\book\\c.vcf", "C:\\missing"}));
+    EXPECT_EQ(plan.people, 3u);
+    ASSERT_EQ(plan.unreadable.size(), 1u);
+    EXPECT_NE(plan.unreadable[0].message.find("C:\\missing"), std::string::npos);
+}
+
+// A back-up is never written into the contacts folder, where it would be a contact.
+TEST_F(FakeVolumeImport, BackUpIntoTheContactsFolderIsRefused) {
+    store::WriteCardFile("Bob Two.vcf", store::EncodeCardLines(Named("Bob", "Two")));
+    const std::string bob = scoped.fake.Content("C:\\Contacts\\Bob Two.vcf");
+    for (const char* target : {"C:\\Contacts\\x.vcf", "C:\\Contacts\\Bob Two.vcf",
+                               "C:\\Contacts\\..\\Contacts\\y.vcf", "z.vcf"}) {
+        try {
+            store::ExportAllCards(target);
+            ADD_FAILURE() << target << " was written";
+        } catch (const store::StoreError& error) {
+            EXPECT_NE(std::string(error.what()).find("contacts folder"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(scoped.fake.Entries("C:\\Contacts"), std::vector<std::string>{"Bob Two.vcf"});
+    EXPECT_EQ(scoped.fake.Content("C:\\Contacts\\Bob Two.vcf"), bob);
+    EXPECT_EQ(store::ExportAllCards("C:\\backup.vcf"), 1u);
+    EXPECT_EQ(scoped.fake.Content("C:\\backup.vcf"), bob);
+}
+
 // The real cards of other writers: every one imports, and reads back as its mapping.
 TEST_F(Import, CardsOfOtherWriters) {
     const fs::path fixtures = KINFOLIO_OTHER_WRITERS;
