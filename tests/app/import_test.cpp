@@ -128,7 +128,8 @@ private Q_SLOTS:
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Bob Smith", "Jane Doe"}));
         // No question (nobody was there), one summary.
         QCOMPARE(alerts_.size(), 1);
-        QVERIFY2(alerts_.last().startsWith("Imported: 3\nReplaced: 0\n"), qPrintable(alerts_.last()));
+        QVERIFY2(alerts_.last().startsWith("Imported: 3\nReplaced: 0\n"),
+                 qPrintable(alerts_.last()));
         QCOMPARE(alerts::lastShown().alertCaption, std::string("Kinfolio - Import Contacts"));
         // The card reads back as the writer's own, with the further number after the eleven lines.
         const store::ContactCard bob = store::ReadCardFile("Bob Smith.vcf");
@@ -212,9 +213,10 @@ private Q_SLOTS:
             const char* caption;
             alerts::AlertAnswer answer;
         };
-        for (const Expected& expected : {Expected{"Replace", "&Replace", alerts::kReplace},
-                                         Expected{"Skip", "&Skip", alerts::kSkip},
-                                         Expected{"Cancel", "Cancel", alerts::AlertAnswer::Cancel}}) {
+        for (const Expected& expected :
+             {Expected{"Replace", "&Replace", alerts::kReplace},
+              Expected{"Skip", "&Skip", alerts::kSkip},
+              Expected{"Cancel", "Cancel", alerts::AlertAnswer::Cancel}}) {
             auto* button = dialog->findChild<QPushButton*>(expected.name);
             QVERIFY2(button, expected.name);
             QCOMPARE(button->text(), QString(expected.caption));
@@ -310,6 +312,47 @@ private Q_SLOTS:
         QTRY_COMPARE(alerts_.size(), 1);
         QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Bob Smith.vcf", "Jane Doe.vcf"}));
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Bob Smith", "Jane Doe"}));
+    }
+
+    // The windows import through the same reading and writing as the command line: a card cut
+    // off at the end of its file is refused by name, card names carry no stray blank, a card
+    // another program writes meanwhile is one already there, and nothing is left at the
+    // iPod's root of the folder the new cards were staged in.
+    void dropImportsWholeCardsOnlyAndLeavesNothingBehind() {
+        TempIpod ipod;
+        RecordingHooks hooks;
+        auto window = Start(hooks);
+        QVERIFY(window);
+        const QString book = ipod.outside("book.vcf");
+        TempIpod::Write(book, Card("Doe;Jane;;;") + Card(";Konfuzius;;;") + Card("Ray;Zoe;;;") +
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Off;;;\r\nTEL:+1 55");
+        // Zoe's card appears while the import runs, after the folder was read for it.
+        ImportActions::ProgressSeen = [&ipod](QProgressDialog&, std::size_t done, std::size_t) {
+            if (done == 1)
+                TempIpod::Write(ipod.card("Zoe Ray"), "theirs");
+        };
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(book)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(alerts_.size(), 1);
+        const QString summary = alerts_.last();
+        QVERIFY2(summary.startsWith("Imported: 2\nReplaced: 0\nSkipped (already on the iPod): 1\n"),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains("Could not be read: 1 card\n  Cannot read card 4 of \"" + book +
+                                  "\". It ends before its END:VCARD line"),
+                 qPrintable(summary));
+        QCOMPARE(ipod.cards(), (QStringList{"Jane Doe.vcf", "Konfuzius.vcf", "Zoe Ray.vcf"}));
+        QCOMPARE(ipod.read("Zoe Ray.vcf"), QByteArray("theirs"));
+        QCOMPARE(
+            QDir(ipod.contacts() + "/..")
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            (QStringList{"Contacts", "iPod_Control", "outside"}));
     }
 
     void dropOfSomethingElseIsRefused() {
