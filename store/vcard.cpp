@@ -338,27 +338,10 @@ public:
     bool AtEnd() const { return pos_ >= text_.size(); }
 
     // The next physical line, without its line end (CR LF, LF, CR or CR CR LF).
-    std::string_view NextPhysical() {
-        const char* begin = text_.data() + pos_;
-        const char* end = text_.data() + text_.size();
-        const char* lineEnd = FindLineBreak(begin, end);
-        const char* next = lineEnd;
-        if (next < end && *next == '\r') {
-            while (next < end && *next == '\r')
-                ++next;
-            if (next < end && *next == '\n')
-                ++next;
-        } else if (next < end) {
-            ++next;
-        }
-        pos_ = static_cast<std::size_t>(next - text_.data());
-        return std::string_view(begin, static_cast<std::size_t>(lineEnd - begin));
-    }
+    std::string_view NextPhysical() { return LineAt(pos_, pos_); }
 
     // True when the next line continues the one read last (it begins with a blank).
-    bool ContinuesHere() const {
-        return pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t');
-    }
+    bool ContinuesHere() const { return ContinuesAt(pos_); }
 
     // Appends the continuation lines that follow to joined, each without its blank.
     void JoinContinuations(std::string& joined) {
@@ -366,6 +349,24 @@ public:
             ++pos_;
             joined.append(NextPhysical());
         }
+    }
+
+    bool EmptyLineHere() const {
+        return pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n');
+    }
+
+    void SkipEmptyLines() {
+        std::size_t next = pos_;
+        while (!AtEnd() && LineAt(pos_, next).empty())
+            pos_ = next;
+    }
+
+    // The first line that is not empty, without reading it; empty at the end of the text.
+    std::string_view AfterEmptyLines() const {
+        std::string_view line;
+        for (std::size_t at = pos_; at < text_.size() && line.empty();)
+            line = LineAt(at, at);
+        return line;
     }
 
     void SkipContinuations() {
@@ -387,6 +388,28 @@ public:
     }
 
 private:
+    bool ContinuesAt(std::size_t at) const {
+        return at < text_.size() && (text_[at] == ' ' || text_[at] == '\t');
+    }
+
+    // The physical line that starts at begin; next is set to where the one after it starts.
+    std::string_view LineAt(std::size_t begin, std::size_t& next) const {
+        const char* start = text_.data() + begin;
+        const char* end = text_.data() + text_.size();
+        const char* lineEnd = FindLineBreak(start, end);
+        const char* after = lineEnd;
+        if (after < end && *after == '\r') {
+            while (after < end && *after == '\r')
+                ++after;
+            if (after < end && *after == '\n')
+                ++after;
+        } else if (after < end) {
+            ++after;
+        }
+        next = static_cast<std::size_t>(after - text_.data());
+        return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -442,6 +465,24 @@ bool SplitHeader(std::string_view line, Header& header) {
     }
     header.value = line.substr(i + 1);
     return true;
+}
+
+bool IsName(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9') &&
+            c != '-' && c != '_')
+            return false;
+    return true;
+}
+
+// True when the line reads as a property of its own ("TEL;HOME:555", "END:VCARD"), not as
+// the text of a value: its name, and group if any, are single words.
+bool IsPropertyLine(std::string_view line) {
+    Header header;
+    return SplitHeader(line, header) && IsName(header.name) &&
+           (header.group.empty() || IsName(header.group));
 }
 
 std::string_view ParamOf(const std::vector<ParamView>& params, std::string_view name) {
@@ -753,12 +794,18 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
         std::string_view value = header.value;
         if (!value.empty() && value.back() == '=' &&
             TransferOf(ParamOf(header.params, "ENCODING")) == Transfer::QuotedPrintable) {
-            // Soft line breaks: the value goes on on the next lines.
+            // Soft line breaks: the value goes on on the next lines, past empty ones.
             std::string joined(value);
             while (!joined.empty() && joined.back() == '=' && !reader.AtEnd()) {
                 joined.pop_back();
+                if (reader.EmptyLineHere()) {
+                    if (IsPropertyLine(reader.AfterEmptyLines()))
+                        break; // the writer's way to end a value: "=" and an empty line
+                    reader.SkipEmptyLines();
+                }
                 joined.append(reader.NextLogical(scratch));
             }
+
             value = Keep(std::move(joined));
         }
         if (depth != 1)

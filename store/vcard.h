@@ -9,7 +9,10 @@
 // - Lines end at CR LF, LF, CR or CR CR LF; a line that begins with a blank or a tab
 //   continues the one before it (the line end and that one blank are dropped). Empty lines
 //   and lines without ":" are passed over.
-// - A value in QUOTED-PRINTABLE that ends with "=" goes on on the next line.
+// - A value in QUOTED-PRINTABLE that ends with "=" goes on on the next line. Empty lines
+//   right after that "=" are passed over (some phones write one there, even inside a
+//   character), unless the line after them begins a property of its own ("TEL;HOME:",
+//   "END:VCARD"): then the value ended at the "=".
 // - "group.NAME;PARAM=VALUE;BARE:value": group and names in any letter case; parameter
 //   values may be quoted and hold commas. A bare parameter (2.1's "TEL;HOME;FAX") counts
 //   as ENCODING when it names one (QUOTED-PRINTABLE, BASE64, B, 8BIT, 7BIT), else as TYPE.
