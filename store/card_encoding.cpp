@@ -33,17 +33,6 @@ constexpr NamedField kFields[] = {
     {"Note", &ContactCard::Note},
 };
 
-// The whole UTF-8 character that starts at offset, or U+FFFD where there is none.
-std::string CharacterAt(const std::string& text, std::size_t offset) {
-    if (offset >= text.size())
-        return "\xEF\xBF\xBD";
-    auto c = static_cast<unsigned char>(text[offset]);
-    std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    std::string character = text.substr(offset, length);
-    return platform::IsValidUtf8(character) && character.size() == length ? character
-                                                                           : "\xEF\xBF\xBD";
-}
-
 // Every byte a card's own text uses: the prefixes, the separators and line ends.
 const std::string& AsciiOfCards() {
     static const std::string ascii = [] {
@@ -88,9 +77,10 @@ std::vector<std::string> EncodeCardLines(const ContactCard& card) {
         const std::string& text = card.*named.field;
         std::size_t failedAt = 0;
         if (!platform::EncodeText(text, encoding, encoded.*named.field, failedAt))
-            throw internal::EncodingRefusal("The iPod can't show \"" + CharacterAt(text, failedAt) + "\" in the " +
-                                 named.label + " field with the card encoding " + encoding + ".",
-                             std::string());
+            throw internal::EncodingRefusal(
+                "The iPod can't show \"" + internal::CharacterAt(text, failedAt) + "\" in the " +
+                    named.label + " field with the card encoding " + encoding + ".",
+                std::string());
     }
     return BuildCardLines(encoded);
 }

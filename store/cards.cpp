@@ -134,8 +134,7 @@ void EnterContactsDirFor(const std::string& fileName) {
 
 } // namespace
 
-void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes,
-                              bool flush) {
+void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes, bool flush) {
     EnterContactsDirFor(fileName);
     internal::ReplaceWithText(fileName, bytes.data(), bytes.size(), flush);
 }

@@ -1,5 +1,7 @@
 #include "store/internal.h"
 
+#include "platform/text_encoding.h"
+
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -62,6 +64,16 @@ void RememberContactsDir() {
     enteredThrough = &platform::fileSystem();
     enteredGeneration = platform::fileSystemGeneration();
     enteredDir = ContactsDir;
+}
+
+std::string CharacterAt(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return "\xEF\xBF\xBD";
+    auto c = static_cast<unsigned char>(text[offset]);
+    std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::string character(text.substr(offset, length));
+    return platform::IsValidUtf8(character) && character.size() == length ? character
+                                                                          : "\xEF\xBF\xBD";
 }
 
 char LowerAscii(char c) {

@@ -243,47 +243,105 @@ std::string EncodeExtraLine(const std::string& line, const std::string& property
     std::size_t failedAt = 0;
     if (platform::EncodeText(line, CardEncoding(), out, failedAt))
         return out;
-    std::size_t end = failedAt + 1;
-    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-        ++end;
     throw internal::EncodingRefusal(
-        "The iPod can't show \"" + line.substr(failedAt, end - failedAt) + "\" in the " + property +
+        "The iPod can't show \"" + internal::CharacterAt(line, failedAt) + "\" in the " + property +
             " property with the card encoding " + CardEncoding() + ".",
         std::string());
 }
 
-CardOfPerson CardFromVCard(const VCard& vcard) {
+// Appends the note in the card encoding to out, a piece at a time: the whole note at once
+// would need room for twice its size again. A piece ends after an ASCII byte, where every
+// card encoding (they all keep ASCII as it is) is back in its first state, so the pieces
+// join into what one conversion gives. A character the encoding can't hold is refused as
+// EncodeCardLines refuses it.
+void AppendEncodedNote(std::string_view note, std::string& out) {
+    constexpr std::size_t kPiece = 1 << 20;
+    const std::string encoding = CardEncoding();
+    std::string piece;
+    for (std::size_t start = 0; start < note.size();) {
+        std::size_t end = std::min(note.size(), start + kPiece);
+        while (end < note.size() && static_cast<unsigned char>(note[end - 1]) >= 0x80)
+            ++end;
+        std::size_t failedAt = 0;
+        if (!platform::EncodeText(note.substr(start, end - start), encoding, piece, failedAt))
+            throw internal::EncodingRefusal(
+                "The iPod can't show \"" + internal::CharacterAt(note, start + failedAt) +
+                    "\" in the Note field with the card encoding " + encoding + ".",
+                std::string());
+        out += piece;
+        start = end;
+    }
+}
+
+struct ExtraOfCard {
+    std::string line; // before encoding
+    const std::string* property;
+};
+
+// The lines that the card's other properties give, beyond the writer's own; counts those
+// that are left out.
+std::vector<ExtraOfCard> ExtraLines(const VCard& vcard,
+                                    const std::vector<const VCardProperty*>& used,
+                                    std::size_t& leftOut) {
+    std::vector<ExtraOfCard> extras;
+    for (const VCardProperty& property : vcard.properties) {
+        if (IsFrame(property.name) || std::find(used.begin(), used.end(), &property) != used.end())
+            continue;
+        // N and FN are the writer's own lines; a second NOTE has no place on the iPod.
+        if (property.name == "N" || property.name == "FN")
+            continue;
+        std::string line = ExtraLine(property);
+        if (line.empty())
+            ++leftOut;
+        else
+            extras.push_back({std::move(line), &property.name});
+    }
+    return extras;
+}
+
+// The writer's lines of the fields and the extra lines before its last, each followed by
+// CR LF, in the card encoding. The note goes straight into the bytes: it can be as large
+// as the whole card, and a line of its own would be one more copy of it.
+std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extras) {
+    std::string note = std::move(fields.Note);
+    fields.Note.clear();
+    const std::vector<std::string> lines = EncodeCardLines(fields);
+    fields.Note = std::move(note);
+    std::size_t size = fields.Note.size();
+    for (const auto& line : lines)
+        size += line.size() + 2;
+    for (const auto& extra : extras)
+        size += extra.line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        bytes += lines[i];
+        if (lines[i] == "note:") // the writer's note line, empty while the note was out
+            AppendEncodedNote(fields.Note, bytes);
+        bytes += "\r\n";
+    }
+    for (const auto& extra : extras) {
+        bytes += EncodeExtraLine(extra.line, *extra.property);
+        bytes += "\r\n";
+    }
+    bytes += lines.back();
+    bytes += "\r\n";
+    return bytes;
+}
+
+// The note's text is moved out of vcard, not copied.
+CardOfPerson CardFromVCard(VCard& vcard) {
     std::vector<const VCardProperty*> used;
     CardOfPerson person;
-    person.fields = MapToContactCard(vcard, &used);
+    person.fields = TakeContactCard(vcard, &used);
     ContactCard& fields = person.fields;
     if (fields.FirstName.empty() && fields.LastName.empty())
         fields.FirstName = fields.Email;
     if (fields.FirstName.empty() && fields.LastName.empty())
         throw StoreError("It has no name, organisation or e-mail address.", std::string());
 
-    std::vector<std::string> lines = EncodeCardLines(fields);
-    std::vector<std::string> extras;
-    for (std::size_t i = 0; i < vcard.properties.size(); ++i) {
-        const VCardProperty& property = vcard.properties[i];
-        if (IsFrame(property.name) || std::find(used.begin(), used.end(), &property) != used.end())
-            continue;
-        // N and FN are the writer's own lines; a second NOTE has no place on the iPod.
-        if (property.name == "N" || property.name == "FN") {
-            continue;
-        }
-        const std::string line = ExtraLine(property);
-        if (line.empty()) {
-            ++person.leftOut;
-            continue;
-        }
-        extras.push_back(EncodeExtraLine(line, property.name));
-    }
-    lines.insert(lines.end() - 1, extras.begin(), extras.end());
-    for (const auto& line : lines) {
-        person.bytes += line;
-        person.bytes += "\r\n";
-    }
+    const std::vector<ExtraOfCard> extras = ExtraLines(vcard, used, person.leftOut);
+    person.bytes = CardBytes(fields, extras);
     return person;
 }
 

@@ -28,6 +28,10 @@ public:
     using StoreError::StoreError;
 };
 
+// The whole UTF-8 character that starts at offset, as messages show it; U+FFFD where there
+// is none.
+std::string CharacterAt(std::string_view text, std::size_t offset);
+
 // ASCII letters in lower case; every other byte as it is.
 char LowerAscii(char c);
 // Equal but for the letter case of ASCII letters.

@@ -123,7 +123,8 @@ std::vector<std::uint32_t> NameOrder(const platform::FileNames& files) {
     std::sort(entries.begin(), entries.end(), [all](const Entry& a, const Entry& b) {
         if (a.head != b.head)
             return a.head < b.head;
-        const int order = all.substr(a.keyStart, a.keyLength).compare(all.substr(b.keyStart, b.keyLength));
+        const int order =
+            all.substr(a.keyStart, a.keyLength).compare(all.substr(b.keyStart, b.keyLength));
         return order != 0 ? order < 0 : a.at < b.at;
     });
     // Some locales' rules weigh characters they ignore differently in keys than in
@@ -160,7 +161,8 @@ platform::FileNames ReadContactsFolder() {
 
 } // namespace
 
-void VisitCards(const std::function<void(std::string_view name, std::string_view fileName)>& visit) {
+void VisitCards(
+    const std::function<void(std::string_view name, std::string_view fileName)>& visit) {
     const platform::FileNames files = ReadContactsFolder();
     std::string shown;
     for (std::uint32_t at : NameOrder(files)) {

@@ -27,8 +27,8 @@ const char* FindLineBreak(const char* p, const char* end) {
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
     while (end - p >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
         if (mask != 0)
             return p + std::countr_zero(static_cast<unsigned>(mask));
         p += 16;
@@ -69,7 +69,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -136,10 +137,11 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
-// The bytes with every byte that is not part of a well-formed character as U+FFFD.
-std::string RepairedUtf8(std::string_view bytes) {
+// The bytes with every byte that is not part of a well-formed character as U+FFFD; nothing
+// when they are well-formed already.
+std::optional<std::string> RepairedUtf8(std::string_view bytes) {
     if (platform::IsValidUtf8(bytes))
-        return std::string(bytes);
+        return std::nullopt;
     std::string out;
     out.reserve(bytes.size() + 8);
     std::size_t i = 0;
@@ -238,6 +240,11 @@ bool IsBinaryProperty(std::string_view name) {
     return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
 }
 
+// Those whose value is made of components (Components).
+bool IsStructuredProperty(std::string_view name) {
+    return name == "N" || name == "ADR" || name == "ORG";
+}
+
 bool IsEncodingName(std::string_view bare) {
     return TransferOf(bare) != Transfer::None || EqualsIgnoringCase(bare, "8BIT") ||
            EqualsIgnoringCase(bare, "7BIT");
@@ -257,20 +264,24 @@ bool IsPlainAscii(std::string_view bytes) {
 }
 
 bool KeepsAscii(std::string_view charset) {
-    return !StartsWithIgnoringCase(charset, "UTF-7") && !StartsWithIgnoringCase(charset, "UTF-16") &&
+    return !StartsWithIgnoringCase(charset, "UTF-7") &&
+           !StartsWithIgnoringCase(charset, "UTF-16") &&
            !StartsWithIgnoringCase(charset, "UTF-32") && !StartsWithIgnoringCase(charset, "UCS");
 }
 
 struct TextSource {
-    bool forcedUtf8;                    // the file's byte-order mark said so
-    const std::string* fallback;        // the card encoding
+    bool forcedUtf8;             // the file's byte-order mark said so
+    const std::string* fallback; // the card encoding
 };
 
-std::string ToUtf8(std::string_view bytes, std::string_view charset, const TextSource& source) {
+// The bytes as UTF-8 when they have to be converted or repaired; nothing when they are
+// UTF-8 text as they stand, so that a caller holding them needn't copy them.
+std::optional<std::string> ConvertedToUtf8(std::string_view bytes, std::string_view charset,
+                                           const TextSource& source) {
     if (source.forcedUtf8)
         return RepairedUtf8(bytes);
     if (IsPlainAscii(bytes) && KeepsAscii(charset))
-        return std::string(bytes);
+        return std::nullopt;
     if (!charset.empty()) {
         if (EqualsIgnoringCase(charset, "UTF-8") || EqualsIgnoringCase(charset, "UTF8"))
             return RepairedUtf8(bytes);
@@ -279,24 +290,32 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset, const TextS
             return platform::DecodeText(bytes, name);
     }
     if (platform::IsValidUtf8(bytes))
-        return std::string(bytes);
+        return std::nullopt;
     return platform::DecodeText(bytes, *source.fallback);
 }
 
-// Undoes backslash escapes: \n and \N give a line break, any other character itself.
-std::string Unescaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    for (std::size_t at = text.find('\\'); at != std::string_view::npos && at + 1 < text.size();
-         at = text.find('\\', start)) {
-        out.append(text, start, at - start);
-        char next = text[at + 1];
-        out += (next == 'n' || next == 'N') ? '\n' : next;
-        start = at + 2;
+std::string ToUtf8(std::string bytes, std::string_view charset, const TextSource& source) {
+    if (std::optional<std::string> converted = ConvertedToUtf8(bytes, charset, source))
+        return std::move(*converted);
+    return bytes;
+}
+
+// Undoes backslash escapes in place, as the text only shrinks: \n and \N give a line
+// break, any other character itself.
+void Unescape(std::string& text) {
+    std::size_t to = text.find('\\');
+    if (to == std::string::npos)
+        return;
+    for (std::size_t from = to; from < text.size();) {
+        if (text[from] == '\\' && from + 1 < text.size()) {
+            const char next = text[from + 1];
+            text[to++] = (next == 'n' || next == 'N') ? '\n' : next;
+            from += 2;
+        } else {
+            text[to++] = text[from++];
+        }
     }
-    out.append(text, start, std::string_view::npos);
-    return out;
+    text.resize(to);
 }
 
 // 4.0's escapes in parameter values: ^n line break, ^' double quote, ^^ circumflex.
@@ -338,34 +357,40 @@ public:
     bool AtEnd() const { return pos_ >= text_.size(); }
 
     // The next physical line, without its line end (CR LF, LF, CR or CR CR LF).
-    std::string_view NextPhysical() {
-        const char* begin = text_.data() + pos_;
-        const char* end = text_.data() + text_.size();
-        const char* lineEnd = FindLineBreak(begin, end);
-        const char* next = lineEnd;
-        if (next < end && *next == '\r') {
-            while (next < end && *next == '\r')
-                ++next;
-            if (next < end && *next == '\n')
-                ++next;
-        } else if (next < end) {
-            ++next;
-        }
-        pos_ = static_cast<std::size_t>(next - text_.data());
-        return std::string_view(begin, static_cast<std::size_t>(lineEnd - begin));
-    }
+    std::string_view NextPhysical() { return LineAt(pos_, pos_); }
 
     // True when the next line continues the one read last (it begins with a blank).
-    bool ContinuesHere() const {
-        return pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t');
-    }
+    bool ContinuesHere() const { return ContinuesAt(pos_); }
 
-    // Appends the continuation lines that follow to joined, each without its blank.
+    // Appends the continuation lines that follow to joined, each without its blank; room is
+    // made once, as a folded picture or note can be most of the card.
     void JoinContinuations(std::string& joined) {
+        std::size_t length = 0;
+        for (std::size_t at = pos_; ContinuesAt(at);)
+            length += LineAt(at + 1, at).size();
+        joined.reserve(joined.size() + length);
         while (ContinuesHere()) {
             ++pos_;
             joined.append(NextPhysical());
         }
+    }
+
+    bool EmptyLineHere() const {
+        return pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n');
+    }
+
+    void SkipEmptyLines() {
+        std::size_t next = pos_;
+        while (!AtEnd() && LineAt(pos_, next).empty())
+            pos_ = next;
+    }
+
+    // The first line that is not empty, without reading it; empty at the end of the text.
+    std::string_view AfterEmptyLines() const {
+        std::string_view line;
+        for (std::size_t at = pos_; at < text_.size() && line.empty();)
+            line = LineAt(at, at);
+        return line;
     }
 
     void SkipContinuations() {
@@ -387,6 +412,28 @@ public:
     }
 
 private:
+    bool ContinuesAt(std::size_t at) const {
+        return at < text_.size() && (text_[at] == ' ' || text_[at] == '\t');
+    }
+
+    // The physical line that starts at begin; next is set to where the one after it starts.
+    std::string_view LineAt(std::size_t begin, std::size_t& next) const {
+        const char* start = text_.data() + begin;
+        const char* end = text_.data() + text_.size();
+        const char* lineEnd = FindLineBreak(start, end);
+        const char* after = lineEnd;
+        if (after < end && *after == '\r') {
+            while (after < end && *after == '\r')
+                ++after;
+            if (after < end && *after == '\n')
+                ++after;
+        } else if (after < end) {
+            ++after;
+        }
+        next = static_cast<std::size_t>(after - text_.data());
+        return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -444,6 +491,24 @@ bool SplitHeader(std::string_view line, Header& header) {
     return true;
 }
 
+bool IsName(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9') &&
+            c != '-' && c != '_')
+            return false;
+    return true;
+}
+
+// True when the line reads as a property of its own ("TEL;HOME:555", "END:VCARD"), not as
+// the text of a value: its name, and group if any, are single words.
+bool IsPropertyLine(std::string_view line) {
+    Header header;
+    return SplitHeader(line, header) && IsName(header.name) &&
+           (header.group.empty() || IsName(header.group));
+}
+
 std::string_view ParamOf(const std::vector<ParamView>& params, std::string_view name) {
     for (const auto& param : params)
         if (EqualsIgnoringCase(param.first, name))
@@ -488,20 +553,18 @@ std::string EscapedText(std::string_view raw, std::string_view name, std::string
     const Transfer transfer = TransferOf(encoding);
     if (transfer == Transfer::Base64 && IsBinaryProperty(name))
         return std::string();
-    std::string decoded;
-    if (transfer == Transfer::QuotedPrintable) {
-        decoded = DecodeQuotedPrintable(raw);
-        raw = decoded;
-    } else if (transfer == Transfer::Base64) {
-        decoded = DecodeBase64(raw);
-        raw = decoded;
-    }
-    return ToUtf8(raw, charset, source);
+    if (transfer == Transfer::QuotedPrintable)
+        return ToUtf8(DecodeQuotedPrintable(raw), charset, source);
+    if (transfer == Transfer::Base64)
+        return ToUtf8(DecodeBase64(raw), charset, source);
+    if (std::optional<std::string> converted = ConvertedToUtf8(raw, charset, source))
+        return std::move(*converted);
+    return std::string(raw);
 }
 
 std::string TextOf(std::string escaped, bool backslashEscapes) {
-    if (backslashEscapes && escaped.find('\\') != std::string::npos)
-        return Unescaped(escaped);
+    if (backslashEscapes)
+        Unescape(escaped);
     return escaped;
 }
 
@@ -544,10 +607,22 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
-// Line breaks of any kind as CR LF, the program's own.
-std::string WithCrLf(std::string_view text) {
+// The line breaks of the text that are not CR LF.
+std::size_t LoneBreaks(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = FindLineBreakIn(text); at != std::string_view::npos;) {
+        const bool crLf = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+        count += crLf ? 0 : 1;
+        at = FindLineBreakIn(text, at + (crLf ? 2 : 1));
+    }
+    return count;
+}
+
+// Line breaks of any kind as CR LF, the program's own; room made once, as a note can be
+// most of the card.
+std::string WithCrLf(std::string_view text, std::size_t loneBreaks) {
     std::string out;
-    out.reserve(text.size() + 8);
+    out.reserve(text.size() + loneBreaks);
     std::size_t start = 0;
     for (std::size_t at = FindLineBreakIn(text); at != std::string_view::npos;
          at = FindLineBreakIn(text, start)) {
@@ -557,6 +632,18 @@ std::string WithCrLf(std::string_view text) {
     }
     out.append(text, start, std::string_view::npos);
     return out;
+}
+
+std::string WithCrLf(std::string_view text) {
+    return WithCrLf(text, LoneBreaks(text));
+}
+
+// The same, moved rather than copied when every line break is CR LF already.
+std::string WithCrLf(std::string&& text) {
+    const std::size_t loneBreaks = LoneBreaks(text);
+    if (loneBreaks == 0)
+        return std::move(text);
+    return WithCrLf(std::string_view(text), loneBreaks);
 }
 
 // The components of a structured value at unescaped ";", each with its escapes undone
@@ -628,10 +715,12 @@ int PreferenceRank(std::string_view pref, bool typedPref) {
 
 // ---- Reading without copying --------------------------------------------------------------
 
-// A property as views of the file's text; its parameters are a run of the reader's list.
+// A property as views of the file's text; its parameters are a run of the reader's list,
+// and the joined lines its views may point into a run of the reader's kept text.
 struct RawProperty {
     std::string_view group, name, value;
     std::size_t firstParam = 0, paramCount = 0;
+    std::size_t firstKept = 0, keptCount = 0;
 };
 
 struct RawCard {
@@ -678,6 +767,13 @@ public:
     }
     const TextSource& Source() const { return source_; }
 
+    // Frees the joined lines that the property's views point into, once it has been
+    // copied: a folded note is as large as the card.
+    void Release(const RawProperty& property) {
+        for (std::size_t i = 0; i < property.keptCount; ++i)
+            std::string().swap(kept_[property.firstKept + i]);
+    }
+
 private:
     // Keeps text whose views outlive the line being read.
     std::string_view Keep(std::string&& text) {
@@ -714,6 +810,7 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
     RawCard* card = nullptr;
 
     while (!reader.AtEnd()) {
+        const std::size_t keptBefore = kept_.size();
         std::string_view line = reader.NextPhysical();
         if (reader.ContinuesHere()) {
             // Folded: a property nobody wants (a picture, mostly) is passed over unjoined.
@@ -753,10 +850,15 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
         std::string_view value = header.value;
         if (!value.empty() && value.back() == '=' &&
             TransferOf(ParamOf(header.params, "ENCODING")) == Transfer::QuotedPrintable) {
-            // Soft line breaks: the value goes on on the next lines.
+            // Soft line breaks: the value goes on on the next lines, past empty ones.
             std::string joined(value);
             while (!joined.empty() && joined.back() == '=' && !reader.AtEnd()) {
                 joined.pop_back();
+                if (reader.EmptyLineHere()) {
+                    if (IsPropertyLine(reader.AfterEmptyLines()))
+                        break; // the writer's way to end a value: "=" and an empty line
+                    reader.SkipEmptyLines();
+                }
                 joined.append(reader.NextLogical(scratch));
             }
             value = Keep(std::move(joined));
@@ -775,6 +877,8 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
         property.value = value;
         property.firstParam = params_.size();
         property.paramCount = header.params.size();
+        property.firstKept = keptBefore;
+        property.keptCount = kept_.size() - keptBefore;
         params_.insert(params_.end(), header.params.begin(), header.params.end());
         card->properties.push_back(property);
     }
@@ -792,7 +896,7 @@ public:
     int Rank() const {
         return PreferenceRank(property_->Param("PREF"), property_->HasType("PREF"));
     }
-    std::string Text() const { return property_->value; }
+    const std::string& Text() const { return property_->value; }
     std::vector<std::string> Parts() const { return property_->Components(); }
     const VCardProperty& Source() const { return *property_; }
 
@@ -840,8 +944,7 @@ std::string Component(const std::vector<std::string>& components, std::size_t in
     return index < components.size() ? components[index] : std::string();
 }
 
-template <class Property>
-std::string PhoneNumber(const Property& tel) {
+template <class Property> std::string PhoneNumber(const Property& tel) {
     std::string number = tel.Text();
     std::string_view view = number;
     if (StartsWithIgnoringCase(view, "tel:"))
@@ -986,7 +1089,9 @@ bool VCardProperty::HasType(std::string_view type) const {
 }
 
 std::vector<std::string> VCardProperty::Components() const {
-    return SplitComponents(escapedValue, backslashEscapes);
+    if (IsStructuredProperty(name))
+        return SplitComponents(escapedValue, backslashEscapes);
+    return SplitComponents(value, false);
 }
 
 std::string VCardProperty::DecodedBinary() const {
@@ -1028,15 +1133,35 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
             for (std::size_t i = 0; i < rawProperty.paramCount; ++i)
                 property.params.emplace_back(Upper(params[i].first),
                                              ParamValue(params[i].second, raw.version));
-            property.rawValue = std::string(rawProperty.value);
             property.backslashEscapes = escapes;
-            property.escapedValue =
+            std::string escaped =
                 EscapedText(rawProperty.value, property.name, property.Param("ENCODING"),
                             property.Param("CHARSET"), reader.Source());
-            property.value = TextOf(property.escapedValue, escapes);
+            // One copy of the text where nothing reads the others: a note can be most of the
+            // card.
+            const bool structured = IsStructuredProperty(property.name);
+            if (structured || IsBinaryProperty(property.name))
+                property.rawValue = std::string(rawProperty.value);
+            if (structured)
+                property.escapedValue = escaped;
+            property.value = TextOf(std::move(escaped), escapes);
+            reader.Release(rawProperty);
         }
     }
     return cards;
+}
+
+ContactCard TakeContactCard(VCard& card, std::vector<const VCardProperty*>* used) {
+    std::string note;
+    for (VCardProperty& property : card.properties)
+        if (property.name == "NOTE") {
+            note = std::move(property.value);
+            property.value.clear();
+            break;
+        }
+    ContactCard result = MapToContactCard(card, used);
+    result.Note = WithCrLf(std::move(note));
+    return result;
 }
 
 ContactCard MapToContactCard(const VCard& card, std::vector<const VCardProperty*>* used) {

@@ -9,7 +9,10 @@
 // - Lines end at CR LF, LF, CR or CR CR LF; a line that begins with a blank or a tab
 //   continues the one before it (the line end and that one blank are dropped). Empty lines
 //   and lines without ":" are passed over.
-// - A value in QUOTED-PRINTABLE that ends with "=" goes on on the next line.
+// - A value in QUOTED-PRINTABLE that ends with "=" goes on on the next line. Empty lines
+//   right after that "=" are passed over (some phones write one there, even inside a
+//   character), unless the line after them begins a property of its own ("TEL;HOME:",
+//   "END:VCARD"): then the value ended at the "=".
 // - "group.NAME;PARAM=VALUE;BARE:value": group and names in any letter case; parameter
 //   values may be quoted and hold commas. A bare parameter (2.1's "TEL;HOME;FAX") counts
 //   as ENCODING when it names one (QUOTED-PRINTABLE, BASE64, B, 8BIT, 7BIT), else as TYPE.
@@ -44,9 +47,12 @@ struct VCardProperty {
     // binary properties PHOTO, LOGO, SOUND and KEY when they are encoded in BASE64: their
     // bytes are DecodedBinary's.
     std::string value;
-    // The value as it stands in the file after unfolding: nothing decoded.
+    // The other forms are kept only where they are read, so that a long note is held once:
+    // the value as it stands in the file after unfolding, nothing decoded, for the
+    // structured properties N, ADR and ORG and the binary ones; empty for the others.
     std::string rawValue;
-    // The value decoded to UTF-8 with its escapes still in, the source of Components.
+    // The value decoded to UTF-8 with its escapes still in, the source of Components; for
+    // N, ADR and ORG only, empty for the others.
     std::string escapedValue;
     bool backslashEscapes = true; // false in 2.1
 
@@ -56,9 +62,10 @@ struct VCardProperty {
     // case ignored.
     bool HasType(std::string_view type) const;
     // The components of a structured value (N, ADR, ORG) split at unescaped ";", each
-    // with its escapes undone. Always at least one.
+    // with its escapes undone. Always at least one. Any other property keeps no escaped
+    // form: its value, escapes undone already, is split as a 2.1 value is.
     std::vector<std::string> Components() const;
-    // The bytes of a BASE64 or QUOTED-PRINTABLE value, undecoded as text.
+    // The bytes of a binary property's BASE64 or QUOTED-PRINTABLE value, undecoded as text.
     std::string DecodedBinary() const;
 };
 
@@ -92,6 +99,10 @@ std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallba
 // phone, fax, e-mail, address, web site and note), so that an import can carry the rest.
 ContactCard MapToContactCard(const VCard& card,
                              std::vector<const VCardProperty*>* used = nullptr);
+
+// MapToContactCard, with the note's text moved out of its property instead of copied (the
+// property is left with an empty value): a note can be as large as the whole card.
+ContactCard TakeContactCard(VCard& card, std::vector<const VCardProperty*>* used = nullptr);
 
 // MapToContactCard of the file's first card, or nothing when it holds none. Faster than
 // ParseVCards: properties that the fields don't come from are passed over unread.

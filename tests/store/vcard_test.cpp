@@ -370,6 +370,41 @@ INSTANTIATE_TEST_SUITE_P(
                  Card("", "Cher", "", "", "", "", "555", "", "", "", "")}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A 2.1 card of Jane Doe with a note in quoted-printable UTF-8 whose value is given line by
+// line, each line ended by lineEnd, and then the other lines.
+std::string QuotedPrintableNoteCard(const std::vector<std::string>& noteLines,
+                                    const std::vector<std::string>& otherLines,
+                                    const std::string& lineEnd) {
+    std::string bytes = "BEGIN:VCARD" + lineEnd + "VERSION:2.1" + lineEnd + "N:Doe;Jane" + lineEnd +
+                        "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+    for (const auto& line : noteLines)
+        bytes += line + lineEnd;
+    for (const auto& line : otherLines)
+        bytes += line + lineEnd;
+    return bytes + "END:VCARD" + lineEnd;
+}
+
+const std::string kCheese = "K\xC3\xA4se";
+
+// Empty lines after a soft line break, here inside the two bytes of an "ä", don't end the
+// value; a value that ended is followed by the next property as before.
+INSTANTIATE_TEST_SUITE_P(
+    QuotedPrintableEmptyLines, Rule,
+    ::testing::Values(
+        RuleCase{"OneEmptyLineCrLf", QuotedPrintableNoteCard({"K=C3=", "", "=A4se"}, {}, "\r\n"),
+                 Card("Jane", "Doe", "", "", "", "", "", "", "", "", kCheese)},
+        RuleCase{"TwoEmptyLinesCrLf",
+                 QuotedPrintableNoteCard({"K=C3=", "", "", "=A4se"}, {}, "\r\n"),
+                 Card("Jane", "Doe", "", "", "", "", "", "", "", "", kCheese)},
+        RuleCase{"OneEmptyLineLf", QuotedPrintableNoteCard({"K=C3=", "", "=A4se"}, {}, "\n"),
+                 Card("Jane", "Doe", "", "", "", "", "", "", "", "", kCheese)},
+        RuleCase{"TwoEmptyLinesLf", QuotedPrintableNoteCard({"K=C3=", "", "", "=A4se"}, {}, "\n"),
+                 Card("Jane", "Doe", "", "", "", "", "", "", "", "", kCheese)},
+        RuleCase{"EndedValueThenEmptyLineAndProperty",
+                 QuotedPrintableNoteCard({"K=C3=A4se", ""}, {"TEL;HOME:555"}, "\r\n"),
+                 Card("Jane", "Doe", "", "", "", "", "555", "", "", "", kCheese)}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST_F(OtherWriters, NotAVCardNamesTheFile) {
     for (const std::string& bytes :
          {std::string("Hello, this is no card.\r\nN:Doe;Jane\r\n"), std::string("\x89PNG\r\n\x1a\n", 8)}) {
