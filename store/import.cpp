@@ -64,7 +64,7 @@ private:
     bool MayHold(const std::string& fileName) const {
         // "~" may make an 8.3 alias, which is no name of the listing.
         return !read_ || fileName.find('~') != std::string::npos ||
-               keys_.Contains(LooseKey(fileName));
+               keys_.MayContain(LooseKey(fileName));
     }
 
     // ASCII letters in one case; every other character, and the letters that some
@@ -88,7 +88,7 @@ private:
     }
 
     bool read_ = false;
-    internal::NameSet keys_;
+    internal::HashSet keys_;
 };
 
 // The first of "name N.vcf" (N = 2, 3, ...) that no file of the contacts folder has.

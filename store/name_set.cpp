@@ -47,4 +47,39 @@ bool NameSet::Contains(std::string_view name) const {
     return !slots_.empty() && slots_[SlotOf(name)] != 0;
 }
 
+std::uint64_t HashSet::HashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name) | 1; // never 0, the empty slot
+}
+
+std::size_t HashSet::SlotOf(std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = (hash ^ (hash >> 29)) & mask;
+    while (slots_[slot] != 0 && slots_[slot] != hash)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void HashSet::Grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    for (std::uint64_t hash : old)
+        if (hash != 0)
+            slots_[SlotOf(hash)] = hash;
+}
+
+void HashSet::Insert(std::string_view name) {
+    if ((count_ + 1) * 2 > slots_.size())
+        Grow();
+    const std::uint64_t hash = HashOf(name);
+    std::uint64_t& slot = slots_[SlotOf(hash)];
+    if (slot == 0) {
+        slot = hash;
+        ++count_;
+    }
+}
+
+bool HashSet::MayContain(std::string_view name) const {
+    return !slots_.empty() && slots_[SlotOf(HashOf(name))] != 0;
+}
+
 } // namespace store::internal

@@ -27,4 +27,21 @@ private:
     std::size_t count_ = 0;
 };
 
+// Hashes of names, 8 bytes a name: for questions a false "maybe" costs no more than a look
+// at the file system, never a wrong answer.
+class HashSet {
+public:
+    void Insert(std::string_view name);
+    // False: surely not inserted; true: maybe.
+    bool MayContain(std::string_view name) const;
+
+private:
+    static std::uint64_t HashOf(std::string_view name);
+    std::size_t SlotOf(std::uint64_t hash) const;
+    void Grow();
+
+    std::vector<std::uint64_t> slots_; // 0: empty
+    std::size_t count_ = 0;
+};
+
 } // namespace store::internal
