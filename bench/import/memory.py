@@ -66,7 +66,7 @@ def main():
             peak, largest, count, size = measure(work, name.split()[0], write)
             goal = 64 * 1024 + 2 * largest // 1024
             print(f"{name}: book {size >> 20} MB, {count} cards written, peak {peak >> 10} MB, "
-                  f"goal {goal >> 10} MB (64 MB + 2 x {largest >> 10} kB), "
+                  f"goal {goal >> 10} MB (64 MB + 2 x {largest} bytes), "
                   f"{'within' if peak <= goal else 'OVER'}")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,4 +1,5 @@
 // The Win32 file system layer and the store in drive E:, a folder that tools/wine-run maps.
+#include "store/import.h"
 #include "store/internal.h"
 #include "store/store.h"
 #include "win32_support.h"
@@ -53,14 +54,16 @@ TEST_F(DriveE, NamesOutsideAsciiAreTheAnsiCodePagesOnDisk) {
     store::SetCardEncoding("windows-1252");
     store::ContactCard card;
     card.FirstName = "J\xC3\xA9r\xC3\xB4me"; // Jérôme
-    card.LastName = "Dupr\xC3\xA9";            // Dupré
-    card.City = "Montr\xC3\xA9" "al";
+    card.LastName = "Dupr\xC3\xA9";          // Dupré
+    card.City = "Montr\xC3\xA9"
+                "al";
     const std::string fileName = store::CardFileName(card);
     store::WriteCardFile(fileName, store::EncodeCardLines(card));
     // The ANSI name on the disk: 0xE9, 0xF4 as windows-1252 has them.
     EXPECT_NE(GetFileAttributesA("E:\\Contacts\\J\xE9r\xF4me Dupr\xE9.vcf"),
               INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9"});
+    EXPECT_EQ(store::ListCardNames(),
+              std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9"});
     EXPECT_EQ(store::ReadCardFile(fileName), card);
     EXPECT_TRUE(store::CardFileExists(fileName));
     // A letter windows-1252 lacks: refused by the system layer, nothing written.
@@ -270,6 +273,42 @@ TEST_F(DriveE, OnSameVolumeComparesTheDrives) {
     EXPECT_FALSE(sys.OnSameVolume("E:\\Contacts\\", "C:\\"));
     EXPECT_FALSE(sys.OnSameVolume("E:\\", "E:\\Nothing\\"));
     EXPECT_FALSE(sys.OnSameVolume("E:\\Nothing\\", "E:\\"));
+}
+
+// What an import stands on: a folder listed by its path, one entry known by two spellings,
+// a lock file nobody else can open while it is held, and staging folders that a killed
+// import left at the root removed while the held one stays.
+TEST_F(DriveE, FoldersByPathEntriesByIdentityAndLocks) {
+    auto& fs = fileSystem();
+    win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
+    platform::FileNames names;
+    std::error_code ec;
+    ASSERT_TRUE(fs.ListFolder("E:\\Contacts", names, ec)) << ec.message();
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
+              std::vector<std::string>{"Jane Doe.vcf"});
+    EXPECT_FALSE(fs.ListFolder("E:\\Missing", names, ec));
+    EXPECT_TRUE(ec);
+
+    EXPECT_TRUE(fs.SameEntry("E:\\Contacts", "e:\\iPod_Control\\..\\CONTACTS\\"));
+    EXPECT_TRUE(fs.SameEntry("E:\\Contacts\\Jane Doe.vcf", "E:\\CONTACTS\\JANE DOE.VCF"));
+    EXPECT_FALSE(fs.SameEntry("E:\\Contacts", "E:\\iPod_Control"));
+    EXPECT_FALSE(fs.SameEntry("E:\\Contacts\\Gone.vcf", "E:\\Contacts\\Gone.vcf"));
+
+    ASSERT_TRUE(win32test::MakeFolder("E:\\~kinfolio0000beef.tmp"));
+    auto lock = fs.OpenLocked("E:\\~kinfolio0000beef.tmp\\~kinfolio.lock", ec);
+    ASSERT_TRUE(lock) << ec.message();
+    // Unshared: another opener, in this process or another, is refused while it is held.
+    EXPECT_FALSE(fs.OpenLocked("E:\\~kinfolio0000beef.tmp\\~kinfolio.lock", ec));
+    EXPECT_EQ(ec, std::errc::resource_unavailable_try_again);
+
+    ASSERT_TRUE(win32test::MakeFolder("E:\\~kinfolio0badf00d.tmp"));
+    win32test::WriteFile("E:\\~kinfolio0badf00d.tmp\\~kinfolio12345678.tmp", "BEGIN:VCARD");
+    store::RemoveImportLeftovers();
+    EXPECT_EQ(GetFileAttributesA("E:\\~kinfolio0badf00d.tmp"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA("E:\\~kinfolio0000beef.tmp"), INVALID_FILE_ATTRIBUTES);
+    lock.reset();
+    store::RemoveImportLeftovers();
+    EXPECT_EQ(GetFileAttributesA("E:\\~kinfolio0000beef.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Collation, UserLocaleWithoutRegardToCase) {
