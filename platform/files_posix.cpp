@@ -226,13 +226,8 @@ public:
 
     FileNames EntryNames() override {
         FileNames names;
-        DIR* dir = ::opendir(".");
-        if (dir == nullptr)
-            return names;
-        while (dirent* entry = ::readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.Add(entry->d_name);
-        ::closedir(dir);
+        std::error_code ec;
+        ListFolder(".", names, ec);
         return names;
     }
 

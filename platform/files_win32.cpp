@@ -258,16 +258,8 @@ public:
 
     FileNames EntryNames() override {
         FileNames names;
-        WIN32_FIND_DATAA found{};
-        HANDLE search = FindFirstFileA("*", &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            const std::string name = found.cFileName;
-            if (name != "." && name != "..")
-                names.Add(Utf8(found.cFileName));
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+        std::error_code ec;
+        ListFolder(".", names, ec);
         return names;
     }
 

@@ -55,23 +55,8 @@ namespace {
 
 const char kReplacement[] = "\xEF\xBF\xBD";
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    return true;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
+using internal::EqualsAsciiNoCase;
+using internal::StartsWithAsciiNoCase;
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -84,7 +69,7 @@ std::string_view Trimmed(std::string_view text) {
 std::string Upper(std::string_view text) {
     std::string result(text);
     for (char& c : result)
-        c = UpperAscii(c);
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
     return result;
 }
 
@@ -229,9 +214,9 @@ std::string DecodeBase64(std::string_view text) {
 enum class Transfer { None, QuotedPrintable, Base64 };
 
 Transfer TransferOf(std::string_view encoding) {
-    if (EqualsIgnoringCase(encoding, "QUOTED-PRINTABLE"))
+    if (EqualsAsciiNoCase(encoding, "QUOTED-PRINTABLE"))
         return Transfer::QuotedPrintable;
-    if (EqualsIgnoringCase(encoding, "BASE64") || EqualsIgnoringCase(encoding, "B"))
+    if (EqualsAsciiNoCase(encoding, "BASE64") || EqualsAsciiNoCase(encoding, "B"))
         return Transfer::Base64;
     return Transfer::None;
 }
@@ -246,8 +231,8 @@ bool IsStructuredProperty(std::string_view name) {
 }
 
 bool IsEncodingName(std::string_view bare) {
-    return TransferOf(bare) != Transfer::None || EqualsIgnoringCase(bare, "8BIT") ||
-           EqualsIgnoringCase(bare, "7BIT");
+    return TransferOf(bare) != Transfer::None || EqualsAsciiNoCase(bare, "8BIT") ||
+           EqualsAsciiNoCase(bare, "7BIT");
 }
 
 // ---- Text ---------------------------------------------------------------------------------
@@ -264,9 +249,8 @@ bool IsPlainAscii(std::string_view bytes) {
 }
 
 bool KeepsAscii(std::string_view charset) {
-    return !StartsWithIgnoringCase(charset, "UTF-7") &&
-           !StartsWithIgnoringCase(charset, "UTF-16") &&
-           !StartsWithIgnoringCase(charset, "UTF-32") && !StartsWithIgnoringCase(charset, "UCS");
+    return !StartsWithAsciiNoCase(charset, "UTF-7") && !StartsWithAsciiNoCase(charset, "UTF-16") &&
+           !StartsWithAsciiNoCase(charset, "UTF-32") && !StartsWithAsciiNoCase(charset, "UCS");
 }
 
 struct TextSource {
@@ -283,7 +267,7 @@ std::optional<std::string> ConvertedToUtf8(std::string_view bytes, std::string_v
     if (IsPlainAscii(bytes) && KeepsAscii(charset))
         return std::nullopt;
     if (!charset.empty()) {
-        if (EqualsIgnoringCase(charset, "UTF-8") || EqualsIgnoringCase(charset, "UTF8"))
+        if (EqualsAsciiNoCase(charset, "UTF-8") || EqualsAsciiNoCase(charset, "UTF8"))
             return RepairedUtf8(bytes);
         std::string name(charset);
         if (platform::IsKnownEncoding(name))
@@ -511,7 +495,7 @@ bool IsPropertyLine(std::string_view line) {
 
 std::string_view ParamOf(const std::vector<ParamView>& params, std::string_view name) {
     for (const auto& param : params)
-        if (EqualsIgnoringCase(param.first, name))
+        if (EqualsAsciiNoCase(param.first, name))
             return param.second;
     return {};
 }
@@ -687,7 +671,7 @@ bool TypeListHas(std::string_view values, std::string_view type) {
             one.remove_prefix(1);
         while (!one.empty() && one.back() == '"')
             one.remove_suffix(1);
-        if (EqualsIgnoringCase(one, type))
+        if (EqualsAsciiNoCase(one, type))
             return true;
         if (comma == std::string_view::npos)
             break;
@@ -761,7 +745,7 @@ public:
     std::string_view Param(const RawProperty& property, std::string_view name) const {
         const ParamView* params = ParamsOf(property);
         for (std::size_t i = 0; i < property.paramCount; ++i)
-            if (EqualsIgnoringCase(params[i].first, name))
+            if (EqualsAsciiNoCase(params[i].first, name))
                 return params[i].second;
         return {};
     }
@@ -797,7 +781,7 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
         if (wanted.empty())
             return true;
         for (std::string_view one : wanted)
-            if (EqualsIgnoringCase(name, one))
+            if (EqualsAsciiNoCase(name, one))
                 return true;
         return false;
     };
@@ -814,9 +798,9 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
         std::string_view line = reader.NextPhysical();
         if (reader.ContinuesHere()) {
             // Folded: a property nobody wants (a picture, mostly) is passed over unjoined.
-            if (SplitHeader(line, header) && !EqualsIgnoringCase(header.name, "BEGIN") &&
-                !EqualsIgnoringCase(header.name, "END") &&
-                !EqualsIgnoringCase(header.name, "VERSION") && !isWanted(header.name) &&
+            if (SplitHeader(line, header) && !EqualsAsciiNoCase(header.name, "BEGIN") &&
+                !EqualsAsciiNoCase(header.name, "END") &&
+                !EqualsAsciiNoCase(header.name, "VERSION") && !isWanted(header.name) &&
                 TransferOf(ParamOf(header.params, "ENCODING")) != Transfer::QuotedPrintable) {
                 reader.SkipContinuations();
                 continue;
@@ -828,8 +812,8 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
         }
         if (line.empty() || !SplitHeader(line, header))
             continue;
-        if (EqualsIgnoringCase(header.name, "BEGIN") &&
-            EqualsIgnoringCase(Trimmed(header.value), "VCARD")) {
+        if (EqualsAsciiNoCase(header.name, "BEGIN") &&
+            EqualsAsciiNoCase(Trimmed(header.value), "VCARD")) {
             if (++depth == 1) {
                 cards.emplace_back();
                 card = &cards.back();
@@ -837,8 +821,8 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
             }
             continue;
         }
-        if (EqualsIgnoringCase(header.name, "END") &&
-            EqualsIgnoringCase(Trimmed(header.value), "VCARD")) {
+        if (EqualsAsciiNoCase(header.name, "END") &&
+            EqualsAsciiNoCase(Trimmed(header.value), "VCARD")) {
             if (depth > 0 && --depth == 0) {
                 card = nullptr;
                 if (cards.size() >= maxCards)
@@ -865,7 +849,7 @@ std::vector<RawCard> RawReader::Read(std::size_t maxCards,
         }
         if (depth != 1)
             continue;
-        if (EqualsIgnoringCase(header.name, "VERSION")) {
+        if (EqualsAsciiNoCase(header.name, "VERSION")) {
             card->version = Trimmed(value);
             continue;
         }
@@ -910,12 +894,12 @@ public:
     ViewedProperty(const RawProperty& property, const RawReader& reader, std::string_view version)
         : property_(&property), reader_(&reader), version_(version) {}
     bool Is(std::string_view upperName) const {
-        return EqualsIgnoringCase(property_->name, upperName);
+        return EqualsAsciiNoCase(property_->name, upperName);
     }
     bool HasType(std::string_view type) const {
         const ParamView* params = reader_->ParamsOf(*property_);
         for (std::size_t i = 0; i < property_->paramCount; ++i)
-            if (EqualsIgnoringCase(params[i].first, "TYPE") &&
+            if (EqualsAsciiNoCase(params[i].first, "TYPE") &&
                 TypeListHas(Unquoted(params[i].second), type))
                 return true;
         return false;
@@ -947,7 +931,7 @@ std::string Component(const std::vector<std::string>& components, std::size_t in
 template <class Property> std::string PhoneNumber(const Property& tel) {
     std::string number = tel.Text();
     std::string_view view = number;
-    if (StartsWithIgnoringCase(view, "tel:"))
+    if (StartsWithAsciiNoCase(view, "tel:"))
         view.remove_prefix(4);
     return OneLine(view);
 }

@@ -39,6 +39,15 @@ std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
+// Unmounts an image mounted by a test when the test ends, however it ends.
+struct Unmount {
+    fs::path point;
+    ~Unmount() {
+        if (::chdir("/") == 0)
+            Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(point));
+    }
+};
+
 class Fat32Volume : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -202,13 +211,7 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
     fs::create_directory(mountPoint);
     ASSERT_TRUE(
         Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(full) + " " + Quoted(mountPoint)));
-    struct Unmount {
-        fs::path point;
-        ~Unmount() {
-            if (::chdir("/") == 0)
-                Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(point));
-        }
-    } unmount{mountPoint};
+    const Unmount unmount{mountPoint};
 
     std::string book;
     for (int i = 0; i < 40; ++i)
@@ -253,13 +256,7 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
     fs::create_directory(mountPoint);
     ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(stageImage) + " " +
                       Quoted(mountPoint)));
-    struct Unmount {
-        fs::path point;
-        ~Unmount() {
-            if (::chdir("/") == 0)
-                Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(point));
-        }
-    } unmount{mountPoint};
+    const Unmount unmount{mountPoint};
     if (mounted) { // the first test's iPod would be found first
         ASSERT_EQ(::chdir("/"), 0);
         ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint)));
