@@ -50,6 +50,11 @@ bool StagingFolder::TryMake(const std::string& root, const std::string& contacts
         return ec == std::errc::file_exists;
     const std::string lockPath = folder + kLockName;
     lock_ = fs.OpenLocked(lockPath, ec);
+    if (!lock_ && ec != std::errc::resource_unavailable_try_again) {
+        fs.RemoveFolder(folder); // no locks here: without one, a clean-up could take it away
+        return false;
+    }
+    // Held by a clean-up that took the new folder for a leftover, or taken away by one.
     if (!lock_ || !fs.FileExists(lockPath)) {
         lock_.reset();
         return true;
