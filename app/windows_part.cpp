@@ -16,7 +16,8 @@ extern "C" __attribute__((visibility("default"))) int KinfolioWindows(int argc, 
     QApplication::setApplicationName("Kinfolio");
     QApplication::setApplicationVersion(KINFOLIO_VERSION);
     QApplication::setOrganizationName("Quillmere Software");
-    QGuiApplication::setDesktopFileName("kinfolio");
+    // The desktop entry's name (the AppStream id): Wayland desktops find the icon through it.
+    QGuiApplication::setDesktopFileName("com.quillmere.Kinfolio");
     QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
     return RunMainWindow();
 }

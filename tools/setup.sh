@@ -11,6 +11,8 @@ kinfolio_packages=(
   fuse fusefat fuse2fs dosfstools mtools util-linux
   clang-14 libclang-rt-14-dev llvm-14
 )
+# ---- The Debian package (packaging/): its manual page, CPack's dependency list, the checks ----
+kinfolio_packages+=(help2man dpkg-dev file lintian appstream desktop-file-utils)
 # ---- Windows: the MinGW-w64 cross compiler and Wine to run its tests (build-windows/) ----
 kinfolio_packages+=(g++-mingw-w64-x86-64 wine wine64 googletest)
 

@@ -1,14 +1,17 @@
-# Installs the build into a scratch prefix and checks that the program, its desktop entry and
-# its icon land where desktops look for them, and that the entry names both.
+# Installs the build into a scratch prefix and checks that the program, its windows' module,
+# its desktop entry, its icon at every size, its AppStream metadata and its manual page land
+# where desktops and the system look for them, and that the entry names the program and icon.
 set(prefix "${SCRATCH}/prefix")
+set(app_id com.quillmere.Kinfolio)
 file(REMOVE_RECURSE "${prefix}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
   RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/kinfolio share/applications/kinfolio.desktop
-             share/icons/hicolor/48x48/apps/kinfolio.png)
+foreach(file bin/kinfolio "${LIBDIR}/kinfolio/kinfolio-windows.so"
+             share/applications/${app_id}.desktop share/metainfo/${app_id}.metainfo.xml
+             share/man/man1/kinfolio.1.gz share/doc/kinfolio/copyright)
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -16,17 +19,37 @@ endforeach()
 if(NOT IS_DIRECTORY "${prefix}/bin" OR IS_SYMLINK "${prefix}/bin/kinfolio")
   message(FATAL_ERROR "bin/kinfolio is not a program file")
 endif()
-file(STRINGS "${prefix}/share/applications/kinfolio.desktop" entry)
+file(STRINGS "${prefix}/share/applications/${app_id}.desktop" entry)
 foreach(line "[Desktop Entry]" "Type=Application" "Name=Kinfolio" "Exec=kinfolio"
              "Icon=kinfolio")
   list(FIND entry "${line}" found)
   if(found EQUAL -1)
-    message(FATAL_ERROR "kinfolio.desktop lacks the line ${line}")
+    message(FATAL_ERROR "${app_id}.desktop lacks the line ${line}")
   endif()
 endforeach()
-file(READ "${prefix}/share/icons/hicolor/48x48/apps/kinfolio.png" header LIMIT 24 HEX)
-# PNG signature, then the IHDR width and height: 48 x 48.
-if(NOT header MATCHES "^89504e470d0a1a0a0000000d494844520000003000000030")
-  message(FATAL_ERROR "the installed icon is not a 48-pixel PNG: ${header}")
-endif()
+file(READ "${prefix}/share/metainfo/${app_id}.metainfo.xml" metainfo)
+foreach(text "<id>${app_id}</id>" "<launchable type=\"desktop-id\">${app_id}.desktop</launchable>"
+             "<binary>kinfolio</binary>")
+  string(FIND "${metainfo}" "${text}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "${app_id}.metainfo.xml lacks ${text}")
+  endif()
+endforeach()
+foreach(size 16 24 32 48 64 128 256)
+  set(icon "share/icons/hicolor/${size}x${size}/apps/kinfolio.png")
+  if(NOT EXISTS "${prefix}/${icon}")
+    message(FATAL_ERROR "not installed: ${icon}")
+  endif()
+  # PNG signature, then the IHDR width and height: the folder's size, both ways.
+  math(EXPR side "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" side "${side}")
+  string(LENGTH "${side}" digits)
+  math(EXPR padding "8 - ${digits}")
+  string(REPEAT "0" ${padding} zeros)
+  set(side "${zeros}${side}")
+  file(READ "${prefix}/${icon}" header LIMIT 24 HEX)
+  if(NOT header MATCHES "^89504e470d0a1a0a0000000d49484452${side}${side}$")
+    message(FATAL_ERROR "the installed ${icon} is not a ${size}-pixel PNG: ${header}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${prefix}")
