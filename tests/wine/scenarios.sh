@@ -402,3 +402,14 @@ scenario_installer() {
     done
     [ "$(stored_scheme)" = Green ] || fail "the uninstall removed the user's settings"
 }
+
+# ---- the layouts --------------------------------------------------------------------------
+
+# Run with tests/layout's layout_dump.exe as the program: every window laid out under Wine with
+# the program's fonts has the size and control rectangles of the same window on Linux.
+scenario_layout() {
+    [ -f "${KINFOLIO_LAYOUT_REFERENCE:-}" ] || fail "no reference at '${KINFOLIO_LAYOUT_REFERENCE:-}'"
+    run_command_line "$(windows_path "$KINFOLIO_LAYOUT_REFERENCE")"
+    [ "$APP_STATUS" -eq 0 ] ||
+        fail "the windows under Wine are laid out otherwise than on Linux: $(cat "$WORK/err")"
+}
