@@ -15,6 +15,8 @@ kinfolio_packages=(
 kinfolio_packages+=(g++-mingw-w64-x86-64 wine wine64 googletest)
 # ---- Windows: the installer (makensis) ----
 kinfolio_packages+=(nsis)
+# ---- Windows: the keyboard map for typing into Wine's windows (xmodmap) ----
+kinfolio_packages+=(x11-xserver-utils)
 
 kinfolio_install_packages() {
   local missing=() pkg

@@ -7,7 +7,7 @@ SETTINGS_KEY='HKCU\Software\Quillmere Software\Kinfolio'
 wine_require() {
     local tool
     for tool in wine wineserver wineboot Xvfb xdpyinfo xdotool xwininfo xprop import identify \
-        compare convert xclip iconv flock; do
+        compare convert xclip iconv flock xmodmap; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
     if [ ! -f "$KINFOLIO" ]; then
@@ -60,6 +60,7 @@ wine_setup() {
     trap 'exit 130' INT
     wine_prefix
     e2e_start_x
+    keys_for_letters
     # Every scenario starts as a first run: no settings.
     wine reg delete 'HKCU\Software\Quillmere Software' /f >/dev/null 2>&1 || true
     catch_shell
@@ -90,6 +91,22 @@ wine_cleanup() {
         echo "work folder kept for a look: $WORK" >&2
     fi
     exit $status
+}
+
+# xdotool types a letter the keyboard map lacks by putting it on a spare key for a moment;
+# Wine keeps the first letter it saw on that key, so "ü" after "ë" arrives as "ë". The letters
+# the scenarios type get keys of their own before the program starts.
+keys_for_letters() {
+    # Each key: the letter, and with Shift its capital.
+    local letters=("odiaeresis Odiaeresis" "udiaeresis Udiaeresis" "ediaeresis Ediaeresis"
+        "ssharp ssharp" "adiaeresis Adiaeresis" "eacute Eacute") free
+    free=($(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }' | head -n ${#letters[@]}))
+    [ ${#free[@]} -eq ${#letters[@]} ] || skip "the X server's keyboard map has no spare keys"
+    local i
+    for i in "${!letters[@]}"; do
+        xmodmap -e "keycode ${free[i]} = ${letters[i]}" ||
+            fail "could not put ${letters[i]} on key ${free[i]}"
+    done
 }
 
 # Wine hands what ShellExecute opens (web and mail addresses) to the programs its browser
