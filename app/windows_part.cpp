@@ -1,5 +1,7 @@
-// The windows of Kinfolio, a module of their own (see main.cpp): the application object, the
-// main window and everything it opens.
+// The windows of Kinfolio (see windows_part.h): the application object, the main window and
+// everything it opens.
+
+#include "app/windows_part.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,7 +9,7 @@
 #include "app/startup.h"
 #include "appearance/appearance.h"
 
-extern "C" __attribute__((visibility("default"))) int KinfolioWindows(int argc, char** argv) {
+extern "C" int KinfolioWindows(int argc, char** argv) {
     // The font configuration is read while the application object connects to the display.
     appearance::BeginRegisteringFonts();
     QApplication application(argc, argv);

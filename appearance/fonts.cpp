@@ -1,6 +1,6 @@
 // The layouts are drawn for Tahoma 8 pt and MS Sans Serif. Where the system lacks them,
 // the metric-compatible faces of Wine's font package serve (fontconfig doesn't scan their
-// folder): through the font configuration where that can be done, else registered file by
+// folder; on Windows the program brings them in a folder of its own): through the font configuration where that can be done, else registered file by
 // file; failing those, the system's sans-serif serves.
 
 #include "appearance/appearance.h"
@@ -17,15 +17,20 @@
 namespace appearance {
 namespace {
 
-const QString kWineFonts = QStringLiteral("/usr/share/wine/fonts/");
 
 bool HasFamily(const QString& family) {
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
+// Where the program's faces are.
+const QString& FontFolder() {
+    static const QString folder = QString::fromStdString(platform::ProgramFontFolder());
+    return folder;
+}
+
 void AddFontFiles(const QStringList& files) {
     for (const QString& name : files) {
-        const QString path = kWineFonts + name;
+        const QString path = FontFolder() + name;
         if (QFile::exists(path))
             QFontDatabase::addApplicationFont(path);
     }
@@ -34,8 +39,8 @@ void AddFontFiles(const QStringList& files) {
 // Before any font is looked up: Wine's folder joins the system's font configuration, where
 // its faces come from the font cache instead of being parsed on every start.
 void ConfigureFonts() {
-    if (QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
-        platform::AddFontFolder(kWineFonts.toStdString());
+    if (QFile::exists(FontFolder() + QStringLiteral("tahoma.ttf")))
+        platform::AddFontFolder(FontFolder().toStdString());
 }
 
 // The configuration begun early, if it was; a future's destructor waits for its thread.

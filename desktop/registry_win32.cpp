@@ -185,4 +185,9 @@ std::unique_ptr<Registry> CreateRegistry() {
     return std::make_unique<Win32Registry>();
 }
 
+std::string SettingsPlace(const std::string& key) {
+    const std::string path = !key.empty() && key[0] == '\\' ? key : "\\" + key;
+    return "the registry key \"" + RootName(kCurrentUserRoot) + path + "\"";
+}
+
 } // namespace desktop

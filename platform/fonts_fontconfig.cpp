@@ -31,6 +31,8 @@ std::string EscapedForXml(const std::string& text) {
 
 } // namespace
 
+std::string ProgramFontFolder() { return "/usr/share/wine/fonts/"; }
+
 bool AddFontFolder(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))

@@ -15,6 +15,10 @@ kinfolio_packages=(
 kinfolio_packages+=(help2man dpkg-dev file lintian appstream desktop-file-utils)
 # ---- Windows: the MinGW-w64 cross compiler and Wine to run its tests (build-windows/) ----
 kinfolio_packages+=(g++-mingw-w64-x86-64 wine wine64 googletest)
+# ---- Windows: the installer (makensis) ----
+kinfolio_packages+=(nsis)
+# ---- Windows: the keyboard map for typing into Wine's windows (xmodmap) ----
+kinfolio_packages+=(x11-xserver-utils)
 
 kinfolio_install_packages() {
   local missing=() pkg
@@ -36,12 +40,22 @@ kinfolio_build() {
   cmake --build build -j"$(nproc)"
 }
 
-# ---- Windows: store, platform layer and their tests, cross-built with MinGW-w64 into
-# build-windows/ (no Qt); ctest -L windows runs them under Wine. ----
+# ---- Windows: the whole program, cross-built with MinGW-w64 against the static Qt that
+# tools/qt-mingw builds (or finds in its cache), with the tests of the store, the platform
+# layer and kinfolio.exe; ctest -L windows runs them under Wine. ----
 kinfolio_build_windows() {
-  local werror=OFF
+  local werror=OFF qt toolchain
   [ "${KINFOLIO_WERROR:-}" = ON ] && werror=ON
-  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DKINFOLIO_WITH_QT=OFF -DKINFOLIO_WERROR="$werror"
+  tools/qt-mingw >&2
+  qt=$(tools/qt-mingw --prefix)
+  toolchain="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
+  # A toolchain is read at the first configure only: another Qt means a fresh build folder.
+  if [ -f build-windows/CMakeCache.txt ] &&
+    ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" build-windows/CMakeCache.txt &&
+    ! grep -qxF "CMAKE_TOOLCHAIN_FILE:UNINITIALIZED=$toolchain" build-windows/CMakeCache.txt; then
+    rm -rf build-windows
+  fi
+  cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DKINFOLIO_WERROR="$werror"
   cmake --build build-windows -j"$(nproc)"
 }

@@ -1,0 +1,23 @@
+// The windows as a module loaded when they are wanted (Linux): the command line alone loads
+// Qt's core only.
+
+#include <cstdio>
+#include <string>
+
+#include "app/windows_part.h"
+#include "platform/program_part.h"
+
+namespace app {
+
+int RunWindows(int argc, char** argv) {
+    std::string error;
+    const platform::ProgramPartEntry windows =
+        platform::LoadProgramPart(KINFOLIO_WINDOWS_PART, "KinfolioWindows", error);
+    if (windows == nullptr) {
+        std::fprintf(stderr, "kinfolio: the windows can't be loaded: %s\n", error.c_str());
+        return 1;
+    }
+    return windows(argc, argv);
+}
+
+} // namespace app

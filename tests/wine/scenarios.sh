@@ -1,0 +1,415 @@
+# The scenarios of kinfolio.exe under Wine: each is run by run-scenario in a fresh X server
+# and work folder, with the prefix's settings removed and its drives other than C: and Z:
+# unmapped. Drive E: is the folder $IPOD when a scenario maps it; the sample iPod holds Adam
+# Brown, Jane Doe, Lucie Tremblay and Zed Brown, listed in that order. The windows are the
+# sizes the Linux scenarios check (tests/e2e/scenarios.sh).
+
+MAIN_SIZE=257x497
+ADD_SIZE=504x280
+VIEW_SIZE=504x280
+NOIPOD_SIZE=313x211
+ABOUT_SIZE=361x321
+# The links of the About window, inside their words.
+declare -A ABOUT_LINK=([web]="30 134" [mail]="30 174")
+# Entries of the main window's list below the first three.
+MAIN[list4]="129 135"
+MAIN[list5]="129 148"
+
+# Starts kinfolio.exe with drive E: mapped and waits for the main window; sets MAINW.
+start_with_ipod() {
+    start_app
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    MAINW=$WID
+    expect_size_centred "$MAINW" "$MAIN_SIZE" "the main window"
+}
+
+# Ends the program with E&xit and checks that it returns 0.
+exit_main() {
+    click "$MAINW" "${MAIN[exit]}"
+    wait_app_exit
+    [ "$APP_STATUS" -eq 0 ] || fail "E&xit ended the program with exit code $APP_STATUS, not 0"
+}
+
+# Waits for a question or message titled CAPTION other than the windows known; sets ALERTW.
+wait_alert() {
+    EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
+    ALERTW=$WID
+}
+
+expect_same_bytes() { # expected-file actual-file what
+    cmp -s "$1" "$2" || {
+        echo "expected:" >&2
+        od -c "$1" | head -n 20 >&2
+        echo "found:" >&2
+        od -c "$2" 2>&1 | head -n 20 >&2
+        fail "$3"
+    }
+}
+
+# Keeps a picture of the window as ARTIFACTS/wine-NAME.png, for the comparison with Linux.
+keep_picture() { # wid name
+    capture_window "$1" "$ARTIFACTS/wine-$2.png"
+    log "picture $ARTIFACTS/wine-$2.png"
+}
+
+# The first name the View Contact window shows for the list's entry.
+viewed_first_name() { # list-entry
+    click "$MAINW" "${MAIN[$1]}"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    local view=$WID
+    VIEWED=$(field_text "$view" "${ADD[first]}")
+    click "$view" "${VIEW[close]}"
+    wait_gone "$view" "View Contact window"
+}
+
+# Types a path into the file dialog that has the keyboard and accepts it.
+answer_file_dialog() { # wid windows-path
+    xdotool windowfocus --sync "$1" key ctrl+a type --delay 10 -- "$2"
+    keys "$1" Return
+}
+
+# The Windows name of a file of the work folder, through drive Z: (the root).
+windows_path() { printf 'Z:%s' "$1"; }
+
+# ---- the main window ----------------------------------------------------------------------
+
+# The list in order; Add with letters outside ASCII writes the writer's bytes in Windows-1252
+# to E:\Contacts; View shows them; Remove asks, then removes; Export copies a card byte for
+# byte to the file typed into the save dialog.
+scenario_main_window() {
+    make_ipod
+    map_ipod
+    start_with_ipod
+    keep_picture "$MAINW" main
+
+    local entry expected=(Adam Jane Lucie Zed)
+    for entry in 1 2 3 4; do
+        viewed_first_name "list$entry"
+        [ "$VIEWED" = "${expected[entry - 1]}" ] ||
+            fail "entry $entry of the list is '$VIEWED', not ${expected[entry - 1]}"
+    done
+
+    click "$MAINW" "${MAIN[add]}"
+    EXCEPT="" wait_window "Kinfolio - Add Contact" "$ADD_SIZE"
+    ADDW=$WID
+    expect_size_centred "$ADDW" "$ADD_SIZE" "the Add Contact window"
+    keep_picture "$ADDW" add
+    type_into "$ADDW" "${ADD[first]}" "Zoë"
+    type_into "$ADDW" "${ADD[last]}" "Müller"
+    type_into "$ADDW" "${ADD[city]}" "Köln"
+    type_into "$ADDW" "${ADD[note]}" "Grüße"
+    click "$ADDW" "${ADD[add]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+    # Wine keeps the file's Windows name in UTF-8 on this side.
+    local card="$CONTACTS/Zoë Müller.vcf"
+    wait_file "$card"
+    card_bytes "Zoë" "Müller" "" "Köln" "" "" "" "" "" "" "Grüße" |
+        iconv -f UTF-8 -t WINDOWS-1252 >"$WORK/expected.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$card" "the card of Zoë Müller on E:"
+
+    viewed_first_name list5
+    [ "$VIEWED" = "Zoë" ] || fail "the View Contact window shows the first name as '$VIEWED', not Zoë"
+    click "$MAINW" "${MAIN[list5]}"
+    click "$MAINW" "${MAIN[view]}"
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    local view=$WID
+    expect_size_centred "$view" "$VIEW_SIZE" "the View Contact window"
+    keep_picture "$view" view
+    [ "$(field_text "$view" "${ADD[city]}")" = "Köln" ] || fail "the View Contact window shows another city than Köln"
+    click "$view" "${VIEW[close]}"
+    wait_gone "$view" "View Contact window"
+
+    click "$MAINW" "${MAIN[list5]}"
+    click "$MAINW" "${MAIN[remove]}"
+    wait_alert "Kinfolio - Remove Contact"
+    keep_picture "$ALERTW" remove-question
+    keys "$ALERTW" Escape
+    wait_gone "$ALERTW" "removal question"
+    [ -f "$card" ] || fail "No to the removal question removed the card"
+    click "$MAINW" "${MAIN[list5]}"
+    click "$MAINW" "${MAIN[remove]}"
+    wait_alert "Kinfolio - Remove Contact"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "removal question"
+    wait_file "$card" gone
+
+    mkdir -p "$WORK/exported"
+    click "$MAINW" "${MAIN[list3]}"
+    click "$MAINW" "${MAIN[export]}"
+    EXCEPT="" wait_window "Export Contact"
+    local dialog=$WID
+    keep_picture "$dialog" export
+    answer_file_dialog "$dialog" "$(windows_path "$WORK/exported/Lucie.vcf")"
+    wait_gone "$dialog" "save dialog"
+    wait_file "$WORK/exported/Lucie.vcf"
+    expect_same_bytes "$CONTACTS/Lucie Tremblay.vcf" "$WORK/exported/Lucie.vcf" \
+        "the exported Lucie.vcf differs from the card"
+    exit_main
+    [ "$(cd "$CONTACTS" && ls | tr '\n' ,)" = "Adam Brown.vcf,Jane Doe.vcf,Lucie Tremblay.vcf,Zed Brown.vcf," ] ||
+        fail "E:\\Contacts holds: $(cd "$CONTACTS" && ls | tr '\n' ,)"
+}
+
+# Opens the list's context menu with a right-click and chooses its Nth item by keyboard.
+choose_from_list_menu() { # item-number
+    click "$MAINW" "${MAIN[list1]}"
+    xdotool click 3 || fail "could not right-click the list"
+    EXCEPT="$MAINW" wait_new_window
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Down; done
+    xdotool key Return
+}
+
+# Import Contacts… from the list's context menu with a file of 300 cards: the progress
+# window, then the summary, and 300 more cards on E:.
+scenario_context_menu_import() {
+    make_ipod
+    map_ipod
+    local i
+    for ((i = 0; i < 300; i++)); do
+        printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "N:Many;Person$i;;;" "TEL:555 $i" "END:VCARD"
+    done >"$WORK/many.vcf"
+    start_with_ipod
+    choose_from_list_menu 1
+    EXCEPT="" wait_window "Import Contacts"
+    local dialog=$WID
+    answer_file_dialog "$dialog" "$(windows_path "$WORK/many.vcf")"
+    wait_gone "$dialog" "open dialog"
+    # Windows of that title seen while cards are still missing are the progress window: the
+    # summary comes only after the last card is in place.
+    local progress="" tries=0 w
+    until [ "$(ls "$CONTACTS" | wc -l)" -ge 304 ]; do
+        for w in $(windows_titled "Kinfolio - Import Contacts"); do
+            [[ " $progress " == *" $w "* ]] || progress+=" $w"
+        done
+        app_running || fail "the program ended during the import"
+        [ $((tries += 1)) -le 3000 ] || fail "$(ls "$CONTACTS" | wc -l) cards after 300 s of import"
+        sleep 0.1
+    done
+    [ -n "$progress" ] && log "progress window seen"
+    EXCEPT="$MAINW $progress" wait_window "Kinfolio - Import Contacts"
+    local summary=$WID
+    keep_picture "$summary" import-summary
+    keys "$summary" Return
+    wait_gone "$summary" "import summary"
+    [ "$(ls "$CONTACTS" | wc -l)" -eq 304 ] || fail "$(ls "$CONTACTS" | wc -l) cards after the import, not 304"
+    [ -f "$CONTACTS/Person0 Many.vcf" ] && [ -f "$CONTACTS/Person299 Many.vcf" ] ||
+        fail "the imported cards are not named as their people: $(ls "$CONTACTS" | head -n 8 | tr '\n' ,)"
+    exit_main
+}
+
+# ---- no iPod ------------------------------------------------------------------------------
+
+# No drive holds iPod_Control: the No iPod window; OK looks again (the window comes back while
+# there is none); once E: is mapped, OK finds it. Then a start without an iPod ended by Exit
+# gives exit code 1.
+scenario_no_ipod() {
+    make_ipod
+    start_app
+    EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    local first=$WID
+    expect_size_centred "$first" "$NOIPOD_SIZE" "the No iPod window"
+    keep_picture "$first" noipod
+    no_window "Kinfolio" "$MAIN_SIZE" || fail "the main window shows before an iPod was found"
+    click "$first" "${NOIPOD[ok]}"
+    wait_gone "$first" "first No iPod window"
+    EXCEPT="$first" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    local second=$WID
+
+    map_ipod
+    click "$second" "${NOIPOD[ok]}"
+    wait_gone "$second" "second No iPod window"
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    MAINW=$WID
+    exit_main
+
+    unmap_drives
+    start_app
+    EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    click "$WID" "${NOIPOD[exit]}"
+    wait_app_exit
+    [ "$APP_STATUS" -eq 1 ] || fail "Exit in the No iPod window gave exit code $APP_STATUS, not 1"
+}
+
+# ---- the scheme in the registry -----------------------------------------------------------
+
+# A first run stores Green in HKCU\Software\Quillmere Software\Kinfolio; Silver chosen in the
+# combo box is stored by E&xit and read back with reg query; the next start shows Silver.
+scenario_scheme_in_registry() {
+    make_ipod
+    map_ipod
+    [ -z "$(stored_scheme)" ] || fail "the registry holds a scheme before the first run"
+    start_with_ipod
+    local tries=0
+    until [ "$(stored_scheme)" = Green ]; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 2)) ] || fail "a first run stored Scheme='$(stored_scheme)', not Green"
+        sleep 0.5
+    done
+    capture_window "$MAINW" "$WORK/before.png"
+
+    click "$MAINW" "${MAIN[combo]}"
+    keys "$MAINW" Down Return
+    tries=0
+    while :; do
+        capture_window "$MAINW" "$WORK/after.png"
+        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
+        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
+        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
+        [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
+        sleep 0.1
+    done
+    exit_main
+    [ "$(stored_scheme)" = Silver ] || fail "after choosing Silver and E&xit the registry holds '$(stored_scheme)'"
+    wine reg query "$SETTINGS_KEY" | tr -d '\r' | sed 's/^/  /'
+
+    start_with_ipod
+    capture_window "$MAINW" "$WORK/second.png"
+    convert "$WORK/second.png" -crop 20x120+30+200 +repage "$WORK/second-body.png"
+    [ "$(pixels_differing "$WORK/after-body.png" "$WORK/second-body.png")" = 0 ] ||
+        fail "the second run does not show the Silver window stored in the registry"
+    keep_picture "$MAINW" main-silver
+    exit_main
+}
+
+# ---- About --------------------------------------------------------------------------------
+
+# The banner opens the About window; its web and mail links reach the shell (ShellExecute,
+# which Wine hands to the browser and mailer it is set to); Close closes it.
+scenario_about() {
+    make_ipod
+    map_ipod
+    start_with_ipod
+    click "$MAINW" "${MAIN[header]}"
+    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+    local w=$WID
+    expect_size_centred "$w" "$ABOUT_SIZE" "the About window"
+    keep_picture "$w" about
+
+    click "$w" "${ABOUT_LINK[web]}"
+    wait_file "$SHELL_LOG"
+    local tries=0
+    until grep -qxF "https://www.quillmere.example/kinfolio" "$SHELL_LOG"; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the web link handed the shell: $(cat "$SHELL_LOG")"
+        sleep 0.1
+    done
+    click "$w" "${ABOUT_LINK[mail]}"
+    tries=0
+    until grep -qxF "mailto:support@quillmere.example" "$SHELL_LOG"; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the mail link handed the shell: $(cat "$SHELL_LOG")"
+        sleep 0.1
+    done
+    click "$w" "${ABOUT[close]}"
+    wait_gone "$w" "About window"
+    exit_main
+}
+
+# ---- the command line ---------------------------------------------------------------------
+
+# kinfolio.exe --list, --import and --export-all on drive E:, and --list without an iPod.
+scenario_command_line() {
+    make_ipod
+    map_ipod
+    run_command_line --list
+    [ "$APP_STATUS" -eq 0 ] || fail "--list ended with $APP_STATUS: $(cat "$WORK/err")"
+    [ "$(tr -d '\r' <"$WORK/out")" = $'Adam Brown\nJane Doe\nLucie Tremblay\nZed Brown' ] ||
+        fail "--list printed: $(cat "$WORK/out")"
+
+    printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "N:Smith;Bob;;;" "TEL;TYPE=CELL:555 0102" "END:VCARD" \
+        "BEGIN:VCARD" "VERSION:3.0" "TEL:555" "END:VCARD" \
+        "BEGIN:VCARD" "VERSION:2.1" "N:Doe;Jane" "TEL;HOME:555 0199" "END:VCARD" >"$WORK/book.vcf"
+    cp "$CONTACTS/Jane Doe.vcf" "$WORK/jane-before.vcf"
+    run_command_line --import "$(windows_path "$WORK/book.vcf")"
+    [ "$APP_STATUS" -eq 1 ] || fail "--import with an unreadable card ended with $APP_STATUS, not 1"
+    grep -q '^Imported: 1' "$WORK/out" "$WORK/err" || fail "--import said: $(cat "$WORK/out" "$WORK/err")"
+    [ -f "$CONTACTS/Bob Smith.vcf" ] || fail "--import did not write Bob Smith.vcf"
+    expect_same_bytes "$WORK/jane-before.vcf" "$CONTACTS/Jane Doe.vcf" "--import without --replace changed Jane Doe"
+
+    run_command_line --export-all "$(windows_path "$WORK/backup.vcf")"
+    [ "$APP_STATUS" -eq 0 ] || fail "--export-all ended with $APP_STATUS: $(cat "$WORK/err")"
+    mkdir -p "$WORK/saved"
+    mv "$CONTACTS"/*.vcf "$WORK/saved/"
+    run_command_line --import "$(windows_path "$WORK/backup.vcf")"
+    [ "$APP_STATUS" -eq 0 ] || fail "importing the back-up ended with $APP_STATUS: $(cat "$WORK/err")"
+    diff <(cd "$WORK/saved" && ls) <(cd "$CONTACTS" && ls) >&2 || fail "the restored cards are named differently"
+    local card
+    for card in "$WORK/saved"/*.vcf; do
+        expect_same_bytes "$card" "$CONTACTS/$(basename "$card")" "restored $(basename "$card") differs"
+    done
+
+    unmap_drives
+    run_command_line --list
+    [ "$APP_STATUS" -eq 1 ] || fail "--list without an iPod ended with $APP_STATUS, not 1"
+    grep -q "No iPod found" "$WORK/err" || fail "no 'No iPod found' on stderr: $(cat "$WORK/err")"
+}
+
+# ---- the installer ------------------------------------------------------------------------
+
+# Kinfolio-<version>-setup.exe /S installs into Program Files with a Start-menu entry and an
+# uninstaller registered with Windows; the installed program starts and lists the iPod; the
+# uninstaller /S removes every file it installed and leaves the user's settings.
+scenario_installer() {
+    [ -f "${KINFOLIO_SETUP:-}" ] || fail "no installer at '${KINFOLIO_SETUP:-}'"
+    local folder="$WINEPREFIX/drive_c/Program Files/Kinfolio"
+    local link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kinfolio.lnk"
+    local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kinfolio'
+    # What an earlier, failed run may have left.
+    rm -rf "$folder" "$link"
+    wine reg delete "$key" /f >/dev/null 2>&1 || true
+    make_ipod
+    map_ipod
+
+    local status=0
+    (cd "$WORK" && timeout 120 wine "$KINFOLIO_SETUP" /S) >"$WORK/setup.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "the silent install ended with $status: $(cat "$WORK/setup.log")"
+    local installed
+    installed=$(cd "$folder" 2>/dev/null && find . -type f | sort | tr '\n' ,)
+    [ "$installed" = "./fonts/ms_sans_serif.ttf,./fonts/tahoma.ttf,./fonts/tahomabd.ttf,./kinfolio.exe,./uninstall.exe," ] ||
+        fail "Program Files\\Kinfolio holds: $installed"
+    [ -f "$link" ] || fail "no Start-menu entry $link"
+    wine reg query "$key" /v UninstallString 2>/dev/null | tr -d '\r' |
+        grep -qF 'C:\Program Files\Kinfolio\uninstall.exe' ||
+        fail "the uninstaller is not registered: $(wine reg query "$key" 2>&1 | tr -d '\r')"
+    wine reg query "$key" /v DisplayName 2>/dev/null | tr -d '\r' | grep -q 'REG_SZ *Kinfolio$' ||
+        fail "Add/Remove Programs shows no Kinfolio"
+
+    KINFOLIO='C:\Program Files\Kinfolio\kinfolio.exe'
+    start_with_ipod
+    keep_picture "$MAINW" installed-main
+    viewed_first_name list1
+    [ "$VIEWED" = Adam ] || fail "the installed program lists '$VIEWED' first, not Adam"
+    exit_main
+    run_command_line --list
+    [ "$(tr -d '\r' <"$WORK/out")" = $'Adam Brown\nJane Doe\nLucie Tremblay\nZed Brown' ] ||
+        fail "the installed kinfolio.exe --list printed: $(cat "$WORK/out" "$WORK/err")"
+    [ "$(stored_scheme)" = Green ] || fail "the installed program stored no scheme"
+
+    status=0
+    (cd "$WORK" && timeout 120 wine 'C:\Program Files\Kinfolio\uninstall.exe' /S) >"$WORK/uninstall.log" 2>&1 ||
+        status=$?
+    [ "$status" -eq 0 ] || fail "the silent uninstall ended with $status: $(cat "$WORK/uninstall.log")"
+    # The uninstaller runs on from a copy of itself in the temporary folder.
+    local tries=0
+    while [ -e "$folder" ] || [ -e "$link" ]; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] ||
+            fail "after the uninstall there are still: $(find "$folder" "$link" 2>/dev/null | tr '\n' ,)"
+        sleep 0.1
+    done
+    tries=0
+    while wine reg query "$key" >/dev/null 2>&1; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 2)) ] || fail "the uninstaller is still registered"
+        sleep 0.5
+    done
+    [ "$(stored_scheme)" = Green ] || fail "the uninstall removed the user's settings"
+}
+
+# ---- the layouts --------------------------------------------------------------------------
+
+# Run with tests/layout's layout_dump.exe as the program: every window laid out under Wine with
+# the program's fonts has the size and control rectangles of the same window on Linux.
+scenario_layout() {
+    [ -f "${KINFOLIO_LAYOUT_REFERENCE:-}" ] || fail "no reference at '${KINFOLIO_LAYOUT_REFERENCE:-}'"
+    run_command_line "$(windows_path "$KINFOLIO_LAYOUT_REFERENCE")"
+    [ "$APP_STATUS" -eq 0 ] ||
+        fail "the windows under Wine are laid out otherwise than on Linux: $(cat "$WORK/err")"
+}
