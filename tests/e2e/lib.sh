@@ -106,10 +106,7 @@ e2e_start_x() {
 e2e_cleanup() {
     local status=$?
     set +e
-    if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then
-        kill "$APP_PID" 2>/dev/null
-        wait "$APP_PID" 2>/dev/null
-    fi
+    e2e_stop_app
     if mountpoint -q /media/IPOD 2>/dev/null; then
         if ! "$TOOLS/ipod-image" umount /media/IPOD; then
             # Leave no fusefat behind, whatever holds the volume.
@@ -119,6 +116,22 @@ e2e_cleanup() {
             [ -z "$fuse_pid" ] || kill "$fuse_pid"
         fi
     fi
+    e2e_finish "$status"
+}
+
+# Ends the program of a scenario if it still runs.
+e2e_stop_app() {
+    if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then
+        kill "$APP_PID" 2>/dev/null
+        wait "$APP_PID" 2>/dev/null
+    fi
+}
+
+# The end of every scenario, once what it mounted or mapped is gone: the X server stops, the
+# program's output is shown when the scenario failed, the work folder goes unless kept for a
+# look at a failure; exits with the scenario's status.
+e2e_finish() { # status
+    local status=$1
     if [ -n "${XVFB_PID:-}" ]; then
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null
@@ -132,7 +145,24 @@ e2e_cleanup() {
     elif [ -n "${WORK:-}" ]; then
         echo "work folder kept for a look: $WORK" >&2
     fi
-    exit $status
+    exit "$status"
+}
+
+expect_same_bytes() { # expected-file actual-file what
+    cmp -s "$1" "$2" || {
+        echo "expected:" >&2
+        od -c "$1" | head -n 20 >&2
+        echo "found:" >&2
+        od -c "$2" 2>&1 | head -n 20 >&2
+        fail "$3"
+    }
+}
+
+# Ends the program with E&xit and checks that it returns 0.
+exit_main() {
+    click "$MAINW" "${MAIN[exit]}"
+    wait_app_exit
+    [ "$APP_STATUS" -eq 0 ] || fail "E&xit ended the program with exit code $APP_STATUS, not 0"
 }
 
 # ---- the iPod -----------------------------------------------------------------------------

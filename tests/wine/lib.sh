@@ -69,28 +69,12 @@ wine_setup() {
 wine_cleanup() {
     local status=$?
     set +e
-    if [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null; then
-        kill "$APP_PID" 2>/dev/null
-        wait "$APP_PID" 2>/dev/null
-    fi
+    e2e_stop_app
     # The prefix's server and every program of the prefix that it still runs.
     wineserver -k >/dev/null 2>&1
     wineserver -w >/dev/null 2>&1
     unmap_drives
-    if [ -n "${XVFB_PID:-}" ]; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-    fi
-    if [ -s "${WORK:-/nonexistent}/app.log" ] && [ $status -ne 0 ]; then
-        echo "--- program output ---" >&2
-        cat "$WORK/app.log" >&2
-    fi
-    if [ $status -eq 0 ] || [ $status -eq "$E2E_SKIP" ]; then
-        rm -rf "${WORK:-/nonexistent}"
-    elif [ -n "${WORK:-}" ]; then
-        echo "work folder kept for a look: $WORK" >&2
-    fi
-    exit $status
+    e2e_finish "$status"
 }
 
 # xdotool types a letter the keyboard map lacks by putting it on a spare key for a moment;

@@ -23,27 +23,10 @@ start_with_ipod() {
     expect_size_centred "$MAINW" "$MAIN_SIZE" "the main window"
 }
 
-# Ends the program with E&xit and checks that it returns 0.
-exit_main() {
-    click "$MAINW" "${MAIN[exit]}"
-    wait_app_exit
-    [ "$APP_STATUS" -eq 0 ] || fail "E&xit ended the program with exit code $APP_STATUS, not 0"
-}
-
 # Waits for a question or message titled CAPTION other than the windows known; sets ALERTW.
 wait_alert() {
     EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
     ALERTW=$WID
-}
-
-expect_same_bytes() { # expected-file actual-file what
-    cmp -s "$1" "$2" || {
-        echo "expected:" >&2
-        od -c "$1" | head -n 20 >&2
-        echo "found:" >&2
-        od -c "$2" 2>&1 | head -n 20 >&2
-        fail "$3"
-    }
 }
 
 # Keeps a picture of the window as ARTIFACTS/wine-NAME.png, for the comparison with Linux.
