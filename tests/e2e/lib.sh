@@ -389,10 +389,14 @@ field_text() {
         [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "the clipboard can't be set"
         sleep 0.05
     done
-    click "$wid" "$2"
-    keys "$wid" ctrl+a ctrl+c
     tries=0
     while :; do
+        # Asked again each second: a click or a key that a busy window lost (seen under
+        # Wine) is not taken for an empty field.
+        if [ $((tries % 20)) -eq 0 ]; then
+            click "$wid" "$2"
+            keys "$wid" ctrl+a ctrl+c
+        fi
         text=$(xclip -o -selection clipboard 2>/dev/null)
         [ "$text" != "-unset-" ] && break
         [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "nothing was copied from the field at $2"
