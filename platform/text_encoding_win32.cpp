@@ -2,6 +2,7 @@
 // iconv-style encoding names mapped onto code pages.
 
 #include "platform/text_encoding.h"
+#include "platform/utf8.h"
 #include "platform/wide_text_win32.h"
 
 #include <windows.h>
@@ -63,11 +64,6 @@ bool Usable(UINT codePage) {
     if (codePage == CP_UTF8 || codePage == kUtf16Le || codePage == kUtf16Be)
         return true;
     return IsValidCodePage(codePage) != 0;
-}
-
-// Length in bytes of the UTF-8 sequence that starts with lead (valid input).
-std::size_t SequenceLength(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
 // One character (one or two UTF-16 units) in the code page; false when it can't be written
@@ -174,7 +170,7 @@ bool EncodeText(std::string_view utf8, const std::string& encoding, std::string&
     if (!IsValidUtf8(utf8)) {
         // The first byte where the text stops being UTF-8.
         for (std::size_t i = 0; i < utf8.size();) {
-            const std::size_t n = SequenceLength(static_cast<unsigned char>(utf8[i]));
+            const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(utf8[i]));
             if (i + n > utf8.size() || !IsValidUtf8(utf8.substr(i, n))) {
                 failedAt = i;
                 return false;
@@ -191,7 +187,7 @@ bool EncodeText(std::string_view utf8, const std::string& encoding, std::string&
     }
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const std::size_t n = SequenceLength(static_cast<unsigned char>(utf8[at]));
+        const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(utf8[at]));
         const std::wstring units = WideFromUtf8(utf8.substr(at, n));
         if (codePage == kUtf16Le || codePage == kUtf16Be) {
             for (wchar_t unit : units) {

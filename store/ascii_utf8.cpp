@@ -4,12 +4,6 @@
 
 namespace store::internal {
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        c = LowerAscii(c);
-    return text;
-}
-
 std::string UpperAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result)
@@ -38,24 +32,6 @@ std::string CharacterAt(std::string_view text, std::size_t offset) {
     return platform::IsValidUtf8(character) && character.size() == length
                ? character
                : std::string(kReplacementCharacter);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 std::optional<std::string> RepairedUtf8(std::string_view bytes) {
