@@ -54,23 +54,12 @@ bool CardStream::Fill(std::error_code& ec) {
 // Decided by the first bytes, as a whole file's encoding is.
 void CardStream::Detect() {
     const ByteOrder order = DetectByteOrder(raw_);
-    switch (order.encoding) {
-    case FileEncoding::Unmarked:
-        encoding_ = Encoding::Utf8;
-        break;
-    case FileEncoding::Utf8Marked:
-        encoding_ = Encoding::Utf8;
+    encoding_ = order.encoding == FileEncoding::Utf16Le   ? Encoding::Utf16Le
+                : order.encoding == FileEncoding::Utf16Be ? Encoding::Utf16Be
+                                                          : Encoding::Utf8;
+    // A marked file's cards carry the mark, its UTF-16 ones once they are UTF-8.
+    if (order.encoding != FileEncoding::Unmarked)
         mark_ = kUtf8Mark;
-        break;
-    case FileEncoding::Utf16Le:
-        encoding_ = Encoding::Utf16Le;
-        mark_ = kUtf8Mark;
-        break;
-    case FileEncoding::Utf16Be:
-        encoding_ = Encoding::Utf16Be;
-        mark_ = kUtf8Mark;
-        break;
-    }
     raw_.erase(0, order.markLength);
 }
 

@@ -10,6 +10,7 @@
 #include "store/name_set.h"
 #include "store/staging.h"
 #include "store/vcard.h"
+#include "store/vcard_values.h"
 
 namespace store {
 
@@ -19,7 +20,6 @@ using internal::IsUtf8Continuation;
 using internal::kUtf8Mark;
 using internal::LowerAscii;
 using internal::OneLine;
-using internal::StartsWithAsciiNoCase;
 
 // Longest person part of a card's file name, in bytes: FAT holds 255 UTF-16 units a name,
 // and ".vcf" and a " 99" for people of the same name must still fit.
@@ -166,13 +166,6 @@ std::string TypeParameter(const VCardProperty& property, std::string_view fallba
     return types.empty() ? std::string() : ";type=" + types;
 }
 
-std::string TelephoneNumber(const VCardProperty& property) {
-    std::string value = property.value;
-    if (StartsWithAsciiNoCase(value, "tel:"))
-        value.erase(0, 4);
-    return OneLine(value);
-}
-
 std::string JoinComponents(const std::vector<std::string>& components) {
     std::string out;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -190,7 +183,7 @@ std::string ExtraLine(const VCardProperty& property) {
     // Written with their types, so that none begins like one of the writer's own lines
     // ("tel;home:", "email;pref;internet:", ...): the reader finds each field by its prefix.
     if (name == "TEL")
-        return "tel" + TypeParameter(property, "voice") + ":" + TelephoneNumber(property);
+        return "tel" + TypeParameter(property, "voice") + ":" + internal::PhoneNumber(property.value);
     if (name == "EMAIL")
         return "email" + TypeParameter(property, "internet") + ":" + OneLine(property.value);
     if (name == "ADR") {

@@ -88,14 +88,6 @@ std::string Component(const std::vector<std::string>& components, std::size_t in
     return index < components.size() ? components[index] : std::string();
 }
 
-template <class Property> std::string PhoneNumber(const Property& tel) {
-    std::string number = tel.Text();
-    std::string_view view = number;
-    if (StartsWithAsciiNoCase(view, "tel:"))
-        view.remove_prefix(4);
-    return OneLine(view);
-}
-
 template <class Property>
 const Property* First(const std::vector<Property>& properties, std::string_view name) {
     for (const auto& property : properties)
@@ -206,9 +198,9 @@ ContactCard Map(const std::vector<Property>& properties,
 
     const auto [phone, fax] = PhoneAndFax(properties);
     if (phone != nullptr)
-        result.Phone = PhoneNumber(*phone);
+        result.Phone = PhoneNumber(phone->Text());
     if (fax != nullptr)
-        result.Fax = PhoneNumber(*fax);
+        result.Fax = PhoneNumber(fax->Text());
     use(phone);
     use(fax);
 

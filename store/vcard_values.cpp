@@ -2,6 +2,7 @@
 
 #include "platform/text_encoding.h"
 #include "store/ascii_utf8.h"
+#include "store/lines.h"
 
 #include <array>
 #include <cstdint>
@@ -260,6 +261,12 @@ std::vector<std::string> SplitComponents(std::string_view text, bool backslashEs
     }
     components.back().append(text, start, std::string_view::npos);
     return components;
+}
+
+std::string PhoneNumber(std::string_view value) {
+    if (StartsWithAsciiNoCase(value, "tel:"))
+        value.remove_prefix(4);
+    return OneLine(value);
 }
 
 } // namespace store::internal

@@ -56,4 +56,7 @@ std::string TextOf(std::string escaped, bool backslashEscapes);
 // (2.1 escapes only the ";"). Always at least one.
 std::vector<std::string> SplitComponents(std::string_view text, bool backslashEscapes);
 
+// A TEL value as a number on one line: a "tel:" URI gives its number without "tel:".
+std::string PhoneNumber(std::string_view value);
+
 } // namespace store::internal
