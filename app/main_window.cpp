@@ -50,6 +50,9 @@ template <class Window, class Prepare> void RunModalWindow(QWidget& mainWindow, 
 
 MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
+    for (std::string_view scheme : appearance::kSchemeNames)
+        ui->ComboBox1->addItem(
+            QString::fromLatin1(scheme.data(), static_cast<qsizetype>(scheme.size())));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(257, 497);
     QPalette palette = this->palette();

@@ -1,7 +1,5 @@
 #include "store/internal.h"
 
-#include "platform/text_encoding.h"
-
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -64,33 +62,6 @@ void RememberContactsDir() {
     enteredThrough = &platform::fileSystem();
     enteredGeneration = platform::fileSystemGeneration();
     enteredDir = ContactsDir;
-}
-
-std::string CharacterAt(std::string_view text, std::size_t offset) {
-    if (offset >= text.size())
-        return "\xEF\xBF\xBD";
-    auto c = static_cast<unsigned char>(text[offset]);
-    std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    std::string character(text.substr(offset, length));
-    return platform::IsValidUtf8(character) && character.size() == length ? character
-                                                                          : "\xEF\xBF\xBD";
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string FileMessage(const std::string& what, const std::string& nativePath,

@@ -5,26 +5,25 @@
 
 #include "platform/text_encoding.h"
 #include "store/card_stream.h"
+#include "store/fields.h"
 #include "store/internal.h"
 #include "store/name_set.h"
 #include "store/staging.h"
 #include "store/vcard.h"
+#include "store/vcard_values.h"
 
 namespace store {
 
 namespace {
 
+using internal::IsUtf8Continuation;
+using internal::kUtf8Mark;
 using internal::LowerAscii;
+using internal::OneLine;
 
 // Longest person part of a card's file name, in bytes: FAT holds 255 UTF-16 units a name,
 // and ".vcf" and a " 99" for people of the same name must still fit.
 constexpr std::size_t kLongestCardName = 200;
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return internal::StartsWithAsciiNoCase(text, prefix);
-}
 
 // The names of the contacts folder as one read of it found them, to tell which card names
 // are surely free without asking the file system name by name (each question scans the
@@ -81,7 +80,7 @@ private:
                 continue;
             }
             key += '\x80';
-            while (i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            while (i < name.size() && IsUtf8Continuation(static_cast<unsigned char>(name[i])))
                 ++i;
         }
         return key;
@@ -100,12 +99,6 @@ std::string NextFreeName(const std::string& fileName) {
         if (!CardFileExists(name))
             return name;
     }
-}
-
-std::string FoldAscii(std::string text) {
-    for (char& c : text)
-        c = LowerAscii(c);
-    return text;
 }
 
 // ---- The card of one person --------------------------------------------------------------
@@ -142,15 +135,6 @@ std::string EscapeText(std::string_view text) {
     return out;
 }
 
-// A value that needs no escaping but must stay on one line (numbers, addresses, dates).
-std::string OneLine(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        out += (c == '\r' || c == '\n') ? ' ' : c;
-    return out;
-}
-
 // ";type=home,voice" from a property's TYPE parameters; the given default when it has none.
 std::string TypeParameter(const VCardProperty& property, std::string_view fallback) {
     std::string types;
@@ -182,13 +166,6 @@ std::string TypeParameter(const VCardProperty& property, std::string_view fallba
     return types.empty() ? std::string() : ";type=" + types;
 }
 
-std::string TelephoneNumber(const VCardProperty& property) {
-    std::string value = property.value;
-    if (StartsWithNoCase(value, "tel:"))
-        value.erase(0, 4);
-    return OneLine(value);
-}
-
 std::string JoinComponents(const std::vector<std::string>& components) {
     std::string out;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -206,7 +183,7 @@ std::string ExtraLine(const VCardProperty& property) {
     // Written with their types, so that none begins like one of the writer's own lines
     // ("tel;home:", "email;pref;internet:", ...): the reader finds each field by its prefix.
     if (name == "TEL")
-        return "tel" + TypeParameter(property, "voice") + ":" + TelephoneNumber(property);
+        return "tel" + TypeParameter(property, "voice") + ":" + internal::PhoneNumber(property.value);
     if (name == "EMAIL")
         return "email" + TypeParameter(property, "internet") + ":" + OneLine(property.value);
     if (name == "ADR") {
@@ -316,7 +293,7 @@ std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extra
     bytes.reserve(size);
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         bytes += lines[i];
-        if (lines[i] == "note:") // the writer's note line, empty while the note was out
+        if (lines[i] == card_line::kNote) // the writer's note line, empty while the note was out
             AppendEncodedNote(fields.Note, bytes);
         bytes += "\r\n";
     }
@@ -359,7 +336,7 @@ std::optional<CardOfPerson> WritersOwnCard(const std::string& text) {
 
 std::string UniqueName(const std::string& person, internal::NameSet& taken) {
     std::string name = person + ".vcf";
-    for (int n = 2; !taken.Insert(FoldAscii(name)); ++n)
+    for (int n = 2; !taken.Insert(LowerAscii(name)); ++n)
         name = person + " " + std::to_string(n) + ".vcf";
     return name;
 }
@@ -529,7 +506,7 @@ std::string SafeCardName(const std::string& name) {
                     : static_cast<char>(c);
     if (safe.size() > kLongestCardName) {
         std::size_t cut = kLongestCardName;
-        while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80)
+        while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(safe[cut])))
             --cut;
         safe.resize(cut);
     }
@@ -564,7 +541,7 @@ std::vector<std::string> ImportFiles(const std::vector<std::string>& paths,
                 fs.KindOf(folder + std::string(name)) == platform::PathKind::File)
                 found.push_back(folder + std::string(name));
         std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-            return FoldAscii(a) < FoldAscii(b);
+            return LowerAscii(a) < LowerAscii(b);
         });
         files.insert(files.end(), found.begin(), found.end());
     }

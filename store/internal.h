@@ -2,6 +2,8 @@
 // Helpers shared by the store's source files.
 
 #include "platform/filesystem.h"
+#include "store/ascii_utf8.h"
+#include "store/lines.h"
 #include "store/store.h"
 
 #include <optional>
@@ -27,16 +29,6 @@ class EncodingRefusal : public StoreError {
 public:
     using StoreError::StoreError;
 };
-
-// The whole UTF-8 character that starts at offset, as messages show it; U+FFFD where there
-// is none.
-std::string CharacterAt(std::string_view text, std::size_t offset);
-
-// ASCII letters in lower case; every other byte as it is.
-char LowerAscii(char c);
-// Equal but for the letter case of ASCII letters.
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
-bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix);
 
 // "<what> "<path>". <detail>", the form of every file error of the program.
 std::string FileMessage(const std::string& what, const std::string& nativePath,
@@ -66,9 +58,6 @@ void ReplaceWithText(const std::string& target, const char* data, std::size_t si
 // meanwhile where the system can tell.
 bool WriteNewFile(const std::string& target, const char* data, std::size_t size,
                   const std::string& stagingFolder = std::string());
-
-// The first CR or LF at or after p, or end.
-const char* FindLineBreak(const char* p, const char* end);
 
 // True when every one of the seven lines that carry this program's fields begins a line of
 // the text (letter case aside): the lines that ParseCardLines looks up.

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "appearance/appearance.h"
+#include "store/fields.h"
 #include "store/store.h"
 #include "ui_TForm2.h"
 #include "windowkit/alerts.h"
+#include "windowkit/layout_object.h"
 #include "windowkit/modal.h"
 #include "windowkit/text.h"
 
@@ -42,6 +44,17 @@ std::string NoteText(const QPlainTextEdit& memo) {
     note.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     note.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return ToText(note);
+}
+
+// The fields as the window's entries and note hold them.
+store::ContactCard EnteredCard(const QWidget& window) {
+    store::ContactCard card;
+    for (const store::Field& field : store::kFields)
+        card.*field.member =
+            store::IsNoteField(field)
+                ? NoteText(windowkit::LayoutObject<QPlainTextEdit>(window, field.addContactObject))
+                : ToText(windowkit::LayoutObject<QLineEdit>(window, field.addContactObject).text());
+    return card;
 }
 
 } // namespace
@@ -91,18 +104,7 @@ void AddContactWindow::AddContact() {
         return;
     }
 
-    store::ContactCard card;
-    card.FirstName = ToText(ui->Edit1->text());
-    card.LastName = ToText(ui->Edit7->text());
-    card.Address = ToText(ui->Edit5->text());
-    card.City = ToText(ui->Edit8->text());
-    card.ProvinceState = ToText(ui->Edit9->text());
-    card.Country = ToText(ui->Edit10->text());
-    card.Phone = ToText(ui->Edit3->text());
-    card.Fax = ToText(ui->Edit4->text());
-    card.Email = ToText(ui->Edit2->text());
-    card.Website = ToText(ui->Edit6->text());
-    card.Note = NoteText(*ui->Memo1);
+    const store::ContactCard card = EnteredCard(*this);
 
     // Text the card encoding can't hold is refused here, before any question or write, and the
     // window stays open for the user to change it.

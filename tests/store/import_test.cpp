@@ -249,6 +249,30 @@ TEST_F(Import, CarriesWhatTheIpodShowsAndCountsTheRest) {
     EXPECT_EQ(shown.City, "Hometown 222");
 }
 
+// Line breaks in values that go on one line read as the window shows the fields: the value's
+// lines joined by ", ", empty ones dropped.
+TEST_F(Import, LineBreaksInOneLineValuesAreJoinedAsTheFieldsShowThem) {
+    const std::string book =
+        Source("breaks.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Ray;Zoe;;;",
+                                   "TEL;TYPE=HOME:111\\n112", "TEL;TYPE=CELL:222\\n\\n223",
+                                   "EMAIL;TYPE=PREF:p@example.com",
+                                   "EMAIL;TYPE=WORK:w@example.com\\nwork",
+                                   "URL:https://one.example",
+                                   "URL;TYPE=WORK:https://two.example\\nsecond",
+                                   "BDAY:1980-02-03\\n", "END:VCARD"}));
+    const store::ImportPlan plan = store::PlanImport({book});
+    ASSERT_EQ(plan.people, 1u);
+    ASSERT_TRUE(store::RunImport(plan, store::ExistingCards::Skip).Complete());
+
+    const std::string bytes = ReadBytes(contacts / "Zoe Ray.vcf");
+    for (const char* line : {"\r\ntel;home:111, 112\r\n", "\r\ntel;type=cell:222, 223\r\n",
+                             "\r\nemail;type=work:w@example.com, work\r\n",
+                             "\r\nurl;type=work:https://two.example, second\r\n",
+                             "\r\nbday:1980-02-03\r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line << " in " << bytes;
+    EXPECT_EQ(store::ReadCardFile("Zoe Ray.vcf").Phone, "111, 112");
+}
+
 TEST_F(Import, TextTheCardEncodingCantHoldLeavesThatCardOut) {
     const std::string book = Source(
         "pl.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Łukasz;Anna;;;", "END:VCARD",
