@@ -33,7 +33,8 @@ std::vector<std::string> SearchedDriveRoots() {
     for (int drive = 2; drive < 26; ++drive) { // A: and B: are floppy letters: never asked
         const std::string root{static_cast<char>('A' + drive), ':', '\\'};
         const UINT type = GetDriveTypeA(root.c_str());
-        if (type == DRIVE_NO_ROOT_DIR || (type == DRIVE_CDROM && drive != current))
+        if (type == DRIVE_NO_ROOT_DIR ||
+            (type == DRIVE_CDROM && (drive != current || !roots.empty())))
             continue;
         // A drive that can't be read now (an empty card reader) is no candidate.
         if (type != DRIVE_CDROM && GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES)

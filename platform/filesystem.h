@@ -105,11 +105,12 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // The roots of the mounted volumes an iPod may be, in the order they are searched, each
-    // ending in a separator. Windows: the drive letters C to Z that can be read now, where a
-    // CD-ROM drive counts only when it holds the current directory (anything else would
-    // spin it up); elsewhere: the mount table read once, the root file system first, then
-    // the volumes under the removable-media folders, then the rest, each in path order.
+    // The roots of the mounted volumes an iPod may be on, in the order they are searched,
+    // each ending in a separator. Windows: the drive letters C to Z that can be read now,
+    // where a CD-ROM drive counts only when it holds the current directory and no lower
+    // letter counts (anything else would spin it up); elsewhere: the mount table read once,
+    // the root file system first, then the volumes under the removable-media folders, then
+    // the rest, each in path order.
     virtual std::vector<std::string> VolumeRoots() = 0;
 
     // True when the path names an existing folder; false also when it can't be read.
