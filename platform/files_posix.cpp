@@ -3,6 +3,7 @@
 #include "platform/volumes_posix.h"
 #include "platform/filesystem.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -583,6 +584,10 @@ FileSystem& SystemFileSystem() {
 
 bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..")
+        return false;
+    // A name that a drive-letter system would take for a drive ("C:x") is refused too, so
+    // that one rule holds on every system.
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return false;
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }

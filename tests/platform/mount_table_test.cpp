@@ -1,4 +1,4 @@
-#include "platform/drive_table.h"
+#include "platform/mount_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,6 @@
 
 namespace {
 
-using platform::DriveTable;
-using platform::kDriveCdrom;
-using platform::kDriveFixed;
-using platform::kDriveRemote;
-using platform::kDriveRemovable;
 using platform::ParseMountInfo;
 
 const char* const kMountInfo =
@@ -33,58 +28,27 @@ const char* const kMountInfo =
     "50 40 0:65 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
     "51 27 0:66 / /media rw - tmpfs tmpfs rw\n";
 
-TEST(DriveTable, LettersFollowTheMountTable) {
-    DriveTable table;
-    table.Update(ParseMountInfo(kMountInfo));
-    struct Expected {
-        char letter;
-        const char* mountPoint;
-        int type;
-    };
-    const Expected expected[] = {
-        {'C', "/", kDriveFixed},
-        {'D', "/media/IPOD", kDriveRemovable},
-        {'E', "/media/cdrom", kDriveCdrom},
-        {'F', "/media/user/My Disk", kDriveRemovable},
-        {'G', "/mnt/dvd", kDriveCdrom},
-        {'H', "/run/media/user/STICK", kDriveRemovable},
-        {'I', "/boot/efi", kDriveFixed},
-        {'J', "/home", kDriveFixed},
-        {'K', "/srv/share", kDriveRemote},
-    };
-    for (const auto& e : expected) {
-        const DriveTable::Drive* drive = table.Find(e.letter - 'A');
-        ASSERT_NE(drive, nullptr) << e.letter;
-        EXPECT_EQ(drive->mountPoint, e.mountPoint) << e.letter;
-        EXPECT_EQ(drive->driveType, e.type) << e.letter;
-        EXPECT_TRUE(drive->mounted);
-    }
-    for (char letter : {'A', 'B', 'L', 'Z'})
-        EXPECT_EQ(table.Find(letter - 'A'), nullptr) << letter;
-    EXPECT_EQ(table.DriveOf("/media/IPOD/Contacts"), 'D' - 'A');
-    EXPECT_EQ(table.DriveOf("/media/IPODX"), 'C' - 'A');
-    EXPECT_EQ(table.DriveOf("/proc/self"), 'C' - 'A');
+// The root file system, then the removable-media folders, then the rest, each in path order;
+// pseudo file systems, system-internal folders and optical discs left out.
+TEST(MountTable, VolumesInTheOrderTheyAreSearched) {
+    EXPECT_EQ(platform::StorageVolumeOrder(ParseMountInfo(kMountInfo)),
+              (std::vector<std::string>{"/", "/media/IPOD/", "/media/user/My Disk/",
+                                        "/run/media/user/STICK/", "/boot/efi/", "/home/",
+                                        "/srv/share/"}));
 }
 
-TEST(DriveTable, LettersStayWithTheirVolumes) {
-    DriveTable table;
-    table.Update(ParseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                                "2 1 0:9 / /media/IPOD rw - fuse.fusefat fusefat rw\n"));
-    ASSERT_NE(table.Find(3), nullptr);
-    // A stick that sorts first arrives, the iPod goes and comes back.
-    table.Update(ParseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                                "3 1 8:17 / /media/ASTICK rw - vfat /dev/sdb1 rw\n"));
-    EXPECT_EQ(table.Find(3)->mountPoint, "/media/IPOD");
-    EXPECT_FALSE(table.Find(3)->mounted);
-    EXPECT_EQ(table.Find(4)->mountPoint, "/media/ASTICK");
-    table.Update(ParseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                                "3 1 8:17 / /media/ASTICK rw - vfat /dev/sdb1 rw\n"
-                                "4 1 0:9 / /media/IPOD rw - fuse.fusefat fusefat rw\n"));
-    EXPECT_TRUE(table.Find(3)->mounted);
-    EXPECT_EQ(table.Find(3)->mountPoint, "/media/IPOD");
+// A later mount on the same folder hides the earlier one; the table is read as it is now.
+TEST(MountTable, TheTopMountOfAFolderCountsOnce) {
+    EXPECT_EQ(platform::StorageVolumeOrder(
+                  ParseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                 "2 1 0:9 / /media/IPOD rw - fuse.fusefat fusefat rw\n"
+                                 "3 1 8:17 / /media/ASTICK rw - vfat /dev/sdb1 rw\n"
+                                 "4 2 8:18 / /media/IPOD rw - vfat /dev/sdc1 rw\n")),
+              (std::vector<std::string>{"/", "/media/ASTICK/", "/media/IPOD/"}));
+    EXPECT_EQ(platform::StorageVolumeOrder({}), std::vector<std::string>{"/"});
 }
 
-TEST(DriveTable, MalformedLinesAreSkipped) {
+TEST(MountTable, MalformedLinesAreSkipped) {
     auto mounts = ParseMountInfo("garbage\n\n1 0 8:1 / / rw - ext4 /dev/sda1 rw\n1 2 3\n");
     ASSERT_EQ(mounts.size(), 1u);
     EXPECT_EQ(mounts[0].mountPoint, "/");
@@ -92,7 +56,7 @@ TEST(DriveTable, MalformedLinesAreSkipped) {
 }
 
 // The device number ties a mount to a file's st_dev; the type tells how names compare.
-TEST(DriveTable, MountsTellTheirDeviceAndWhetherLetterCaseCounts) {
+TEST(MountTable, MountsTellTheirDeviceAndWhetherLetterCaseCounts) {
     const auto mounts = ParseMountInfo(kMountInfo);
     struct Expected {
         const char* mountPoint;
