@@ -121,7 +121,7 @@ namespace {
 std::string CardPathToWrite(const ContactsFolder& folder, const std::string& fileName) {
     if (!IsCardFileName(fileName))
         internal::ThrowFileError(
-            "Cannot create file", folder.Files().NativePath(fileName),
+            "Cannot create file", folder.Files().NativePath(folder.PathOf(fileName)),
             "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
     return folder.PathOf(fileName);
 }

@@ -13,7 +13,7 @@ namespace internal {
 std::string CardPath(const ContactsFolder& folder, const std::string& fileName,
                      const std::string& what) {
     if (!platform::IsPlainFileName(fileName))
-        ThrowFileError(what, folder.Files().NativePath(fileName),
+        ThrowFileError(what, folder.Files().NativePath(folder.PathOf(fileName)),
                        "It is not a file of the contacts folder.");
     return folder.PathOf(fileName);
 }

@@ -6,6 +6,8 @@
 #include "store/store.h"
 #include "support.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,7 +50,7 @@ struct Unmount {
     }
 };
 
-class Fat32Volume : public ::testing::Test {
+class Fat32Volume : public testsupport::StoreTest {
 protected:
     static void SetUpTestSuite() {
         try {
@@ -104,23 +106,24 @@ protected:
 };
 
 TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
-    // Discovery through the system's drive letters; the folder is spelt IPOD_CONTROL.
+    // Discovery through the system's mount table; the folder is spelt IPOD_CONTROL.
     ASSERT_TRUE(fs::is_directory(kMountPoint / "IPOD_CONTROL"));
-    ASSERT_EQ(store::DiscoverIpod([] {
-                  ADD_FAILURE() << "the iPod was not found";
-                  return store::NoIpodChoice::Exit;
-              }),
-              store::DiscoveryOutcome::Found);
-    ASSERT_EQ(store::ContactsDir.size(), 12u) << store::ContactsDir;
-    EXPECT_EQ(store::ContactsDir.substr(1), ":\\Contacts\\");
-    auto& system = platform::fileSystem();
-    EXPECT_EQ(system.NativePath(store::ContactsDir), "/media/IPOD/Contacts/");
-    EXPECT_EQ(system.DriveType(store::ContactsDir.substr(0, 3)), platform::testing::kDriveRemovable);
+    auto& system = platform::SystemFileSystem();
+    const std::vector<std::string> roots = system.VolumeRoots();
+    EXPECT_NE(std::find(roots.begin(), roots.end(), "/media/IPOD/"), roots.end());
+    const std::optional<store::ContactsFolder> found = store::DiscoverIpod(system, [] {
+        ADD_FAILURE() << "the iPod was not found";
+        return store::NoIpodChoice::Exit;
+    });
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->Path(), "/media/IPOD/Contacts/");
+    UseFolder(system, found->Root());
 
+    const fs::path current = fs::current_path();
     const std::vector<std::string> samples = {"Adam Brown", "Jane Doe", "Lucie Tremblay",
                                               "Zed Brown"};
     EXPECT_EQ(store::ListCardNames(Folder()), samples);
-    EXPECT_EQ(fs::current_path(), kMountPoint / "Contacts");
+    EXPECT_EQ(fs::current_path(), current);
 
     // Write, replace and read back.
     store::ContactCard card{"Marie",
@@ -221,7 +224,7 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
         std::ofstream out(bookPath, std::ios::binary);
         out << book;
     }
-    store::ContactsDir = (mountPoint / "Contacts").string() + "/";
+    UseFolder(platform::SystemFileSystem(), mountPoint.string());
     const store::ImportPlan plan = store::PlanImport(Folder(), {bookPath.string()});
     ASSERT_EQ(plan.people, 40u);
     const std::vector<store::PlannedCard> cards = store::PlannedCards(Folder(), plan.files);
@@ -240,10 +243,9 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
     for (std::size_t i = 0; i < summary.imported; ++i)
         EXPECT_EQ(ReadBytes(mountPoint / "Contacts" / cards[i].fileName), cards[i].bytes)
             << cards[i].fileName;
-    store::ContactsDir.clear();
 }
 
-// An import onto the iPod that discovery found through the drive letters: its new cards go
+// An import onto the iPod that discovery found in the mount table: its new cards go
 // through a staging folder at the iPod's root, which is gone when the import ends. A staging
 // folder that a killed import left (a partial card in it) goes with the next import; one that
 // another running process holds stays until that process ends.
@@ -261,8 +263,11 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
         ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint)));
         mounted = false;
     }
-    ASSERT_EQ(store::DiscoverIpod(nullptr), store::DiscoveryOutcome::Found);
-    ASSERT_EQ(platform::fileSystem().NativePath(store::ContactsDir), "/media/STAGE/Contacts/");
+    const std::optional<store::ContactsFolder> found =
+        store::DiscoverIpod(platform::SystemFileSystem(), nullptr);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->Path(), "/media/STAGE/Contacts/");
+    UseFolder(platform::SystemFileSystem(), found->Root());
 
     // What a killed import leaves: its folder with a partial card, unlocked.
     const fs::path killed = mountPoint / "~kinfolio0badf00d.tmp";
@@ -295,7 +300,7 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
     if (holder.pid == 0) {
         ::close(holder.toChild[1]);
         std::error_code ec;
-        auto lock = platform::fileSystem().OpenLocked((held / "~kinfolio.lock").string(), ec);
+        auto lock = platform::SystemFileSystem().OpenLocked((held / "~kinfolio.lock").string(), ec);
         const char ready = lock ? 'y' : 'n';
         (void)!::write(holder.fromChild[1], &ready, 1);
         char done;
@@ -331,8 +336,6 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
     holder.Release();
     store::RemoveImportLeftovers(Folder());
     EXPECT_FALSE(fs::exists(held));
-    store::ContactsDir.clear();
-    store::internal::ForgetContactsDir();
 }
 
 } // namespace
