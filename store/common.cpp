@@ -61,7 +61,9 @@ void ThrowFileError(const std::string& what, const std::string& nativePath,
 }
 
 std::string TemporaryName() {
-    static std::mt19937 random{std::random_device{}()};
+    // Drawn afresh each time: a generator kept between calls would be state shared by every
+    // caller.
+    std::random_device random;
     char name[32];
     std::snprintf(name, sizeof name, "~kinfolio%08x.tmp", static_cast<unsigned>(random()));
     return name;
