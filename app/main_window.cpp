@@ -40,8 +40,9 @@ public:
 
 // Creates a window owned by no other, runs it modally and destroys it, whatever happens; the
 // keyboard then comes back to the main window.
-template <class Window, class Prepare> void RunModalWindow(QWidget& mainWindow, Prepare&& prepare) {
-    Window window(nullptr);
+template <class Window, class Prepare, class... Arguments>
+void RunModalWindow(QWidget& mainWindow, Prepare&& prepare, Arguments&&... arguments) {
+    Window window(std::forward<Arguments>(arguments)..., nullptr);
     prepare(window);
     windowkit::RunModal(window, &mainWindow);
 }
@@ -79,7 +80,8 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
     ConnectHandlers();
     // Import and back-up: the list's context menu and drops on the window.
     new ImportActions(
-        *this, *ui->ListBox1, [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; });
+        *this, *ui->ListBox1, [this]() -> const store::ContactsFolder& { return ContactsFolder(); },
+        [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; });
 
     // The current scheme: the combo box's selection (without its change handler) and the
     // scheme's pictures.
@@ -92,6 +94,16 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::UseContactsFolder(store::ContactsFolder folder) {
+    folder_.emplace(std::move(folder));
+}
+
+const store::ContactsFolder& MainWindow::ContactsFolder() const {
+    if (!folder_)
+        throw store::StoreError("No contacts folder has been found yet.", std::string());
+    return *folder_;
+}
 
 void MainWindow::ConnectHandlers() {
     const auto guarded = [this](void (MainWindow::*handler)()) {
@@ -161,7 +173,7 @@ void MainWindow::schemeChanged() {
 }
 
 void MainWindow::addClicked() {
-    RunModalWindow<AddContactWindow>(*this, [](AddContactWindow&) {});
+    RunModalWindow<AddContactWindow>(*this, [](AddContactWindow&) {}, ContactsFolder());
     ListRefresh();
 }
 
@@ -170,11 +182,11 @@ void MainWindow::exitClicked() {
 }
 
 void MainWindow::ListRefresh() {
-    // The store makes the contacts folder current again, whatever moved it away. All entries
-    // go in with one insertion: one by one, the list lays itself out again for each.
+    // The folder is read afresh. All entries go in with one insertion: one by one, the list
+    // lays itself out again for each.
     QStringList entries;
     std::unordered_map<int, std::string> unusual;
-    store::VisitCards([&entries, &unusual](std::string_view name, std::string_view file) {
+    store::VisitCards(ContactsFolder(), [&entries, &unusual](std::string_view name, std::string_view file) {
         const bool usual = file.size() == name.size() + 4 && file.substr(0, name.size()) == name &&
                            file.substr(name.size()) == ".vcf";
         if (!usual)
@@ -208,7 +220,7 @@ void MainWindow::removeClicked() {
         // The file listed for the entry selected now; a failure shows at the refill, which
         // lists the card again.
         if (!ui->ListBox1->selectedItems().isEmpty())
-            store::DeleteCardFile(SelectedCard());
+            store::DeleteCardFile(ContactsFolder(), SelectedCard());
     }
     ListRefresh();
 }
@@ -219,7 +231,7 @@ void MainWindow::listDoubleClicked() {
         alerts::Abort();
     const store::ListedCard listed = SelectedCard();
     // Read first: a card that can't be read opens no window and leaves the list as it is.
-    const store::ContactCard card = store::ReadCardFile(listed.fileName);
+    const store::ContactCard card = store::ReadCardFile(ContactsFolder(), listed.fileName);
     RunModalWindow<ViewContactWindow>(
         *this, [&card](ViewContactWindow& window) { window.ShowCard(card); });
     ListRefresh();
@@ -230,13 +242,12 @@ void MainWindow::exportClicked() {
         alerts::Abort();
     const store::ListedCard listed = SelectedCard();
     // Opened before the dialog: a card that can't be opened shows no dialog at all.
-    auto card = std::make_unique<store::CardExport>(listed.fileName);
+    auto card = std::make_unique<store::CardExport>(ContactsFolder(), listed.fileName);
 
-    store::EnterDriveCRoot();
     std::optional<std::string> destination;
     {
         // The name offered is the one the list shows, with the usual extension.
-        ExportSaveDialog dialog(this, FromText(store::DriveCRootPath()),
+        ExportSaveDialog dialog(this, FromText(ContactsFolder().Files().SystemRoot()),
                                 FromText(listed.name + ".vcf"));
         destination = alerts::RunFileDialog(dialog);
     }

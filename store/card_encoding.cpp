@@ -9,50 +9,7 @@
 
 namespace store {
 
-namespace {
-
-// Empty while the system's encoding is used.
-std::string chosenEncoding;
-
-// Every byte a card's own text uses: the prefixes, the separators and line ends.
-const std::string& AsciiOfCards() {
-    static const std::string ascii = [] {
-        std::string text = "\r\n";
-        for (char c = 0x20; c < 0x7F; ++c)
-            text += c;
-        return text;
-    }();
-    return ascii;
-}
-
-} // namespace
-
-std::string CardEncoding() {
-    return chosenEncoding.empty() ? platform::SystemCardEncoding() : chosenEncoding;
-}
-
-void SetCardEncoding(const std::string& encoding) {
-    if (encoding.empty()) {
-        chosenEncoding.clear();
-        return;
-    }
-    if (!platform::IsKnownEncoding(encoding))
-        throw StoreError("The card encoding \"" + encoding +
-                             "\" is not an encoding that this system can convert text to.",
-                         std::string());
-    std::string encoded;
-    std::size_t failedAt = 0;
-    if (!platform::EncodeText(AsciiOfCards(), encoding, encoded, failedAt) ||
-        encoded != AsciiOfCards())
-        throw StoreError("The card encoding \"" + encoding +
-                             "\" can't be used: the iPod reads cards as 8-bit text, in which "
-                             "letters A to Z are single bytes.",
-                         std::string());
-    chosenEncoding = encoding;
-}
-
-std::vector<std::string> EncodeCardLines(const ContactCard& card) {
-    const std::string encoding = CardEncoding();
+std::vector<std::string> EncodeCardLines(const ContactCard& card, const std::string& encoding) {
     ContactCard encoded;
     for (const Field& field : kFields) {
         const std::string& text = card.*field.member;
@@ -116,10 +73,9 @@ bool HasWritersLines(std::string_view text) {
     return found == kAll;
 }
 
-ContactCard DecodedFields(ContactCard card, std::string_view text) {
+ContactCard DecodedFields(ContactCard card, std::string_view text, const std::string& encoding) {
     if (platform::IsValidUtf8(text))
         return card;
-    const std::string encoding = CardEncoding();
     for (const Field& field : kFields) {
         std::string& value = card.*field.member;
         value = platform::DecodeText(value, encoding);
@@ -127,11 +83,11 @@ ContactCard DecodedFields(ContactCard card, std::string_view text) {
     return card;
 }
 
-ContactCard ReadOtherWritersCard(std::string_view text) {
+ContactCard ReadOtherWritersCard(std::string_view text, const std::string& encoding) {
     if (text.empty())
         throw StoreError("It is not a contact card that Kinfolio can read: it is empty.",
                          std::string());
-    std::optional<ContactCard> card = ReadContactCard(text, CardEncoding());
+    std::optional<ContactCard> card = ReadContactCard(text, encoding);
     if (!card)
         throw StoreError("It is not a contact card that Kinfolio can read: it holds no vCard.",
                          std::string());

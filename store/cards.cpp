@@ -116,18 +116,12 @@ std::string CardFileName(const ContactCard& card) {
     return card.FirstName + " " + card.LastName + ".vcf";
 }
 
-bool CardFileExists(const std::string& fileName) {
-    if (!IsCardFileName(fileName))
-        return false;
-    try {
-        internal::EnterContactsDir();
-    } catch (const StoreError&) {
-        return false;
-    }
-    return platform::fileSystem().FileExists(fileName);
+bool CardFileExists(const ContactsFolder& folder, const std::string& fileName) {
+    return IsCardFileName(fileName) && folder.Files().FileExists(folder.PathOf(fileName));
 }
 
-void WriteCardFile(const std::string& fileName, const std::vector<std::string>& lines) {
+void WriteCardFile(const ContactsFolder& folder, const std::string& fileName,
+                   const std::vector<std::string>& lines) {
     std::string text;
     std::size_t size = 0;
     for (const auto& line : lines)
@@ -137,56 +131,58 @@ void WriteCardFile(const std::string& fileName, const std::vector<std::string>& 
         text += line;
         text += "\r\n";
     }
-    internal::WriteCardBytes(fileName, text);
+    internal::WriteCardBytes(folder, fileName, text);
 }
 
 namespace {
 
-// Refuses a name that is no card file's, then makes the contacts folder current.
-void EnterContactsDirFor(const std::string& fileName) {
+// The card file's path; a name that is no card file's is refused.
+std::string CardPathToWrite(const ContactsFolder& folder, const std::string& fileName) {
     if (!IsCardFileName(fileName))
         internal::ThrowFileError(
-            "Cannot create file", platform::fileSystem().NativePath(fileName),
+            "Cannot create file", folder.Files().NativePath(folder.PathOf(fileName)),
             "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
-    internal::EnterContactsDir();
+    return folder.PathOf(fileName);
 }
 
 } // namespace
 
-void internal::WriteCardBytes(const std::string& fileName, const std::string& bytes, bool flush) {
-    EnterContactsDirFor(fileName);
-    internal::ReplaceWithText(fileName, bytes.data(), bytes.size(), flush);
+void internal::WriteCardBytes(const ContactsFolder& folder, const std::string& fileName,
+                              const std::string& bytes, bool flush) {
+    internal::ReplaceWithText(folder.Files(), CardPathToWrite(folder, fileName), bytes.data(),
+                              bytes.size(), flush);
 }
 
-bool internal::WriteNewCardBytes(const std::string& fileName, const std::string& bytes,
-                                 const std::string& stagingFolder) {
-    EnterContactsDirFor(fileName);
-    return internal::WriteNewFile(fileName, bytes.data(), bytes.size(), stagingFolder);
+bool internal::WriteNewCardBytes(const ContactsFolder& folder, const std::string& fileName,
+                                 const std::string& bytes, const std::string& stagingFolder) {
+    return internal::WriteNewFile(folder.Files(), CardPathToWrite(folder, fileName), bytes.data(),
+                                  bytes.size(), stagingFolder);
 }
 
-std::optional<ContactCard> internal::ReadWritersCard(std::string_view text) {
+std::optional<ContactCard> internal::ReadWritersCard(std::string_view text,
+                                                    const std::string& encoding) {
     if (!internal::HasWritersLines(text))
         return std::nullopt;
     try {
-        return internal::DecodedFields(ParseCardText(std::string(text)), text);
+        return internal::DecodedFields(ParseCardText(std::string(text)), text, encoding);
     } catch (const StoreError&) {
         return std::nullopt; // not as this program writes them after all
     }
 }
 
-ContactCard ReadCardFile(const std::string& fileName) {
-    platform::FileSystem& fs = platform::fileSystem();
-    internal::EnterContactsDirToOpen(fileName);
+ContactCard ReadCardFile(const ContactsFolder& folder, const std::string& fileName) {
+    platform::FileSystem& fs = folder.Files();
+    const std::string path = internal::CardPath(folder, fileName);
     std::string text;
     std::error_code ec;
-    if (!fs.ReadWholeFile(fileName, text, ec))
-        internal::ThrowFileError("Cannot open file", fs.NativePath(fileName), ec);
+    if (!fs.ReadWholeFile(path, text, ec))
+        internal::ThrowFileError("Cannot open file", fs.NativePath(path), ec);
     try {
-        if (std::optional<ContactCard> card = internal::ReadWritersCard(text))
+        if (std::optional<ContactCard> card = internal::ReadWritersCard(text, folder.CardEncoding()))
             return *card;
-        return internal::ReadOtherWritersCard(text);
+        return internal::ReadOtherWritersCard(text, folder.CardEncoding());
     } catch (const StoreError& error) {
-        internal::ThrowFileError("Cannot read file", fs.NativePath(fileName), error.what());
+        internal::ThrowFileError("Cannot read file", fs.NativePath(path), error.what());
     }
 }
 

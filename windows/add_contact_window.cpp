@@ -59,8 +59,8 @@ store::ContactCard EnteredCard(const QWidget& window) {
 
 } // namespace
 
-AddContactWindow::AddContactWindow(QWidget* owner)
-    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm2>()) {
+AddContactWindow::AddContactWindow(const store::ContactsFolder& folder, QWidget* owner)
+    : windowkit::ModalWindow(owner), folder_(folder), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, Qt::white);
     windowkit::FitLabelsToText(*this);
@@ -108,10 +108,10 @@ void AddContactWindow::AddContact() {
 
     // Text the card encoding can't hold is refused here, before any question or write, and the
     // window stays open for the user to change it.
-    const std::vector<std::string> lines = store::EncodeCardLines(card);
+    const std::vector<std::string> lines = store::EncodeCardLines(card, folder_.CardEncoding());
     const std::string fileName = store::CardFileName(card);
 
-    if (store::CardFileExists(fileName)) {
+    if (store::CardFileExists(folder_, fileName)) {
         const alerts::AlertAnswer answer =
             alerts::ShowAlert("Do you want to overwrite the following contact?\n\n" +
                                   card.FirstName + " " + card.LastName,
@@ -128,7 +128,7 @@ void AddContactWindow::AddContact() {
     }
 
     // A failure raises here, before the window closes, so every entry stays for a retry.
-    store::WriteCardFile(fileName, lines);
+    store::WriteCardFile(folder_, fileName, lines);
     windowkit::EndModal(*this, windowkit::ModalResult::Ok);
 }
 

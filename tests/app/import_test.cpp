@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     void menuOffersImportAndExportAll() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         auto* list = Find<QListWidget>(*window, "ListBox1");
@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void importFromMenuWritesOneCardPerPerson() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString one = ipod.outside("one.vcf");
@@ -132,14 +132,14 @@ private Q_SLOTS:
                  qPrintable(alerts_.last()));
         QCOMPARE(alerts::lastShown().alertCaption, std::string("Kinfolio - Import Contacts"));
         // The card reads back as the writer's own, with the further number after the eleven lines.
-        const store::ContactCard bob = store::ReadCardFile("Bob Smith.vcf");
+        const store::ContactCard bob = store::ReadCardFile(window->ContactsFolder(), "Bob Smith.vcf");
         QCOMPARE(bob.FirstName, std::string("Bob"));
         QCOMPARE(bob.LastName, std::string("Smith"));
     }
 
     void importCancelledInTheFileDialogDoesNothing() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         alerts::SetNextFileNames(std::nullopt);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         TempIpod ipod;
         const QByteArray kept = TempIpod::PlainCard("Jane Doe");
         ipod.AddCard("Jane Doe", kept);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("book.vcf");
@@ -194,7 +194,7 @@ private Q_SLOTS:
             QCOMPARE(jane, kept);
         } else {
             QVERIFY(jane != kept);
-            QCOMPARE(store::ReadCardFile("Jane Doe.vcf").Phone, std::string("555 0199"));
+            QCOMPARE(store::ReadCardFile(window->ContactsFolder(), "Jane Doe.vcf").Phone, std::string("555 0199"));
         }
         if (summaryStart.isEmpty()) {
             QCOMPARE(alerts_.size(), 1); // Cancel: no summary, nothing written
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void cancelInTheMiddleLeavesOnlyWholeCards() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("many.vcf");
@@ -253,7 +253,7 @@ private Q_SLOTS:
         for (const QString& name : ipod.cards()) {
             const QByteArray bytes = ipod.read(name);
             QVERIFY2(bytes.toLower().endsWith("end:vcard\r\n"), qPrintable(name));
-            QVERIFY(store::ReadCardFile(name.toStdString()).LastName == "Many");
+            QVERIFY(store::ReadCardFile(window->ContactsFolder(), name.toStdString()).LastName == "Many");
         }
         QCOMPARE(Entries(*window).size(), 5);
         QCOMPARE(alerts_.size(), 1);
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
     void summaryNamesTheCardsThatCouldNotBeRead() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("mixed.vcf");
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
     void dropOfFilesAndFoldersImportsThem() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString single = ipod.outside("single.vcf");
@@ -320,7 +320,7 @@ private Q_SLOTS:
     // iPod's root of the folder the new cards were staged in.
     void dropImportsWholeCardsOnlyAndLeavesNothingBehind() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("book.vcf");
@@ -357,7 +357,7 @@ private Q_SLOTS:
 
     void dropOfSomethingElseIsRefused() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         QMimeData data;
@@ -375,7 +375,7 @@ private Q_SLOTS:
         const QByteArray adam = TempIpod::PlainCard("Adam Brown");
         ipod.AddCard("Jane Doe", jane);
         ipod.AddCard("Adam Brown", adam);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString target = ipod.outside("all.vcf");
@@ -395,7 +395,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
         ipod.AddCard("Adam Brown");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString target = ipod.outside("all.vcf");
@@ -416,7 +416,7 @@ private Q_SLOTS:
     void exportAllCancelledWritesNothing() {
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         alerts::SetNextFileName(std::nullopt);
