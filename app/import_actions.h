@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "app/window_services.h"
+
 class QListWidget;
 class QMenu;
 class QProgressDialog;
@@ -18,9 +20,11 @@ class ImportActions : public QObject {
 
 public:
     // Takes drops on window and offers the menu on list. refresh fills the list again after an
-    // import or a back-up; hasCards tells whether the list shows any contact.
+    // import or a back-up; hasCards tells whether the list shows any contact. Questions go to
+    // prompter; progress, if given, is told of the progress window after each card written.
     ImportActions(QWidget& window, QListWidget& list, std::function<void()> refresh,
-                  std::function<bool()> hasCards);
+                  std::function<bool()> hasCards, alerts::Prompter& prompter,
+                  ImportProgressObserver progress);
 
     // The handlers, each entered through alerts::Guard: importClicked serves the menu's
     // "Import Contacts…" (ImportContacts), exportAllClicked "Export All Contacts…"
@@ -36,10 +40,6 @@ public:
     // The list's context menu (object name "ListMenu").
     QMenu& ContextMenu() const { return *menu_; }
 
-    // Told of the progress window after each card written; tests cancel through it.
-    static std::function<void(QProgressDialog& progress, std::size_t done, std::size_t total)>
-        ProgressSeen;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,5 +48,7 @@ private:
     QListWidget& list_;
     std::function<void()> refresh_;
     std::function<bool()> hasCards_;
+    alerts::Prompter& prompter_;
+    ImportProgressObserver progress_;
     QMenu* menu_;
 };

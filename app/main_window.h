@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/window_services.h"
 #include "store/store.h"
 
 namespace Ui {
@@ -18,8 +19,9 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Builds the window and shows the current scheme in it; the list stays empty.
-    explicit MainWindow(QWidget* owner = nullptr);
+    // Builds the window and shows the current scheme in it; the list stays empty. The window
+    // and those it opens ask of the outside world through services.
+    explicit MainWindow(const WindowServices& services, QWidget* owner = nullptr);
     ~MainWindow() override;
 
     // Fills the list with the contacts of the iPod, nothing selected.
@@ -62,6 +64,7 @@ private:
     // the selection: only a refill leaves the list without one, as in a Windows list box.
     void KeepSelection();
 
+    WindowServices services_;
     std::unique_ptr<Ui::TForm1> ui;
     bool listIsPlaceholder_ = false;
     // The card file of each row whose file name is not its shown text and ".vcf" (another

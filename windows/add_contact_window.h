@@ -8,12 +8,16 @@
 namespace Ui {
 class TForm2;
 }
+namespace alerts {
+class Prompter;
+}
 
 class AddContactWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    explicit AddContactWindow(QWidget* owner = nullptr);
+    // Its questions and errors go to prompter.
+    explicit AddContactWindow(alerts::Prompter& prompter, QWidget* owner = nullptr);
     ~AddContactWindow() override;
 
     // The handlers of the layout's buttons: addClicked serves Button3 ("&Add"), cancelClicked
@@ -36,5 +40,6 @@ private:
     void CutLongNote();
     void TextWasCut(int longest, const char* field);
 
+    alerts::Prompter& prompter_;
     std::unique_ptr<Ui::TForm2> ui;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// What every in-process test of the main window shares: a private settings folder, alerts
-// that never block (answers are queued, anything unexpected is counted), a recorded sound,
-// and the main window started with start-up hooks that never end the test process.
+// What every in-process test of the main window shares: a private settings folder, a prompter
+// that never blocks (answers are queued, anything unexpected is counted, sounds recorded), a
+// shell that records, and the main window started with start-up hooks that never end the test
+// process.
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include "appearance/appearance.h"
 #include "desktop/desktop.h"
 #include "tests/support/on_next_modal.h"
+#include "tests/support/quiet_prompter.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/widgets.h"
 #include "windowkit/alerts.h"
 
@@ -92,27 +95,39 @@ struct RecordingHooks {
     }
 };
 
-// Each test case starts as the program does: "Green" current, nothing found, nothing shown.
-inline void ResetProcessState() {
-    appearance::CurrentScheme = "Green";
-    alerts::ClearQueuedAnswers();
-    alerts::SetUnattended(true);
-    alerts::lastShown() = alerts::LastShown{};
-}
+// What one test case gives the windows: its settings folder, its prompter, its shell and
+// whoever watches an import's progress.
+struct TestCase {
+    PrivateSettings settings;
+    QuietPrompter prompter;
+    RecordingShell shell;
+    ImportProgressObserver importProgress;
 
-// A test case's start, from its init(): a private settings folder, kept until the case ends,
-// and the process as the program starts it.
-inline std::unique_ptr<PrivateSettings> BeginCase() {
-    auto settings = std::make_unique<PrivateSettings>();
-    ResetProcessState();
-    return settings;
+    // The services the windows get; the import's progress goes to importProgress as it is
+    // when the import runs.
+    WindowServices services() {
+        return WindowServices{
+            prompter, shell,
+            [this](QProgressDialog& progress, std::size_t done, std::size_t total) {
+                if (importProgress)
+                    importProgress(progress, done, total);
+            }};
+    }
+};
+
+// A test case's start, from its init(): its own settings folder, prompter and shell, kept until
+// the case ends, and the process as the program starts it ("Green" current).
+inline std::unique_ptr<TestCase> BeginCase() {
+    auto testCase = std::make_unique<TestCase>();
+    appearance::CurrentScheme = "Green";
+    return testCase;
 }
 
 // A test case's end, from its cleanup(): no action left waiting for a window that never
 // came, and no alert left unanswered.
-inline void EndCase() {
+inline void EndCase(TestCase& testCase) {
     QCOMPARE(CancelModalActions(), 0);
-    QCOMPARE(alerts::lastShown().unansweredCount, 0);
+    QCOMPARE(testCase.prompter.lastShown().unansweredCount, 0);
 }
 
 // The application's window of that class, shown or not; nullptr when there is none.
@@ -169,9 +184,9 @@ inline bool SamePicture(const QLabel& a, const QLabel& b) {
 
 // Starts up as the program does and shows the main window; nullptr when start-up ended (Exit
 // or an error).
-inline std::unique_ptr<MainWindow> StartMainWindow(RecordingHooks& hooks) {
+inline std::unique_ptr<MainWindow> StartMainWindow(TestCase& testCase, RecordingHooks& hooks) {
     std::unique_ptr<MainWindow> window;
-    alerts::Guard([&] { window = StartUp(hooks.hooks()); });
+    alerts::Guard(testCase.prompter, [&] { window = StartUp(testCase.services(), hooks.hooks()); });
     if (window) {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))

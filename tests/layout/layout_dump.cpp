@@ -16,6 +16,8 @@
 
 #include "app/main_window.h"
 #include "appearance/appearance.h"
+#include "windowkit/alerts.h"
+#include "windowkit/shell.h"
 #include "windows/about_window.h"
 #include "windows/add_contact_window.h"
 #include "windows/no_ipod_window.h"
@@ -48,25 +50,28 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     appearance::RegisterFonts();
 
+    // Nothing is asked and no link opened: the windows are only laid out.
+    alerts::Prompter prompter;
+    windowkit::DesktopShell shell;
     QString layout;
     {
-        MainWindow main;
+        MainWindow main(WindowServices{prompter, shell, {}});
         layout += Layout("MainWindow", main);
     }
     {
-        AddContactWindow add;
+        AddContactWindow add(prompter);
         layout += Layout("AddContactWindow", add);
     }
     {
-        ViewContactWindow view;
+        ViewContactWindow view(prompter);
         layout += Layout("ViewContactWindow", view);
     }
     {
-        NoIpodWindow noIpod;
+        NoIpodWindow noIpod(prompter);
         layout += Layout("NoIpodWindow", noIpod);
     }
     {
-        AboutWindow about;
+        AboutWindow about(prompter, shell);
         layout += Layout("AboutWindow", about);
     }
 

@@ -71,16 +71,18 @@ void VerifyAllKept(AddContactWindow& window, const QString& first, const QString
 class AddContactTest : public QObject {
     Q_OBJECT
 
+    QuietPrompter prompter_;
+
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() {
-        alerts::ClearQueuedAnswers();
-        alerts::lastShown() = {};
+        prompter_.ClearQueuedAnswers();
+        prompter_.lastShown() = {};
         appearance::CurrentScheme = "Green";
     }
     void cleanup() {
         // Every alert a test provoked was one it expected and answered.
-        QCOMPARE(alerts::lastShown().unansweredCount, 0);
+        QCOMPARE(prompter_.lastShown().unansweredCount, 0);
         store::SetCardEncoding(std::string());
     }
 
@@ -107,13 +109,13 @@ private Q_SLOTS:
     void hugePasteIsCutAndSaidAtOnce();
     void schemePicture_data() { AddSchemeRows(); }
     void schemePicture() {
-        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280});
+        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280}, prompter_);
     }
 };
 
 void AddContactTest::layout() {
-    AddContactWindow window;
-    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"));
+    AddContactWindow window(prompter_);
+    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"), prompter_);
     QCOMPARE(window.parent(), nullptr);
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
 
@@ -217,14 +219,14 @@ void AddContactTest::missingName() {
     QFETCH(QString, last);
     TempIpod ipod;
     ipod.Discover();
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     FillAll(window, first, last);
 
-    alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Ok);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 1);
     QCOMPARE(shown.alertText,
              std::string("\nFirst + Last Name are required to create a new contact."));
@@ -240,13 +242,13 @@ void AddContactTest::missingName() {
 void AddContactTest::blankFirstNamePasses() {
     TempIpod ipod;
     ipod.Discover();
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral(" "));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
     QVERIFY(!window.isVisible());
     QCOMPARE(ipod.entries(), QStringList{QStringLiteral("  Doe.vcf")});
     QVERIFY(ipod.read(QStringLiteral("  Doe.vcf")).contains("\r\nn:Doe; \r\nfn:Doe  \r\n"));
@@ -255,21 +257,21 @@ void AddContactTest::blankFirstNamePasses() {
 void AddContactTest::newContactWritesTheCard() {
     TempIpod ipod;
     ipod.Discover();
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().alertCount, 0);
-    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
     QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
     QCOMPARE(ipod.read(QStringLiteral("Jane Doe.vcf")), JaneDoeCard());
     QCOMPARE(JaneDoeCard().size(), 140);
 
     // Entries take any length: a long address is written whole.
-    AddContactWindow longEntry;
+    AddContactWindow longEntry(prompter_);
     longEntry.show();
     const QString address = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
     Entry(longEntry, "Edit1")->setText(QStringLiteral("Long"));
@@ -282,7 +284,7 @@ void AddContactTest::newContactWritesTheCard() {
                 .contains("\r\nadr;home:;;" + address.toLatin1() + ";;;;\r\n"));
 
     // Every entry lands in its own field of the card.
-    AddContactWindow full;
+    AddContactWindow full(prompter_);
     full.show();
     FillAll(full, QStringLiteral("John"), QStringLiteral("Roe"));
     QTest::mouseClick(Button(full, "Button3"), Qt::LeftButton);
@@ -319,16 +321,16 @@ void AddContactTest::replaceQuestion() {
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
 
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     Entry(window, "Edit5")->setFocus();
 
-    alerts::SetNextAnswer(answer);
+    prompter_.SetNextAnswer(answer);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 1);
     QCOMPARE(shown.alertText,
              std::string("Do you want to overwrite the following contact?\n\nJane Doe"));
@@ -354,19 +356,19 @@ void AddContactTest::noThenAskAgain() {
     TempIpod ipod;
     ipod.Discover();
     ipod.write(QStringLiteral("Jane Doe.vcf"), "old\r\n");
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
 
-    alerts::SetNextAnswer(alerts::AlertAnswer::No);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::No);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
     QVERIFY(window.isVisible());
-    QCOMPARE(alerts::lastShown().alertCount, 1);
+    QCOMPARE(prompter_.lastShown().alertCount, 1);
 
     // Pressing "&Add" again asks again; this time the answer is Yes.
-    alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Yes);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
-    QCOMPARE(alerts::lastShown().alertCount, 2);
+    QCOMPARE(prompter_.lastShown().alertCount, 2);
     QVERIFY(!window.isVisible());
     QVERIFY(ipod.read(QStringLiteral("Jane Doe.vcf")).contains("note:a note\r\n"));
 }
@@ -398,12 +400,12 @@ void AddContactTest::failuresKeepTheWindowOpen() {
         QVERIFY(QDir(ipod.contacts()).mkdir(inTheWay));
     const QStringList before = ipod.entries();
 
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     FillAll(window, first, last);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 0);
     QCOMPARE(shown.exceptionCount, 1);
     // The message names the card file.
@@ -460,7 +462,7 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
     store::SetCardEncoding(encoding.toStdString());
     TempIpod ipod;
     ipod.Discover();
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     Type(Entry(window, "Edit1"), first);
     Type(Entry(window, "Edit7"), last);
@@ -468,7 +470,7 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
     QCOMPARE(Entry(window, "Edit1")->text(), first);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
     // The file's name stays in the file system's own encoding; only the card's text changes.
     const QString fileName = first + " " + last + ".vcf";
@@ -514,7 +516,7 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
     ipod.Discover();
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     if (entry == "Memo1")
@@ -523,7 +525,7 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
         Entry(window, entry.toLatin1())->setText(text);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 0);
     QCOMPARE(shown.exceptionCount, 1);
     QCOMPARE(QString::fromStdString(shown.exceptionMessage), message);
@@ -540,9 +542,9 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
         Note(window)->setPlainText(corrected);
     else
         Entry(window, entry.toLatin1())->setText(corrected);
-    alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Yes);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
-    QCOMPARE(alerts::lastShown().exceptionCount, 1);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 1);
     QVERIFY(!window.isVisible());
     QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
     const store::ContactCard written = store::ReadCardFile("Jane Doe.vcf");
@@ -571,7 +573,7 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
     store::SetCardEncoding(encoding.toStdString());
     TempIpod ipod;
     ipod.Discover();
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -582,7 +584,7 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
     QCOMPARE(note->blockCount(), 2);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
     const QByteArray card = ipod.read(QStringLiteral("Jane Doe.vcf"));
     QVERIFY2(card.contains(noteLine), card.toPercentEncoding().constData());
@@ -591,7 +593,7 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
 void AddContactTest::enterPressesNothing() {
     TempIpod ipod;
     ipod.Discover();
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
@@ -612,13 +614,13 @@ void AddContactTest::enterPressesNothing() {
     }
     QCOMPARE(note->toPlainText(), QStringLiteral("one"));
     QVERIFY(ipod.entries().isEmpty());
-    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
 }
 
 void AddContactTest::ctrlEnterBreaksTheNoteLine() {
     TempIpod ipod;
     ipod.Discover();
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -643,7 +645,7 @@ void AddContactTest::cancelEscAndClose() {
     ipod.Discover();
     {
         // Esc is not Cancel.
-        AddContactWindow window;
+        AddContactWindow window(prompter_);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QTest::keyClick(Entry(window, "Edit1"), Qt::Key_Escape);
@@ -656,14 +658,14 @@ void AddContactTest::cancelEscAndClose() {
     }
     {
         // The system's close keystroke acts as Cancel.
-        AddContactWindow window;
+        AddContactWindow window(prompter_);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
     }
     QVERIFY(ipod.entries().isEmpty());
-    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
 }
 
 void AddContactTest::hugePasteIsCutAndSaidAtOnce_data() {
@@ -681,7 +683,7 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     QFETCH(QByteArray, control);
     QFETCH(int, length);
     QFETCH(int, longest);
-    AddContactWindow window;
+    AddContactWindow window(prompter_);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QWidget* field = window.findChild<QWidget*>(control.constData());
@@ -689,11 +691,11 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     field->setFocus();
     QApplication::clipboard()->setText(QString(length, QLatin1Char('p')));
 
-    alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Ok);
     QElapsedTimer timer;
     timer.start();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    QTRY_COMPARE(alerts::lastShown().alertCount, 1);
+    QTRY_COMPARE(prompter_.lastShown().alertCount, 1);
     const qint64 elapsed = timer.elapsed();
     // Generous: it takes a fraction of a second; laying out the whole paste took minutes.
     QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
@@ -701,10 +703,10 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     const QString kept = control == "Memo1" ? Note(window)->toPlainText()
                                             : Entry(window, control.constData())->text();
     QCOMPARE(kept, QString(longest, QLatin1Char('p')));
-    QVERIFY2(alerts::lastShown().alertText.find("first " + std::to_string(longest) +
-                                                " characters") != std::string::npos,
-             alerts::lastShown().alertText.c_str());
-    QCOMPARE(alerts::lastShown().alertCaption, std::string("Kinfolio - Add Contact"));
+    QVERIFY2(prompter_.lastShown().alertText.find("first " + std::to_string(longest) +
+                                                  " characters") != std::string::npos,
+             prompter_.lastShown().alertText.c_str());
+    QCOMPARE(prompter_.lastShown().alertCaption, std::string("Kinfolio - Add Contact"));
 
     // Text that fits is taken whole and says nothing.
     QApplication::clipboard()->setText(QStringLiteral("fits"));
@@ -714,7 +716,7 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
         Entry(window, control.constData())->clear();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    QCOMPARE(alerts::lastShown().alertCount, 1);
+    QCOMPARE(prompter_.lastShown().alertCount, 1);
 }
 
 QTEST_MAIN(AddContactTest)

@@ -20,12 +20,14 @@ inline void AddSchemeRows() {
 }
 
 // Builds a Window under the row's scheme and checks its Image1 against the resource picture
-// ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled.
-template <class Window> void VerifySchemePicture(const QString& role, const QSize& size) {
+// ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled. The window is made
+// from services.
+template <class Window, class... Services>
+void VerifySchemePicture(const QString& role, const QSize& size, Services&... services) {
     QFETCH(QString, scheme);
     QFETCH(bool, matches);
     appearance::CurrentScheme = scheme.toStdString();
-    Window window;
+    Window window(services...);
     auto* image = window.template findChild<QLabel*>(QStringLiteral("Image1"));
     QVERIFY(image != nullptr);
     QCOMPARE(image->geometry(), QRect(QPoint(0, 0), size));
