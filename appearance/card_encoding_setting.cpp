@@ -2,27 +2,21 @@
 
 #include "appearance/card_encoding_setting.h"
 
-#include "desktop/desktop.h"
+#include "desktop/settings.h"
 
 namespace appearance {
 namespace {
 
-constexpr const char* kKey = "\\Software\\Quillmere Software\\Kinfolio";
 constexpr const char* kValue = "CardEncoding";
 
 } // namespace
 
 CardEncodingSetting LoadCardEncodingSetting() {
     CardEncodingSetting setting;
-    setting.place = desktop::SettingsPlace(kKey);
-    const auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    // Nothing is created for it: a missing key or value is the system's encoding.
-    if (registry->KeyExists(kKey)) {
-        registry->OpenKey(kKey, false);
-        setting.name = registry->ReadString(kValue);
-    }
-    registry->CloseKey();
+    setting.place = desktop::SettingsPlace();
+    // Nothing is created for it: missing settings or a missing value are the system's encoding.
+    if (desktop::SettingsExist())
+        setting.name = desktop::ReadSetting(kValue);
     return setting;
 }
 

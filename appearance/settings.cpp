@@ -1,24 +1,20 @@
-// The one stored setting, the scheme's name, kept under the current user's key.
+// The one stored setting, the scheme's name, kept in the program's settings.
 
+#include "desktop/settings.h"
 #include "appearance/appearance.h"
-#include "desktop/desktop.h"
 
 namespace appearance {
 namespace {
 
-constexpr const char* kKey = "\\Software\\Quillmere Software\\Kinfolio";
 constexpr const char* kValue = "Scheme";
 constexpr const char* kDefaultScheme = "Green";
 
 } // namespace
 
 void LoadColourScheme() {
-    const auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    if (registry->KeyExists(kKey)) {
-        registry->OpenKey(kKey, false);
+    if (desktop::SettingsExist()) {
         try {
-            CurrentScheme = registry->ReadString(kValue);
+            CurrentScheme = desktop::ReadSetting(kValue);
         } catch (...) {
             // The program starts all the same, as on a first run; the caller shows why.
             CurrentScheme = kDefaultScheme;
@@ -26,19 +22,12 @@ void LoadColourScheme() {
         }
     } else {
         // First run for this user: the default is stored at once, not only at close.
-        registry->CreateKey(kKey);
-        registry->OpenKey(kKey, false);
-        registry->WriteString(kValue, CurrentScheme);
+        desktop::WriteSetting(kValue, CurrentScheme);
     }
-    registry->CloseKey();
 }
 
 void SaveColourScheme() {
-    const auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    registry->OpenKey(kKey, false);
-    registry->WriteString(kValue, CurrentScheme);
-    registry->CloseKey();
+    desktop::WriteSetting(kValue, CurrentScheme);
 }
 
 } // namespace appearance

@@ -16,14 +16,12 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "appearance/appearance.h"
-#include "desktop/desktop.h"
+#include "desktop/settings.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/widgets.h"
 #include "windowkit/alerts.h"
-
-inline constexpr const char* kSettingsKey = "\\Software\\Quillmere Software\\Kinfolio";
 
 // A fresh, empty per-user settings folder for the life of the object.
 class PrivateSettings {
@@ -32,42 +30,18 @@ public:
         qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
         qputenv("HOME", dir_.path().toLocal8Bit());
     }
-    // The stored scheme; nothing when no key exists.
+    // The stored scheme; nothing when there are no settings.
     static std::optional<std::string> Stored() {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        if (!registry->KeyExists(kSettingsKey))
+        if (!desktop::SettingsExist())
             return std::nullopt;
-        registry->OpenKey(kSettingsKey, false);
-        std::string value = registry->ReadString("Scheme");
-        registry->CloseKey();
-        return value;
+        return desktop::ReadSetting("Scheme");
     }
-    static void Store(const std::string& scheme) {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        registry->CreateKey(kSettingsKey);
-        registry->OpenKey(kSettingsKey, false);
-        registry->WriteString("Scheme", scheme);
-        registry->CloseKey();
-    }
-    // Any other value under the program's key, as the user would set it.
+    static void Store(const std::string& scheme) { desktop::WriteSetting("Scheme", scheme); }
+    // Any other value of the program's settings, as the user would set it.
     static void StoreValue(const std::string& name, const std::string& value) {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        registry->CreateKey(kSettingsKey);
-        registry->OpenKey(kSettingsKey, false);
-        registry->WriteString(name, value);
-        registry->CloseKey();
+        desktop::WriteSetting(name, value);
     }
-    static std::string StoredValue(const std::string& name) {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        registry->OpenKey(kSettingsKey, false);
-        std::string value = registry->ReadString(name);
-        registry->CloseKey();
-        return value;
-    }
+    static std::string StoredValue(const std::string& name) { return desktop::ReadSetting(name); }
     QString path() const { return dir_.path(); }
     QString file() const { return dir_.path() + "/Quillmere Software/Kinfolio.conf"; }
 
