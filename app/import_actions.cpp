@@ -23,8 +23,6 @@
 #include "windowkit/alerts.h"
 #include "windowkit/text.h"
 
-std::function<void(QProgressDialog&, std::size_t, std::size_t)> ImportActions::ProgressSeen;
-
 namespace {
 
 const char* const kImportCaption = "Kinfolio - Import Contacts";
@@ -45,7 +43,8 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 }
 
 // The one question before anything is written; false when the user cancels the import.
-bool AskAboutCardsThere(const store::ImportPlan& plan, store::ExistingCards& existing) {
+bool AskAboutCardsThere(alerts::Prompter& prompter, const store::ImportPlan& plan,
+                        store::ExistingCards& existing) {
     const std::size_t there = plan.AlreadyThere();
     if (there == 0)
         return true;
@@ -54,7 +53,7 @@ bool AskAboutCardsThere(const store::ImportPlan& plan, store::ExistingCards& exi
         " already on the iPod (" + Count(plan.people, "person", "people") +
         " in all).\n\nReplace their cards with the imported ones, skip them, or cancel the "
         "import?";
-    const alerts::AlertAnswer answer = alerts::ShowAlert(
+    const alerts::AlertAnswer answer = prompter.ShowAlert(
         text, alerts::AlertType::Warning, alerts::AlertButtons::ReplaceSkipCancel, kImportCaption);
     if (answer == alerts::kReplace) {
         existing = store::ExistingCards::Replace;
@@ -71,26 +70,27 @@ bool AskAboutCardsThere(const store::ImportPlan& plan, store::ExistingCards& exi
 
 ImportActions::ImportActions(QWidget& window, QListWidget& list,
                              std::function<const store::ContactsFolder&()> folder,
-                             std::function<void()> refresh, std::function<bool()> hasCards)
+                             std::function<void()> refresh, std::function<bool()> hasCards,
+                             alerts::Prompter& prompter, ImportProgressObserver progress)
     : QObject(&window), window_(window), list_(list), folder_(std::move(folder)),
-      refresh_(std::move(refresh)),
-      hasCards_(std::move(hasCards)), menu_(new QMenu(&list)) {
+      refresh_(std::move(refresh)), hasCards_(std::move(hasCards)), prompter_(prompter),
+      progress_(std::move(progress)), menu_(new QMenu(&list)) {
     menu_->setObjectName("ListMenu");
     QAction* importAction = menu_->addAction(QString::fromUtf8("Import Contacts\u2026"));
     importAction->setObjectName("ImportContacts");
     QAction* exportAction = menu_->addAction(QString::fromUtf8("Export All Contacts\u2026"));
     exportAction->setObjectName("ExportAllContacts");
     connect(importAction, &QAction::triggered, this,
-            [this] { alerts::Guard([this] { importClicked(); }); });
+            [this] { alerts::Guard(prompter_, [this] { importClicked(); }); });
     connect(exportAction, &QAction::triggered, this,
-            [this] { alerts::Guard([this] { exportAllClicked(); }); });
+            [this] { alerts::Guard(prompter_, [this] { exportAllClicked(); }); });
     // A back-up of no cards at all would only be an empty file.
     connect(menu_, &QMenu::aboutToShow, this,
             [this, exportAction] { exportAction->setEnabled(hasCards_()); });
 
     list_.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        alerts::Guard([this, at] { menu_->popup(list_.viewport()->mapToGlobal(at)); });
+        alerts::Guard(prompter_, [this, at] { menu_->popup(list_.viewport()->mapToGlobal(at)); });
     });
 
     window_.setAcceptDrops(true);
@@ -107,7 +107,7 @@ void ImportActions::importClicked() {
     dialog.setNameFilters({"Contact Card (vCard) Files (*.vcf)", "All Files (*)"});
     dialog.setSizeGripEnabled(true);
     dialog.setDirectory(FromText(folder_().Files().SystemRoot()));
-    const std::optional<std::vector<std::string>> chosen = alerts::RunFilesDialog(dialog);
+    const std::optional<std::vector<std::string>> chosen = prompter_.RunFilesDialog(dialog);
     if (!chosen)
         alerts::Abort();
     QStringList paths;
@@ -121,7 +121,7 @@ void ImportActions::exportAllClicked() {
     {
         ExportSaveDialog dialog(&window_, FromText(folder_().Files().SystemRoot()), "Contacts.vcf");
         dialog.setWindowTitle("Export All Contacts");
-        destination = alerts::RunFileDialog(dialog);
+        destination = prompter_.RunFileDialog(dialog);
     }
     if (!destination) {
         refresh_();
@@ -150,7 +150,7 @@ void ImportActions::Import(const QStringList& paths) {
     if (plan.files.empty() && plan.unreadable.empty())
         alerts::Abort();
     store::ExistingCards existing = store::ExistingCards::Skip;
-    if (!AskAboutCardsThere(plan, existing))
+    if (!AskAboutCardsThere(prompter_, plan, existing))
         alerts::Abort();
 
     store::ImportSummary summary;
@@ -165,22 +165,21 @@ void ImportActions::Import(const QStringList& paths) {
         progress.setAutoClose(false);
         progress.setAutoReset(false);
         progress.setValue(0);
-        summary = store::RunImport(folder_(), plan, existing, [&progress](std::size_t done,
-                                                                          std::size_t all) {
-            progress.setLabelText(QString::fromUtf8("Importing contacts\u2026 %1 of %2")
-                                      .arg(done)
-                                      .arg(all));
-            progress.setValue(static_cast<int>(done));
-            if (ProgressSeen)
-                ProgressSeen(progress, done, all);
-            return !progress.wasCanceled();
-        });
+        summary = store::RunImport(
+            folder_(), plan, existing, [this, &progress](std::size_t done, std::size_t all) {
+                progress.setLabelText(
+                    QString::fromUtf8("Importing contacts\u2026 %1 of %2").arg(done).arg(all));
+                progress.setValue(static_cast<int>(done));
+                if (progress_)
+                    progress_(progress, done, all);
+                return !progress.wasCanceled();
+            });
     }
     // The list shows what is on the iPod now, even when the summary tells of a failure.
-    alerts::Guard(refresh_);
-    alerts::ShowAlert(store::DescribeSummary(summary),
-                      summary.failure ? alerts::AlertType::Error : alerts::AlertType::Warning,
-                      alerts::AlertButtons::Ok, kImportCaption);
+    alerts::Guard(prompter_, refresh_);
+    prompter_.ShowAlert(store::DescribeSummary(summary),
+                        summary.failure ? alerts::AlertType::Error : alerts::AlertType::Warning,
+                        alerts::AlertButtons::Ok, kImportCaption);
 }
 
 bool ImportActions::eventFilter(QObject* watched, QEvent* event) {
@@ -205,7 +204,7 @@ bool ImportActions::eventFilter(QObject* watched, QEvent* event) {
         // The import asks and shows windows: run it once the drop is over, so that the
         // program the files came from is not kept waiting.
         QTimer::singleShot(0, this, [this, paths] {
-            alerts::Guard([this, &paths] { filesDropped(paths); });
+            alerts::Guard(prompter_, [this, &paths] { filesDropped(paths); });
         });
         return true;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "store/contacts_folder.h"
+#include "app/window_services.h"
 
 class QListWidget;
 class QMenu;
@@ -22,9 +23,12 @@ public:
     // Takes drops on window and offers the menu on list. folder gives the contacts folder in
     // use (it throws store::StoreError while there is none); refresh fills the list again
     // after an import or a back-up; hasCards tells whether the list shows any contact.
+    // Questions go to prompter; progress, if given, is told of the progress window after
+    // each card written.
     ImportActions(QWidget& window, QListWidget& list,
                   std::function<const store::ContactsFolder&()> folder,
-                  std::function<void()> refresh, std::function<bool()> hasCards);
+                  std::function<void()> refresh, std::function<bool()> hasCards,
+                  alerts::Prompter& prompter, ImportProgressObserver progress);
 
     // The handlers, each entered through alerts::Guard: importClicked serves the menu's
     // "Import Contacts…" (ImportContacts), exportAllClicked "Export All Contacts…"
@@ -40,10 +44,6 @@ public:
     // The list's context menu (object name "ListMenu").
     QMenu& ContextMenu() const { return *menu_; }
 
-    // Told of the progress window after each card written; tests cancel through it.
-    static std::function<void(QProgressDialog& progress, std::size_t done, std::size_t total)>
-        ProgressSeen;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,5 +53,7 @@ private:
     std::function<const store::ContactsFolder&()> folder_;
     std::function<void()> refresh_;
     std::function<bool()> hasCards_;
+    alerts::Prompter& prompter_;
+    ImportProgressObserver progress_;
     QMenu* menu_;
 };

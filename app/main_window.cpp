@@ -38,18 +38,19 @@ public:
     }
 };
 
-// Creates a window owned by no other, runs it modally and destroys it, whatever happens; the
-// keyboard then comes back to the main window.
-template <class Window, class Prepare, class... Arguments>
-void RunModalWindow(QWidget& mainWindow, Prepare&& prepare, Arguments&&... arguments) {
-    Window window(std::forward<Arguments>(arguments)..., nullptr);
+// Creates a window owned by no other from what it asks of the outside world, runs it modally
+// and destroys it, whatever happens; the keyboard then comes back to the main window.
+template <class Window, class Prepare, class... Services>
+void RunModalWindow(QWidget& mainWindow, Prepare&& prepare, Services&... services) {
+    Window window(services..., nullptr);
     prepare(window);
     windowkit::RunModal(window, &mainWindow);
 }
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::TForm1>()) {
+MainWindow::MainWindow(const WindowServices& services, QWidget* owner)
+    : QWidget(owner), services_(services), ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     for (std::string_view scheme : appearance::kSchemeNames)
         ui->ComboBox1->addItem(
@@ -81,7 +82,8 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
     // Import and back-up: the list's context menu and drops on the window.
     new ImportActions(
         *this, *ui->ListBox1, [this]() -> const store::ContactsFolder& { return ContactsFolder(); },
-        [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; });
+        [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; }, services_.prompter,
+        services_.importProgress);
 
     // The current scheme: the combo box's selection (without its change handler) and the
     // scheme's pictures.
@@ -107,7 +109,9 @@ const store::ContactsFolder& MainWindow::ContactsFolder() const {
 
 void MainWindow::ConnectHandlers() {
     const auto guarded = [this](void (MainWindow::*handler)()) {
-        return [this, handler] { alerts::Guard([this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            alerts::Guard(services_.prompter, [this, handler] { (this->*handler)(); });
+        };
     };
     connect(ui->Button1, &QPushButton::clicked, this, guarded(&MainWindow::exitClicked));
     connect(ui->Button2, &QPushButton::clicked, this, guarded(&MainWindow::addClicked));
@@ -173,7 +177,8 @@ void MainWindow::schemeChanged() {
 }
 
 void MainWindow::addClicked() {
-    RunModalWindow<AddContactWindow>(*this, [](AddContactWindow&) {}, ContactsFolder());
+    RunModalWindow<AddContactWindow>(
+        *this, [](AddContactWindow&) {}, services_.prompter, ContactsFolder());
     ListRefresh();
 }
 
@@ -213,7 +218,7 @@ void MainWindow::ListRefresh() {
 
 void MainWindow::removeClicked() {
     const std::string name = SelectedName();
-    const alerts::AlertAnswer answer = alerts::ShowAlert(
+    const alerts::AlertAnswer answer = services_.prompter.ShowAlert(
         "Are you sure you want to delete the following contact?\n\n" + name,
         alerts::AlertType::Warning, alerts::AlertButtons::YesNo, "Kinfolio - Remove Contact");
     if (answer == alerts::AlertAnswer::Yes) {
@@ -233,7 +238,7 @@ void MainWindow::listDoubleClicked() {
     // Read first: a card that can't be read opens no window and leaves the list as it is.
     const store::ContactCard card = store::ReadCardFile(ContactsFolder(), listed.fileName);
     RunModalWindow<ViewContactWindow>(
-        *this, [&card](ViewContactWindow& window) { window.ShowCard(card); });
+        *this, [&card](ViewContactWindow& window) { window.ShowCard(card); }, services_.prompter);
     ListRefresh();
 }
 
@@ -249,7 +254,7 @@ void MainWindow::exportClicked() {
         // The name offered is the one the list shows, with the usual extension.
         ExportSaveDialog dialog(this, FromText(ContactsFolder().Files().SystemRoot()),
                                 FromText(listed.name + ".vcf"));
-        destination = alerts::RunFileDialog(dialog);
+        destination = services_.prompter.RunFileDialog(dialog);
     }
 
     std::exception_ptr copyError;
@@ -262,7 +267,7 @@ void MainWindow::exportClicked() {
     }
     card.reset();
     if (copyError)
-        alerts::Guard([&copyError] { std::rethrow_exception(copyError); });
+        alerts::Guard(services_.prompter, [&copyError] { std::rethrow_exception(copyError); });
     ListRefresh();
 }
 
@@ -282,7 +287,8 @@ void MainWindow::viewClicked() {
 }
 
 void MainWindow::headerClicked() {
-    RunModalWindow<AboutWindow>(*this, [](AboutWindow&) {});
+    RunModalWindow<AboutWindow>(
+        *this, [](AboutWindow&) {}, services_.prompter, services_.shell);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -298,7 +304,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A setting that can't be stored is shown, and the window closes all the same: the user
     // must always be able to leave.
-    alerts::Guard([] { appearance::SaveColourScheme(); });
+    alerts::Guard(services_.prompter, [] { appearance::SaveColourScheme(); });
     event->accept();
 }
 
@@ -307,7 +313,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton &&
             ui->Header->rect().contains(mouse->position().toPoint())) {
-            alerts::Guard([this] { headerClicked(); });
+            alerts::Guard(services_.prompter, [this] { headerClicked(); });
             return true;
         }
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/window_services.h"
 #include "store/store.h"
 
 namespace Ui {
@@ -19,8 +20,9 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Builds the window and shows the current scheme in it; the list stays empty.
-    explicit MainWindow(QWidget* owner = nullptr);
+    // Builds the window and shows the current scheme in it; the list stays empty. The window
+    // and those it opens ask of the outside world through services.
+    explicit MainWindow(const WindowServices& services, QWidget* owner = nullptr);
     ~MainWindow() override;
 
     // The iPod's contacts folder the window shows, from now on; start-up gives it once the
@@ -69,6 +71,7 @@ private:
     // the selection: only a refill leaves the list without one, as in a Windows list box.
     void KeepSelection();
 
+    WindowServices services_;
     std::unique_ptr<Ui::TForm1> ui;
     std::optional<store::ContactsFolder> folder_;
     bool listIsPlaceholder_ = false;

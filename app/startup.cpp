@@ -10,8 +10,8 @@
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
 
-StartupHooks DefaultStartupHooks() {
-    return StartupHooks{[] { return NoIpodWindow::Ask(); },
+StartupHooks DefaultStartupHooks(alerts::Prompter& prompter) {
+    return StartupHooks{[&prompter] { return NoIpodWindow::Ask(prompter); },
                         [](int code) {
                             // At once: nothing is saved and no window is closed.
                             std::fflush(nullptr);
@@ -19,16 +19,16 @@ StartupHooks DefaultStartupHooks() {
                         }};
 }
 
-std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
+std::unique_ptr<MainWindow> StartUp(const WindowServices& services, const StartupHooks& hooks) {
     appearance::RegisterFonts();
     // An unreadable setting is shown and start-up goes on with the default scheme: no file
     // the user has never seen may keep them out of the program.
-    alerts::Guard([] { appearance::LoadColourScheme(); });
+    alerts::Guard(services.prompter, [] { appearance::LoadColourScheme(); });
     // Before any card is listed; a setting that can't be used is said once, and the cards
     // use the system's encoding.
     std::string encoding;
-    alerts::Guard([&encoding] { encoding = app::StoredCardEncoding(); });
-    auto window = std::make_unique<MainWindow>();
+    alerts::Guard(services.prompter, [&encoding] { encoding = app::StoredCardEncoding(); });
+    auto window = std::make_unique<MainWindow>(services);
     std::optional<store::ContactsFolder> folder =
         store::DiscoverIpod(*hooks.files, hooks.promptNoIpod);
     if (!folder) {
@@ -43,9 +43,9 @@ std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
     return window;
 }
 
-int RunMainWindow(const StartupHooks& hooks) {
-    alerts::Guard([&hooks] {
-        const std::unique_ptr<MainWindow> window = StartUp(hooks);
+int RunMainWindow(const WindowServices& services, const StartupHooks& hooks) {
+    alerts::Guard(services.prompter, [&services, &hooks] {
+        const std::unique_ptr<MainWindow> window = StartUp(services, hooks);
         if (!window)
             return;
         window->show();

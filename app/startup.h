@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/window_services.h"
 #include "store/store.h"
 
 // What start-up asks of the outside world; tests replace them.
@@ -20,15 +21,16 @@ struct StartupHooks {
     platform::FileSystem* files = &platform::SystemFileSystem();
 };
 
-// The No iPod window, and an exit at once: nothing is saved and no window is closed.
-StartupHooks DefaultStartupHooks();
+// The No iPod window (its errors going to prompter), and an exit at once: nothing is saved and
+// no window is closed.
+StartupHooks DefaultStartupHooks(alerts::Prompter& prompter);
 
 // Start-up up to the main window, not shown yet. Exit in the No iPod window ends the process
 // with code 1 through the hooks; where that returns, there is no window (nullptr). A scheme
 // setting that can't be loaded is shown and start-up goes on with "Green"; other errors leave
-// the function.
-std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks);
+// the function. Errors are shown through the services' prompter.
+std::unique_ptr<MainWindow> StartUp(const WindowServices& services, const StartupHooks& hooks);
 
 // Start-up, then the main window shown until it closes. An error escaping start-up is shown,
 // and the exit code is still 0; only Exit in the No iPod window ends the process with 1.
-int RunMainWindow(const StartupHooks& hooks = DefaultStartupHooks());
+int RunMainWindow(const WindowServices& services, const StartupHooks& hooks);

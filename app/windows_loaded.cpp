@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "app/program_part.h"
 #include "app/windows_part.h"
-#include "platform/program_part.h"
 
 namespace app {
 
 int RunWindows(int argc, char** argv) {
     std::string error;
-    const platform::ProgramPartEntry windows =
-        platform::LoadProgramPart(KINFOLIO_WINDOWS_PART, "KinfolioWindows", error);
+    const ProgramPartEntry windows =
+        LoadProgramPart(KINFOLIO_WINDOWS_PART, "KinfolioWindows", error);
     if (windows == nullptr) {
         std::fprintf(stderr, "kinfolio: the windows can't be loaded: %s\n", error.c_str());
         return 1;

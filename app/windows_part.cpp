@@ -8,6 +8,8 @@
 
 #include "app/startup.h"
 #include "appearance/appearance.h"
+#include "windowkit/alerts.h"
+#include "windowkit/shell.h"
 
 extern "C" int KinfolioWindows(int argc, char** argv) {
     // The font configuration is read while the application object connects to the display.
@@ -21,5 +23,9 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     // The desktop entry's name (the AppStream id): Wayland desktops find the icon through it.
     QGuiApplication::setDesktopFileName("com.quillmere.Kinfolio");
     QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
-    return RunMainWindow();
+    // What the windows ask of the outside world: the user, through real dialogs, and the
+    // desktop's shell.
+    alerts::Prompter prompter;
+    windowkit::DesktopShell shell;
+    return RunMainWindow(WindowServices{prompter, shell, {}}, DefaultStartupHooks(prompter));
 }

@@ -4,7 +4,9 @@
 // loads no window system); on Windows it is linked into the executable, which with a static Qt
 // would otherwise carry a second copy of Qt in the module.
 
-extern "C" int KinfolioWindows(int argc, char** argv);
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT int KinfolioWindows(int argc, char** argv);
 
 namespace app {
 

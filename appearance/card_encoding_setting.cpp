@@ -1,9 +1,8 @@
 // The card encoding's setting, read under the same key as the scheme.
 
 #include "appearance/card_encoding_setting.h"
-#include "appearance/settings_key.h"
 
-#include "desktop/desktop.h"
+#include "desktop/settings.h"
 
 namespace appearance {
 namespace {
@@ -14,15 +13,10 @@ constexpr const char* kValue = "CardEncoding";
 
 CardEncodingSetting LoadCardEncodingSetting() {
     CardEncodingSetting setting;
-    setting.place = desktop::SettingsPlace(kSettingsKey);
-    const auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    // Nothing is created for it: a missing key or value is the system's encoding.
-    if (registry->KeyExists(kSettingsKey)) {
-        registry->OpenKey(kSettingsKey, false);
-        setting.name = registry->ReadString(kValue);
-    }
-    registry->CloseKey();
+    setting.place = desktop::SettingsPlace();
+    // Nothing is created for it: missing settings or a missing value are the system's encoding.
+    if (desktop::SettingsExist())
+        setting.name = desktop::ReadSetting(kValue);
     return setting;
 }
 

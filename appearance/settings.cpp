@@ -1,8 +1,7 @@
-// The one stored setting, the scheme's name, kept under the current user's key.
+// The one stored setting, the scheme's name, kept in the program's settings.
 
+#include "desktop/settings.h"
 #include "appearance/appearance.h"
-#include "appearance/settings_key.h"
-#include "desktop/desktop.h"
 
 namespace appearance {
 namespace {
@@ -12,12 +11,9 @@ constexpr const char* kValue = "Scheme";
 } // namespace
 
 void LoadColourScheme() {
-    const auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    if (registry->KeyExists(kSettingsKey)) {
-        registry->OpenKey(kSettingsKey, false);
+    if (desktop::SettingsExist()) {
         try {
-            CurrentScheme = registry->ReadString(kValue);
+            CurrentScheme = desktop::ReadSetting(kValue);
         } catch (...) {
             // The program starts all the same, as on a first run; the caller shows why.
             CurrentScheme = std::string(kDefaultScheme);
@@ -25,19 +21,12 @@ void LoadColourScheme() {
         }
     } else {
         // First run for this user: the default is stored at once, not only at close.
-        registry->CreateKey(kSettingsKey);
-        registry->OpenKey(kSettingsKey, false);
-        registry->WriteString(kValue, CurrentScheme);
+        desktop::WriteSetting(kValue, CurrentScheme);
     }
-    registry->CloseKey();
 }
 
 void SaveColourScheme() {
-    const auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    registry->OpenKey(kSettingsKey, false);
-    registry->WriteString(kValue, CurrentScheme);
-    registry->CloseKey();
+    desktop::WriteSetting(kValue, CurrentScheme);
 }
 
 } // namespace appearance

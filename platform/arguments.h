@@ -1,6 +1,7 @@
 #pragma once
-// The program's arguments as the program's text, and paths made absolute before anything
-// else runs. Standard C++ only; one implementation file per system.
+// The program's arguments as the program's text, paths made absolute before anything else
+// runs, and the folder of the running executable. Standard C++ only; one implementation file per
+// system.
 
 #include <string>
 #include <vector>
@@ -15,5 +16,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The path made absolute against the current directory, its bytes otherwise as given; an
 // absolute path comes back as it is. Empty when the current directory can't be known.
 std::string AbsolutePath(const std::string& path);
+
+// The folder of the running executable, with a trailing separator; empty when the system won't
+// say. Known before any application object exists, unlike Qt's.
+std::string ExecutableFolder();
 
 } // namespace platform

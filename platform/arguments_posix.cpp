@@ -1,6 +1,7 @@
 #include "platform/arguments.h"
 
 #include <cerrno>
+#include <climits>
 #include <unistd.h>
 
 namespace platform {
@@ -22,6 +23,15 @@ std::string AbsolutePath(const std::string& path) {
     if (here.empty() || here.back() != '/')
         here += '/';
     return here + path;
+}
+
+std::string ExecutableFolder() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return {};
+    const std::string path(self, static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
 }
 
 } // namespace platform

@@ -35,4 +35,21 @@ std::string AbsolutePath(const std::string& path) {
     return Utf8FromWide(full);
 }
 
+std::string ExecutableFolder() {
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (length == 0)
+            return {};
+        if (length < self.size()) {
+            self.resize(length);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    self.resize(self.find_last_of(L"\\/") + 1);
+    return Utf8(self.c_str());
+}
+
 } // namespace platform

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <deque>
 #include <vector>
 
 #include "desktop/desktop.h"
@@ -22,16 +21,7 @@
 
 namespace alerts {
 
-std::function<void(const std::string&)> PlaySound = [](const std::string& alias) {
-    desktop::PlaySystemSound(alias);
-};
-
 namespace {
-
-std::deque<AlertAnswer> queuedAnswers;
-std::deque<std::optional<std::string>> queuedFileNames;
-std::deque<std::optional<std::vector<std::string>>> queuedFileLists;
-bool unattended = false;
 
 // The platform's message dialog: icon, text, standard buttons. Esc answers No (or OK where OK
 // stands alone); closing it from the title bar answers Cancel.
@@ -142,23 +132,27 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButto
     return dialog;
 }
 
-AlertAnswer ShowAlert(const std::string& text, AlertType type, AlertButtons buttons,
-                      const std::string& caption) {
-    LastShown& shown = lastShown();
-    shown.alertText = text;
-    shown.alertCaption = caption;
-    shown.alertButtons = buttons;
-    shown.alertType = type;
-    ++shown.alertCount;
+Prompter::Prompter()
+    : Prompter([](const std::string& alias) { desktop::PlaySystemSound(alias); }) {}
 
-    if (!queuedAnswers.empty()) {
-        const AlertAnswer answer = queuedAnswers.front();
-        queuedAnswers.pop_front();
-        PlaySound("SystemExclamation");
+Prompter::Prompter(SoundPlayer playSound) : playSound_(std::move(playSound)) {}
+
+AlertAnswer Prompter::ShowAlert(const std::string& text, AlertType type, AlertButtons buttons,
+                                const std::string& caption) {
+    shown_.alertText = text;
+    shown_.alertCaption = caption;
+    shown_.alertButtons = buttons;
+    shown_.alertType = type;
+    ++shown_.alertCount;
+
+    if (!queuedAnswers_.empty()) {
+        const AlertAnswer answer = queuedAnswers_.front();
+        queuedAnswers_.pop_front();
+        playSound_("SystemExclamation");
         return answer;
     }
-    if (unattended) {
-        ++shown.unansweredCount;
+    if (unattended_) {
+        ++shown_.unansweredCount;
         return AlertAnswer::Cancel;
     }
 
@@ -168,7 +162,7 @@ AlertAnswer ShowAlert(const std::string& text, AlertType type, AlertButtons butt
     palette.setColor(QPalette::Window, Qt::white);
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
-    PlaySound("SystemExclamation");
+    playSound_("SystemExclamation");
     return static_cast<AlertAnswer>(windowkit::RunModal(*dialog));
 }
 
@@ -176,11 +170,10 @@ void Abort() {
     throw SilentAbort{};
 }
 
-void ShowException(const std::exception& error) {
-    LastShown& shown = lastShown();
-    shown.exceptionMessage = error.what();
-    ++shown.exceptionCount;
-    if (unattended)
+void Prompter::ShowException(const std::exception& error) {
+    shown_.exceptionMessage = error.what();
+    ++shown_.exceptionCount;
+    if (unattended_)
         return;
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                     FromText(error.what()), QMessageBox::Ok, windowkit::ActiveOwner());
@@ -188,38 +181,41 @@ void ShowException(const std::exception& error) {
     windowkit::RunModal(box);
 }
 
-void Guard(const std::function<void()>& handler) {
+void Guard(Prompter& prompter, const std::function<void()>& handler) {
     try {
         try {
             handler();
         } catch (const SilentAbort&) {
         } catch (const std::exception& error) {
-            ShowException(error);
+            prompter.ShowException(error);
         } catch (...) {
             // Not an error of ours: shown with an empty message, like the platform does.
-            ShowException(std::runtime_error(""));
+            prompter.ShowException(std::runtime_error(""));
         }
     } catch (...) {
         // The display itself failed (out of memory): nothing more can be shown.
     }
 }
 
-std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
-    LastShown& shown = lastShown();
-    shown.fileDialogTitle = ToText(dialog.windowTitle());
-    shown.fileDialogFilter = ToText(dialog.nameFilters().join(";;"));
+void Prompter::RecordFileDialog(const QFileDialog& dialog, bool offersFile) {
+    shown_.fileDialogTitle = ToText(dialog.windowTitle());
+    shown_.fileDialogFilter = ToText(dialog.nameFilters().join(";;"));
     const QStringList offered = dialog.selectedFiles();
-    shown.fileDialogFile =
-        offered.isEmpty() ? std::string() : ToText(QFileInfo(offered.first()).fileName());
-    shown.fileDialogDirectory = ToText(dialog.directory().absolutePath());
-    ++shown.fileDialogCount;
+    shown_.fileDialogFile = !offersFile || offered.isEmpty()
+                                ? std::string()
+                                : ToText(QFileInfo(offered.first()).fileName());
+    shown_.fileDialogDirectory = ToText(dialog.directory().absolutePath());
+    ++shown_.fileDialogCount;
+}
 
-    if (!queuedFileNames.empty()) {
-        std::optional<std::string> answer = queuedFileNames.front();
-        queuedFileNames.pop_front();
+std::optional<std::string> Prompter::RunFileDialog(QFileDialog& dialog) {
+    RecordFileDialog(dialog, true);
+    if (!queuedFileNames_.empty()) {
+        std::optional<std::string> answer = queuedFileNames_.front();
+        queuedFileNames_.pop_front();
         return answer;
     }
-    if (unattended)
+    if (unattended_)
         return std::nullopt;
 
     if (windowkit::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -227,20 +223,14 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
     return ToText(dialog.selectedFiles().first());
 }
 
-std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog) {
-    LastShown& shown = lastShown();
-    shown.fileDialogTitle = ToText(dialog.windowTitle());
-    shown.fileDialogFilter = ToText(dialog.nameFilters().join(";;"));
-    shown.fileDialogFile.clear();
-    shown.fileDialogDirectory = ToText(dialog.directory().absolutePath());
-    ++shown.fileDialogCount;
-
-    if (!queuedFileLists.empty()) {
-        std::optional<std::vector<std::string>> answer = queuedFileLists.front();
-        queuedFileLists.pop_front();
+std::optional<std::vector<std::string>> Prompter::RunFilesDialog(QFileDialog& dialog) {
+    RecordFileDialog(dialog, false);
+    if (!queuedFileLists_.empty()) {
+        std::optional<std::vector<std::string>> answer = queuedFileLists_.front();
+        queuedFileLists_.pop_front();
         return answer;
     }
-    if (unattended)
+    if (unattended_)
         return std::nullopt;
 
     if (windowkit::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -251,31 +241,22 @@ std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog) {
     return paths;
 }
 
-void SetNextFileNames(std::optional<std::vector<std::string>> paths) {
-    queuedFileLists.push_back(std::move(paths));
+void Prompter::SetNextAnswer(AlertAnswer answer) {
+    queuedAnswers_.push_back(answer);
 }
 
-void SetNextAnswer(AlertAnswer answer) {
-    queuedAnswers.push_back(answer);
+void Prompter::SetNextFileName(std::optional<std::string> path) {
+    queuedFileNames_.push_back(std::move(path));
 }
 
-void SetNextFileName(std::optional<std::string> path) {
-    queuedFileNames.push_back(std::move(path));
+void Prompter::SetNextFileNames(std::optional<std::vector<std::string>> paths) {
+    queuedFileLists_.push_back(std::move(paths));
 }
 
-void SetUnattended(bool on) {
-    unattended = on;
-}
-
-void ClearQueuedAnswers() {
-    queuedAnswers.clear();
-    queuedFileNames.clear();
-    queuedFileLists.clear();
-}
-
-LastShown& lastShown() {
-    static LastShown shown;
-    return shown;
+void Prompter::ClearQueuedAnswers() {
+    queuedAnswers_.clear();
+    queuedFileNames_.clear();
+    queuedFileLists_.clear();
 }
 
 } // namespace alerts

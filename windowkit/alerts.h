@@ -2,8 +2,10 @@
 // The program's alert dialog, its exception display and the guard every event handler runs
 // through, so that no exception ever unwinds through Qt's own frames.
 //
-// Tests answer dialogs without sleeping: queue the answer before the action that shows one.
+// Tests answer dialogs without sleeping: they queue the answer on their own prompter before
+// the action that shows one.
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -29,11 +31,6 @@ using AlertAnswer = windowkit::ModalResult;
 inline constexpr AlertAnswer kReplace = AlertAnswer::Yes;
 inline constexpr AlertAnswer kSkip = AlertAnswer::No;
 
-// Shows the alert (caption, centred on the desktop, white, with the warning sound) and
-// returns the answer. Text is 8-bit.
-AlertAnswer ShowAlert(const std::string& text, AlertType type, AlertButtons buttons,
-                      const std::string& caption);
-
 // Builds the message dialog of an alert, not yet shown: the type's icon, the text and the
 // buttons in the standard order with their standard captions (object names "Yes", "No",
 // "OK"; "Replace", "Skip", "Cancel" for ReplaceSkipCancel, whose default is Skip). The caller sets it up, runs it and deletes it.
@@ -43,38 +40,7 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButto
 struct SilentAbort {};
 [[noreturn]] void Abort();
 
-// Shows an error in the application's exception display (a message box naming the file).
-void ShowException(const std::exception& error);
-
-// Runs a handler; any exception is caught here and handed to the exception display.
-void Guard(const std::function<void()>& handler);
-
-// Runs a file dialog modally: the chosen path, or nothing when the user cancelled. A queued
-// file name answers it instead of the user.
-std::optional<std::string> RunFileDialog(QFileDialog& dialog);
-
-// Runs an open dialog of several files modally: the chosen paths, or nothing when the user
-// cancelled. A queued list of file names answers it instead of the user.
-std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog);
-
-// The sound each alert starts as it opens (desktop::PlaySystemSound); tests record it here.
-extern std::function<void(const std::string& alias)> PlaySound;
-
-// ---- For tests ----------------------------------------------------------------------------
-// Queues the result of the next alert: it is recorded but not shown.
-void SetNextAnswer(AlertAnswer answer);
-// Queues the answer of the next file dialog: the path confirmed, or nothing for Cancel. The
-// dialog is recorded but not shown.
-void SetNextFileName(std::optional<std::string> path);
-// Queues the answer of the next dialog of several files: the paths chosen, or nothing for
-// Cancel.
-void SetNextFileNames(std::optional<std::vector<std::string>> paths);
-// With unattended on, nothing is ever shown: an alert without a queued answer returns Cancel
-// and counts as unanswered, a file dialog without one is cancelled, errors are only recorded.
-void SetUnattended(bool on);
-// Drops every queued answer.
-void ClearQueuedAnswers();
-// The text and caption of the last alert and of the last exception shown.
+// The text and caption of the last alert and of the last exception a prompter showed.
 struct LastShown {
     std::string alertText, alertCaption, exceptionMessage;
     AlertButtons alertButtons = AlertButtons::Ok;
@@ -86,6 +52,65 @@ struct LastShown {
     std::string fileDialogTitle, fileDialogFilter, fileDialogFile, fileDialogDirectory;
     int fileDialogCount = 0;
 };
-LastShown& lastShown();
+
+// What asks the user the windows' questions and tells them the windows' messages: alerts, the
+// exception display and the file dialogs. The program's entry makes one and hands it to every
+// window; a test makes its own and answers in advance, without a dialog ever being shown.
+class Prompter {
+public:
+    using SoundPlayer = std::function<void(const std::string& alias)>;
+
+    // Alerts play the system's sound (desktop::PlaySystemSound).
+    Prompter();
+    // Alerts start their sound through playSound.
+    explicit Prompter(SoundPlayer playSound);
+
+    // Shows the alert (caption, centred on the desktop, white, with the warning sound) and
+    // returns the answer. Text is 8-bit.
+    AlertAnswer ShowAlert(const std::string& text, AlertType type, AlertButtons buttons,
+                          const std::string& caption);
+
+    // Shows an error in the application's exception display (a message box naming the file).
+    void ShowException(const std::exception& error);
+
+    // Runs a file dialog modally: the chosen path, or nothing when the user cancelled.
+    std::optional<std::string> RunFileDialog(QFileDialog& dialog);
+
+    // Runs an open dialog of several files modally: the chosen paths, or nothing when the
+    // user cancelled.
+    std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog);
+
+    // ---- Answers given in advance ----------------------------------------------------------
+    // Queues the result of the next alert: it is recorded but not shown (its sound plays).
+    void SetNextAnswer(AlertAnswer answer);
+    // Queues the answer of the next file dialog: the path confirmed, or nothing for Cancel.
+    // The dialog is recorded but not shown.
+    void SetNextFileName(std::optional<std::string> path);
+    // Queues the answer of the next dialog of several files: the paths chosen, or nothing
+    // for Cancel.
+    void SetNextFileNames(std::optional<std::vector<std::string>> paths);
+    // With unattended on, nothing is ever shown: an alert without a queued answer returns
+    // Cancel and counts as unanswered, a file dialog without one is cancelled, errors are
+    // only recorded.
+    void SetUnattended(bool on) { unattended_ = on; }
+    // Drops every queued answer.
+    void ClearQueuedAnswers();
+    // What this prompter showed last.
+    LastShown& lastShown() { return shown_; }
+
+private:
+    void RecordFileDialog(const QFileDialog& dialog, bool offersFile);
+
+    SoundPlayer playSound_;
+    std::deque<AlertAnswer> queuedAnswers_;
+    std::deque<std::optional<std::string>> queuedFileNames_;
+    std::deque<std::optional<std::vector<std::string>>> queuedFileLists_;
+    bool unattended_ = false;
+    LastShown shown_;
+};
+
+// Runs a handler; any exception is caught here and handed to the prompter's exception
+// display.
+void Guard(Prompter& prompter, const std::function<void()>& handler);
 
 } // namespace alerts

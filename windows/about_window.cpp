@@ -3,16 +3,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <string>
 
-#include "desktop/desktop.h"
 #include "ui_TForm5.h"
 #include "windowkit/alerts.h"
 #include "windowkit/modal.h"
+#include "windowkit/shell.h"
 #include "windows/about_texts.h"
-
-std::function<void(const std::string&)> AboutWindow::ShellOpen = [](const std::string& target) {
-    desktop::ShellOpen(target);
-};
 
 namespace {
 
@@ -30,8 +27,9 @@ void SetColour(QLabel& label, const QColor& colour) {
 
 } // namespace
 
-AboutWindow::AboutWindow(QWidget* owner)
-    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm5>()) {
+AboutWindow::AboutWindow(alerts::Prompter& prompter, windowkit::Shell& shell, QWidget* owner)
+    : windowkit::ModalWindow(owner), prompter_(prompter), shell_(shell),
+      ui(std::make_unique<Ui::TForm5>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
 
@@ -71,15 +69,17 @@ AboutWindow::AboutWindow(QWidget* owner)
 AboutWindow::~AboutWindow() = default;
 
 void AboutWindow::closeClicked() {
-    alerts::Guard([this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
+    alerts::Guard(prompter_,
+                  [this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
 }
 
 void AboutWindow::webPageClicked() {
-    alerts::Guard([] { ShellOpen(std::string(about::kOpenedWebAddress)); });
+    alerts::Guard(prompter_, [this] { shell_.Open(std::string(about::kOpenedWebAddress)); });
 }
 
 void AboutWindow::supportClicked() {
-    alerts::Guard([] { ShellOpen("mailto:" + std::string(about::kSupportAddress)); });
+    alerts::Guard(prompter_,
+                  [this] { shell_.Open("mailto:" + std::string(about::kSupportAddress)); });
 }
 
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {

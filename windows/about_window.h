@@ -1,21 +1,26 @@
 #pragma once
 // The About window: icon, version, maker, web page and support links, trademark notice.
 
-#include <functional>
 #include <memory>
-#include <string>
 
 #include "windowkit/window_frame.h"
 
 namespace Ui {
 class TForm5;
 }
+namespace alerts {
+class Prompter;
+}
+namespace windowkit {
+class Shell;
+}
 
 class AboutWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    explicit AboutWindow(QWidget* owner = nullptr);
+    // Its errors go to prompter; its links are opened by shell.
+    AboutWindow(alerts::Prompter& prompter, windowkit::Shell& shell, QWidget* owner = nullptr);
     ~AboutWindow() override;
 
     // The handlers of the layout's objects: closeClicked serves Button1 ("&Close"),
@@ -26,12 +31,11 @@ public:
     // Starts an e-mail to the support address.
     void supportClicked();
 
-    // The shell request the links make (desktop::ShellOpen); tests put a recorder here.
-    static std::function<void(const std::string&)> ShellOpen;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    alerts::Prompter& prompter_;
+    windowkit::Shell& shell_;
     std::unique_ptr<Ui::TForm5> ui;
 };

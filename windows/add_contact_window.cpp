@@ -59,8 +59,10 @@ store::ContactCard EnteredCard(const QWidget& window) {
 
 } // namespace
 
-AddContactWindow::AddContactWindow(const store::ContactsFolder& folder, QWidget* owner)
-    : windowkit::ModalWindow(owner), folder_(folder), ui(std::make_unique<Ui::TForm2>()) {
+AddContactWindow::AddContactWindow(alerts::Prompter& prompter, const store::ContactsFolder& folder,
+                                   QWidget* owner)
+    : windowkit::ModalWindow(owner), prompter_(prompter), folder_(folder),
+      ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, Qt::white);
     windowkit::FitLabelsToText(*this);
@@ -69,13 +71,13 @@ AddContactWindow::AddContactWindow(const store::ContactsFolder& folder, QWidget*
         edit->setMaxLength(kLongestEntry);
         // Also sent for a paste cut to the longest entry.
         connect(edit, &QLineEdit::inputRejected, this, [this] {
-            alerts::Guard([this] { TextWasCut(kLongestEntry, "a field"); });
+            alerts::Guard(prompter_, [this] { TextWasCut(kLongestEntry, "a field"); });
         });
     }
     connect(ui->Memo1->document(), &QTextDocument::contentsChange, this,
             [this](int, int, int added) {
                 if (added > 0)
-                    alerts::Guard([this] { CutLongNote(); });
+                    alerts::Guard(prompter_, [this] { CutLongNote(); });
             });
     // Enter is swallowed by the note; Ctrl+Enter makes its line breaks.
     ui->Memo1->installEventFilter(this);
@@ -90,17 +92,18 @@ AddContactWindow::AddContactWindow(const store::ContactsFolder& folder, QWidget*
 AddContactWindow::~AddContactWindow() = default;
 
 void AddContactWindow::addClicked() {
-    alerts::Guard([this] { AddContact(); });
+    alerts::Guard(prompter_, [this] { AddContact(); });
 }
 
 void AddContactWindow::cancelClicked() {
-    alerts::Guard([this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
+    alerts::Guard(prompter_,
+                  [this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
 }
 
 void AddContactWindow::AddContact() {
     if (ui->Edit1->text().isEmpty() || ui->Edit7->text().isEmpty()) {
-        alerts::ShowAlert("\nFirst + Last Name are required to create a new contact.",
-                          alerts::AlertType::Error, alerts::AlertButtons::Ok, kCaption);
+        prompter_.ShowAlert("\nFirst + Last Name are required to create a new contact.",
+                            alerts::AlertType::Error, alerts::AlertButtons::Ok, kCaption);
         return;
     }
 
@@ -113,9 +116,9 @@ void AddContactWindow::AddContact() {
 
     if (store::CardFileExists(folder_, fileName)) {
         const alerts::AlertAnswer answer =
-            alerts::ShowAlert("Do you want to overwrite the following contact?\n\n" +
-                                  card.FirstName + " " + card.LastName,
-                              alerts::AlertType::Warning, alerts::AlertButtons::YesNo, kCaption);
+            prompter_.ShowAlert("Do you want to overwrite the following contact?\n\n" +
+                                    card.FirstName + " " + card.LastName,
+                                alerts::AlertType::Warning, alerts::AlertButtons::YesNo, kCaption);
         if (answer == alerts::AlertAnswer::No) {
             ui->Edit1->setFocus();
             return;
@@ -146,14 +149,14 @@ void AddContactWindow::CutLongNote() {
     rest.removeSelectedText();
     // Shown after the edit that brought the text has finished.
     QTimer::singleShot(0, this, [this] {
-        alerts::Guard([this] { TextWasCut(kLongestNote, "the note"); });
+        alerts::Guard(prompter_, [this] { TextWasCut(kLongestNote, "the note"); });
     });
 }
 
 void AddContactWindow::TextWasCut(int longest, const char* field) {
-    alerts::ShowAlert("The text was cut to its first " + std::to_string(longest) +
-                          " characters: " + field + " of a contact holds no more.",
-                      alerts::AlertType::Warning, alerts::AlertButtons::Ok, kCaption);
+    prompter_.ShowAlert("The text was cut to its first " + std::to_string(longest) +
+                            " characters: " + field + " of a contact holds no more.",
+                        alerts::AlertType::Warning, alerts::AlertButtons::Ok, kCaption);
 }
 
 void AddContactWindow::keyPressEvent(QKeyEvent* event) {

@@ -9,13 +9,18 @@
 namespace Ui {
 class TForm2;
 }
+namespace alerts {
+class Prompter;
+}
 
 class AddContactWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    // Writes the card into folder, which must outlive the window.
-    explicit AddContactWindow(const store::ContactsFolder& folder, QWidget* owner = nullptr);
+    // Writes the card into folder, which must outlive the window; its questions and errors
+    // go to prompter.
+    AddContactWindow(alerts::Prompter& prompter, const store::ContactsFolder& folder,
+                     QWidget* owner = nullptr);
     ~AddContactWindow() override;
 
     // The handlers of the layout's buttons: addClicked serves Button3 ("&Add"), cancelClicked
@@ -38,6 +43,7 @@ private:
     void CutLongNote();
     void TextWasCut(int longest, const char* field);
 
+    alerts::Prompter& prompter_;
     const store::ContactsFolder& folder_;
     std::unique_ptr<Ui::TForm2> ui;
 };

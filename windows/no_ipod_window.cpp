@@ -8,8 +8,8 @@
 #include "windowkit/alerts.h"
 #include "windowkit/modal.h"
 
-NoIpodWindow::NoIpodWindow(QWidget* owner)
-    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm4>()) {
+NoIpodWindow::NoIpodWindow(alerts::Prompter& prompter, QWidget* owner)
+    : windowkit::ModalWindow(owner), prompter_(prompter), ui(std::make_unique<Ui::TForm4>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
     windowkit::FitLabelsToText(*this);
@@ -24,14 +24,14 @@ NoIpodWindow::NoIpodWindow(QWidget* owner)
 NoIpodWindow::~NoIpodWindow() = default;
 
 void NoIpodWindow::checkAgainClicked() {
-    alerts::Guard([this] { done(static_cast<int>(store::NoIpodChoice::CheckAgain)); });
+    alerts::Guard(prompter_, [this] { done(static_cast<int>(store::NoIpodChoice::CheckAgain)); });
 }
 
 void NoIpodWindow::exitClicked() {
-    alerts::Guard([this] { done(static_cast<int>(store::NoIpodChoice::Exit)); });
+    alerts::Guard(prompter_, [this] { done(static_cast<int>(store::NoIpodChoice::Exit)); });
 }
 
-store::NoIpodChoice NoIpodWindow::Ask() {
-    NoIpodWindow window;
+store::NoIpodChoice NoIpodWindow::Ask(alerts::Prompter& prompter) {
+    NoIpodWindow window(prompter);
     return static_cast<store::NoIpodChoice>(windowkit::RunModal(window));
 }

@@ -11,18 +11,22 @@
 namespace Ui {
 class TForm4;
 }
+namespace alerts {
+class Prompter;
+}
 
 class NoIpodWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    explicit NoIpodWindow(QWidget* owner = nullptr);
+    // Its questions and errors go to prompter.
+    explicit NoIpodWindow(alerts::Prompter& prompter, QWidget* owner = nullptr);
     ~NoIpodWindow() override;
 
     // Creates a No iPod window, runs it modally, destroys it and returns the user's choice:
     // the window's modal result (closed any other way than by its buttons, it is neither
     // choice, which discovery counts as checking again).
-    static store::NoIpodChoice Ask();
+    static store::NoIpodChoice Ask(alerts::Prompter& prompter);
 
     // The layout's buttons: checkAgainClicked serves Button1 ("&OK"), exitClicked Button3
     // ("&Exit"). Each ends the modal run with its choice.
@@ -30,5 +34,6 @@ public:
     void exitClicked();
 
 private:
+    alerts::Prompter& prompter_;
     std::unique_ptr<Ui::TForm4> ui;
 };

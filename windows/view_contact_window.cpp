@@ -88,8 +88,8 @@ void ShowValue(QLineEdit& edit, const std::string& value) {
 
 } // namespace
 
-ViewContactWindow::ViewContactWindow(QWidget* owner)
-    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm3>()) {
+ViewContactWindow::ViewContactWindow(alerts::Prompter& prompter, QWidget* owner)
+    : windowkit::ModalWindow(owner), prompter_(prompter), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
     windowkit::FitLabelsToText(*this);
@@ -123,5 +123,6 @@ void ViewContactWindow::ShowCard(const store::ContactCard& card) {
 }
 
 void ViewContactWindow::closeClicked() {
-    alerts::Guard([this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
+    alerts::Guard(prompter_,
+                  [this] { windowkit::EndModal(*this, windowkit::ModalResult::Cancel); });
 }

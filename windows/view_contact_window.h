@@ -9,12 +9,16 @@
 namespace Ui {
 class TForm3;
 }
+namespace alerts {
+class Prompter;
+}
 
 class ViewContactWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    explicit ViewContactWindow(QWidget* owner = nullptr);
+    // Its questions and errors go to prompter.
+    explicit ViewContactWindow(alerts::Prompter& prompter, QWidget* owner = nullptr);
     ~ViewContactWindow() override;
 
     // Puts the card's fields into the controls (first name first, the note last).
@@ -24,5 +28,6 @@ public:
     void closeClicked();
 
 private:
+    alerts::Prompter& prompter_;
     std::unique_ptr<Ui::TForm3> ui;
 };

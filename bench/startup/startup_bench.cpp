@@ -42,6 +42,8 @@
 #include "platform/filesystem.h"
 #include "store/store.h"
 #include "tests/support/mapped_drive.h"
+#include "windowkit/alerts.h"
+#include "windowkit/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +96,10 @@ int RunKinfolio(const std::string& root) {
                              },
                              [](int code) { std::_Exit(code); },
                              &drive};
-    RunMainWindow(hooks);
+    // As the program's entry makes them.
+    alerts::Prompter prompter;
+    windowkit::DesktopShell shell;
+    RunMainWindow(WindowServices{prompter, shell, {}}, hooks);
     std::fprintf(stderr, "startup_bench: the main window was never painted\n");
     return 3;
 }

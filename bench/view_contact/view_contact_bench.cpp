@@ -15,15 +15,17 @@
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "tests/support/temp_ipod.h"
+#include "windowkit/alerts.h"
 #include "windows/view_contact_window.h"
 
 namespace {
 
-double OpenMs(const store::ContactsFolder& folder, const std::string& fileName) {
+double OpenMs(alerts::Prompter& prompter, const store::ContactsFolder& folder,
+              const std::string& fileName) {
     QElapsedTimer timer;
     timer.start();
     const store::ContactCard card = store::ReadCardFile(folder, fileName);
-    ViewContactWindow window;
+    ViewContactWindow window(prompter);
     window.ShowCard(card);
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
 
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
+    // As the program's entry makes it; the window asks nothing here.
+    alerts::Prompter prompter;
     std::printf("%-8s %-11s %10s %10s\n", "field", "length", "median ms", "max ms");
     for (const bool note : {true, false}) {
         for (const std::size_t length : {std::size_t(1) << 10, std::size_t(1) << 20,
@@ -52,10 +56,10 @@ int main(int argc, char** argv) {
             card.LastName = "Doe";
             (note ? card.Note : card.FirstName) = std::string(length, 'x');
             store::WriteCardFile(folder, "Long.vcf", store::BuildCardLines(card));
-            OpenMs(folder, "Long.vcf"); // warm-up
+            OpenMs(prompter, folder, "Long.vcf"); // warm-up
             std::vector<double> times;
             for (int i = 0; i < runs; ++i)
-                times.push_back(OpenMs(folder, "Long.vcf"));
+                times.push_back(OpenMs(prompter, folder, "Long.vcf"));
             std::sort(times.begin(), times.end());
             std::printf("%-8s %-11zu %10.1f %10.1f\n", note ? "note" : "first", length,
                         times[times.size() / 2], times.back());

@@ -60,13 +60,13 @@ void SaveAsAndAnswer(const QString& target, const std::function<void(QMessageBox
 class ActionsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSettings> settings_;
+    std::unique_ptr<TestCase> case_;
 
     // A started main window with Jane Doe (every field) and Adam Brown on the iPod.
     std::unique_ptr<MainWindow> Start(TempIpod& ipod, RecordingHooks& hooks) {
         ipod.AddCard("Jane Doe", kFullCard);
         ipod.AddCard("Adam Brown");
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         if (window && !QTest::qWaitForWindowActive(window.get()))
             qWarning("main window not active");
         return window;
@@ -81,15 +81,12 @@ class ActionsTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        appearance::RegisterFonts();
-        alerts::PlaySound = [](const std::string&) {};
-    }
-    void init() { settings_ = BeginCase(); }
+    void initTestCase() { appearance::RegisterFonts(); }
+    void init() { case_ = BeginCase(); }
     void cleanup() {
-        EndCase();
+        EndCase(*case_);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        settings_.reset();
+        case_.reset();
     }
 
     // ---- Export ------------------------------------------------------------------------
@@ -100,10 +97,10 @@ private Q_SLOTS:
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
-        alerts::SetNextFileName(std::nullopt);
+        case_->prompter.SetNextFileName(std::nullopt);
         ClickButton(*window, "Button4");
 
-        const alerts::LastShown& shown = alerts::lastShown();
+        const alerts::LastShown& shown = case_->prompter.lastShown();
         QCOMPARE(shown.fileDialogCount, 1);
         QCOMPARE(shown.fileDialogTitle, std::string("Export Contact"));
         QCOMPARE(shown.fileDialogFilter, std::string("Contact Card (vCard) Files (*.vcf)"));
@@ -148,9 +145,9 @@ private Q_SLOTS:
         const QByteArray card = TempIpod::Read(ipod.card(entry));
 
         ClickEntry(*window, entry);
-        alerts::SetNextFileName(destination.toStdString());
+        case_->prompter.SetNextFileName(destination.toStdString());
         ClickButton(*window, "Button4");
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         QCOMPARE(TempIpod::Read(destination), card);
         QCOMPARE(QDir(ipod.outside("")).entryList(QDir::Files), QStringList{target});
         QCOMPARE(TempIpod::Read(ipod.card(entry)), card);
@@ -164,12 +161,12 @@ private Q_SLOTS:
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
-        alerts::SetNextFileName(ipod.card("Jane Doe").toStdString());
+        case_->prompter.SetNextFileName(ipod.card("Jane Doe").toStdString());
         ClickButton(*window, "Button4");
-        QCOMPARE(alerts::lastShown().exceptionCount, 1);
-        QVERIFY2(
-            QString::fromStdString(alerts::lastShown().exceptionMessage).contains("Jane Doe.vcf"),
-            alerts::lastShown().exceptionMessage.c_str());
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 1);
+        QVERIFY2(QString::fromStdString(case_->prompter.lastShown().exceptionMessage)
+                     .contains("Jane Doe.vcf"),
+                 case_->prompter.lastShown().exceptionMessage.c_str());
         QCOMPARE(TempIpod::Read(ipod.card("Jane Doe")), kFullCard);
         QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Jane Doe.vcf"}));
         // The list is refilled after a failed copy too.
@@ -184,10 +181,10 @@ private Q_SLOTS:
         ClickEntry(*window, "Jane Doe");
         QVERIFY(QFile::remove(ipod.card("Jane Doe")));
         ClickButton(*window, "Button4");
-        QCOMPARE(alerts::lastShown().fileDialogCount, 0);
-        QCOMPARE(alerts::lastShown().exceptionCount, 1);
-        QVERIFY(
-            QString::fromStdString(alerts::lastShown().exceptionMessage).contains("Jane Doe.vcf"));
+        QCOMPARE(case_->prompter.lastShown().fileDialogCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 1);
+        QVERIFY(QString::fromStdString(case_->prompter.lastShown().exceptionMessage)
+                    .contains("Jane Doe.vcf"));
         // The list is left as it was.
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Jane Doe"}));
         QCOMPARE(Find<QListWidget>(*window, "ListBox1")->selectedItems().size(), 1);
@@ -208,16 +205,17 @@ private Q_SLOTS:
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         if (outcome == 0)
-            alerts::SetNextFileName(ipod.outside("x.vcf").toStdString());
+            case_->prompter.SetNextFileName(ipod.outside("x.vcf").toStdString());
         else if (outcome == 1)
-            alerts::SetNextFileName(std::nullopt);
+            case_->prompter.SetNextFileName(std::nullopt);
         else
-            alerts::SetNextFileName(ipod.outside("missing/folder/x.vcf").toStdString());
+            case_->prompter.SetNextFileName(ipod.outside("missing/folder/x.vcf").toStdString());
         ClickButton(*window, "Button4");
-        QCOMPARE(alerts::lastShown().exceptionCount, outcome == 2 ? 1 : 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, outcome == 2 ? 1 : 0);
 
-        alerts::Guard([&window] { AddCardThroughStore(window->ContactsFolder(), "Zed"); });
-        QCOMPARE(alerts::lastShown().exceptionCount, outcome == 2 ? 1 : 0);
+        alerts::Guard(case_->prompter,
+                      [&window] { AddCardThroughStore(window->ContactsFolder(), "Zed"); });
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, outcome == 2 ? 1 : 0);
         QVERIFY(ipod.cards().contains("Zed Next.vcf"));
         QVERIFY(!QFile::exists("/Zed Next.vcf"));
         window->ListRefresh();
@@ -230,7 +228,7 @@ private Q_SLOTS:
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
-        alerts::SetUnattended(false);
+        case_->prompter.SetUnattended(false);
         const QString destination = ipod.outside("typed.vcf");
         QString title, directory, offered, filter, suffix;
         bool native = true, overwriteAsked = true;
@@ -250,7 +248,7 @@ private Q_SLOTS:
             QTest::keyClick(name, Qt::Key_Return);
         });
         ClickButton(*window, "Button4");
-        alerts::SetUnattended(true);
+        case_->prompter.SetUnattended(true);
         QCOMPARE(title, QString("Export Contact"));
         QCOMPARE(directory, QString("/"));
         QCOMPARE(offered, QString("Jane Doe.vcf"));
@@ -291,7 +289,7 @@ private Q_SLOTS:
                  qPrintable(SaveTargetRefusal(target)));
 
         ClickEntry(*window, "Jane Doe");
-        alerts::SetUnattended(false);
+        case_->prompter.SetUnattended(false);
         QString refusal;
         bool stillOpen = false;
         SaveAsAndAnswer(
@@ -305,11 +303,11 @@ private Q_SLOTS:
                 dialog.reject();
             });
         ClickButton(*window, "Button4");
-        alerts::SetUnattended(true);
+        case_->prompter.SetUnattended(true);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(stillOpen);
         QVERIFY2(refusal.contains(message), qPrintable(refusal));
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         if (kind == "file")
             QCOMPARE(TempIpod::Read(target), QByteArray("old"));
         else
@@ -324,14 +322,14 @@ private Q_SLOTS:
         const QString target = ipod.outside("existing.vcf");
         TempIpod::Write(target, QByteArray(5000, 'o'));
         ClickEntry(*window, "Jane Doe");
-        alerts::SetUnattended(false);
+        case_->prompter.SetUnattended(false);
         QString question;
         SaveAsAndAnswer(target, [&](QMessageBox& box) {
             question = box.text();
             box.button(QMessageBox::Yes)->click();
         });
         ClickButton(*window, "Button4");
-        alerts::SetUnattended(true);
+        case_->prompter.SetUnattended(true);
         QVERIFY2(question.contains("already exists"), qPrintable(question));
         QCOMPARE(TempIpod::Read(target), kFullCard);
     }
@@ -396,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(viewWindow.isNull());
         QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
         QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         QTRY_COMPARE(QApplication::activeWindow(), window.get());
     }
 
@@ -405,7 +403,7 @@ private Q_SLOTS:
         ipod.AddCard("No Contacts");
         ipod.AddCard("Zed Brown");
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window), (QStringList{"No Contacts", "Zed Brown"}));
         QStringList names;
@@ -418,7 +416,7 @@ private Q_SLOTS:
             DoubleClickEntry(*window, entry);
         }
         QCOMPARE(names, (QStringList{"No Contacts", "Zed Brown"}));
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
     }
 
     void viewWithNothingSelectedDoesNothing() {
@@ -426,9 +424,9 @@ private Q_SLOTS:
         RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
-        alerts::Guard([&] { window->viewClicked(); });
+        alerts::Guard(case_->prompter, [&] { window->viewClicked(); });
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
     }
 
     void unreadableCardOpensNoWindowAndKeepsTheSelection_data() {
@@ -448,9 +446,9 @@ private Q_SLOTS:
         else
             TempIpod::Write(ipod.card("Jane Doe"), "not a card at all\r\n");
         ClickButton(*window, "Button5");
-        QCOMPARE(alerts::lastShown().exceptionCount, 1);
-        QVERIFY(
-            QString::fromStdString(alerts::lastShown().exceptionMessage).contains("Jane Doe.vcf"));
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 1);
+        QVERIFY(QString::fromStdString(case_->prompter.lastShown().exceptionMessage)
+                    .contains("Jane Doe.vcf"));
         QCOMPARE(WindowOfClass<ViewContactWindow>(), nullptr);
         QCOMPARE(Find<QListWidget>(*window, "ListBox1")->selectedItems().size(), 1);
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
@@ -505,7 +503,7 @@ private Q_SLOTS:
         ClickButton(*window, "Button2");
         QVERIFY(isAddWindow);
         QVERIFY(addWindow.isNull());
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Bea Cole", "Jane Doe"}));
         QVERIFY(Find<QListWidget>(*window, "ListBox1")->selectedItems().isEmpty());
         QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
@@ -560,7 +558,7 @@ private Q_SLOTS:
             QVERIFY(out.good());
         }
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", entry}));
 
@@ -574,7 +572,7 @@ private Q_SLOTS:
         });
         ClickEntry(*window, entry);
         ClickButton(*window, "Button5");
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         QCOMPARE(shown, (QStringList{"Listed", "Card",
                                      QString::fromUtf8("Montr\xC3\xA9"
                                                        "al"),
@@ -583,20 +581,20 @@ private Q_SLOTS:
         // Export: the dialog offers the shown name, the copy is the card's bytes.
         const QString destination = ipod.outside("exported.vcf");
         ClickEntry(*window, entry);
-        alerts::SetNextFileName(destination.toStdString());
+        case_->prompter.SetNextFileName(destination.toStdString());
         ClickButton(*window, "Button4");
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
-        QCOMPARE(alerts::lastShown().fileDialogFile, (entry + ".vcf").toStdString());
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().fileDialogFile, (entry + ".vcf").toStdString());
         QCOMPARE(TempIpod::Read(destination), bytes);
 
         // Remove: that file, and no other, leaves the iPod.
         ClickEntry(*window, entry);
-        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
-        QCOMPARE(alerts::lastShown().alertText,
+        QCOMPARE(case_->prompter.lastShown().alertText,
                  "Are you sure you want to delete the following contact?\n\n" +
                      entry.toStdString());
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         QVERIFY(!std::filesystem::exists(path));
         QCOMPARE(ipod.entries(), QStringList{"Adam Brown.vcf"});
         QCOMPARE(Entries(*window), QStringList{"Adam Brown"});
@@ -629,6 +627,21 @@ private Q_SLOTS:
         QCOMPARE(opened, 2);
         QVERIFY(fresh);
         QTRY_COMPARE(QApplication::activeWindow(), window.get());
+    }
+
+    void aboutWindowsLinksGoToTheShellTheProgramWasGiven() {
+        TempIpod ipod;
+        RecordingHooks hooks(ipod);
+        auto window = Start(ipod, hooks);
+        QVERIFY(window);
+        OnNextModal([](QWidget* modal) {
+            QVERIFY(qobject_cast<AboutWindow*>(modal));
+            QTest::mouseClick(Find<QLabel>(*modal, "Label6"), Qt::LeftButton);
+            ClickButton(*modal, "Button1");
+        });
+        QTest::mouseClick(Find<QWidget>(*window, "Header"), Qt::LeftButton, {}, QPoint(100, 20));
+        QCOMPARE(case_->shell.opened.size(), std::size_t(1));
+        QVERIFY(case_->shell.opened.front().starts_with("mailto:"));
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// What every in-process test of the main window shares: a private settings folder, alerts
-// that never block (answers are queued, anything unexpected is counted), a recorded sound,
-// and the main window started with start-up hooks that never end the test process.
+// What every in-process test of the main window shares: a private settings folder, a prompter
+// that never blocks (answers are queued, anything unexpected is counted, sounds recorded), a
+// shell that records, and the main window started with start-up hooks that never end the test
+// process.
 
 #include <QApplication>
 #include <QLabel>
@@ -15,13 +16,13 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "appearance/appearance.h"
-#include "desktop/desktop.h"
+#include "desktop/settings.h"
 #include "platform/filesystem.h"
 #include "tests/support/on_next_modal.h"
+#include "tests/support/quiet_prompter.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/widgets.h"
 #include "windowkit/alerts.h"
-
-inline constexpr const char* kSettingsKey = "\\Software\\Quillmere Software\\Kinfolio";
 
 // A fresh, empty per-user settings folder for the life of the object.
 class PrivateSettings {
@@ -30,42 +31,18 @@ public:
         qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
         qputenv("HOME", dir_.path().toLocal8Bit());
     }
-    // The stored scheme; nothing when no key exists.
+    // The stored scheme; nothing when there are no settings.
     static std::optional<std::string> Stored() {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        if (!registry->KeyExists(kSettingsKey))
+        if (!desktop::SettingsExist())
             return std::nullopt;
-        registry->OpenKey(kSettingsKey, false);
-        std::string value = registry->ReadString("Scheme");
-        registry->CloseKey();
-        return value;
+        return desktop::ReadSetting("Scheme");
     }
-    static void Store(const std::string& scheme) {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        registry->CreateKey(kSettingsKey);
-        registry->OpenKey(kSettingsKey, false);
-        registry->WriteString("Scheme", scheme);
-        registry->CloseKey();
-    }
-    // Any other value under the program's key, as the user would set it.
+    static void Store(const std::string& scheme) { desktop::WriteSetting("Scheme", scheme); }
+    // Any other value of the program's settings, as the user would set it.
     static void StoreValue(const std::string& name, const std::string& value) {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        registry->CreateKey(kSettingsKey);
-        registry->OpenKey(kSettingsKey, false);
-        registry->WriteString(name, value);
-        registry->CloseKey();
+        desktop::WriteSetting(name, value);
     }
-    static std::string StoredValue(const std::string& name) {
-        auto registry = desktop::CreateRegistry();
-        registry->SetRootKey(desktop::kCurrentUserRoot);
-        registry->OpenKey(kSettingsKey, false);
-        std::string value = registry->ReadString(name);
-        registry->CloseKey();
-        return value;
-    }
+    static std::string StoredValue(const std::string& name) { return desktop::ReadSetting(name); }
     QString path() const { return dir_.path(); }
     QString file() const { return dir_.path() + "/Quillmere Software/Kinfolio.conf"; }
 
@@ -97,27 +74,39 @@ struct RecordingHooks {
     }
 };
 
-// Each test case starts as the program does: "Green" current, nothing found, nothing shown.
-inline void ResetProcessState() {
-    appearance::CurrentScheme = "Green";
-    alerts::ClearQueuedAnswers();
-    alerts::SetUnattended(true);
-    alerts::lastShown() = alerts::LastShown{};
-}
+// What one test case gives the windows: its settings folder, its prompter, its shell and
+// whoever watches an import's progress.
+struct TestCase {
+    PrivateSettings settings;
+    QuietPrompter prompter;
+    RecordingShell shell;
+    ImportProgressObserver importProgress;
 
-// A test case's start, from its init(): a private settings folder, kept until the case ends,
-// and the process as the program starts it.
-inline std::unique_ptr<PrivateSettings> BeginCase() {
-    auto settings = std::make_unique<PrivateSettings>();
-    ResetProcessState();
-    return settings;
+    // The services the windows get; the import's progress goes to importProgress as it is
+    // when the import runs.
+    WindowServices services() {
+        return WindowServices{
+            prompter, shell,
+            [this](QProgressDialog& progress, std::size_t done, std::size_t total) {
+                if (importProgress)
+                    importProgress(progress, done, total);
+            }};
+    }
+};
+
+// A test case's start, from its init(): its own settings folder, prompter and shell, kept until
+// the case ends, and the process as the program starts it ("Green" current).
+inline std::unique_ptr<TestCase> BeginCase() {
+    auto testCase = std::make_unique<TestCase>();
+    appearance::CurrentScheme = "Green";
+    return testCase;
 }
 
 // A test case's end, from its cleanup(): no action left waiting for a window that never
 // came, and no alert left unanswered.
-inline void EndCase() {
+inline void EndCase(TestCase& testCase) {
     QCOMPARE(CancelModalActions(), 0);
-    QCOMPARE(alerts::lastShown().unansweredCount, 0);
+    QCOMPARE(testCase.prompter.lastShown().unansweredCount, 0);
 }
 
 // The application's window of that class, shown or not; nullptr when there is none.
@@ -174,9 +163,9 @@ inline bool SamePicture(const QLabel& a, const QLabel& b) {
 
 // Starts up as the program does and shows the main window; nullptr when start-up ended (Exit
 // or an error).
-inline std::unique_ptr<MainWindow> StartMainWindow(RecordingHooks& hooks) {
+inline std::unique_ptr<MainWindow> StartMainWindow(TestCase& testCase, RecordingHooks& hooks) {
     std::unique_ptr<MainWindow> window;
-    alerts::Guard([&] { window = StartUp(hooks.hooks()); });
+    alerts::Guard(testCase.prompter, [&] { window = StartUp(testCase.services(), hooks.hooks()); });
     if (window) {
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))

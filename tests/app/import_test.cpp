@@ -35,12 +35,12 @@ QByteArray ManyCards(int count) {
 class ImportTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSettings> settings_;
+    std::unique_ptr<TestCase> case_;
     // The text of every alert, in turn (the sound starts as each alert opens).
     QStringList alerts_;
 
     std::unique_ptr<MainWindow> Start(RecordingHooks& hooks) {
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         if (window && !QTest::qWaitForWindowActive(window.get()))
             qWarning("main window not active");
         return window;
@@ -73,17 +73,15 @@ class ImportTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        settings_ = BeginCase();
+        case_ = BeginCase();
         alerts_.clear();
-        alerts::PlaySound = [this](const std::string&) {
-            alerts_ << QString::fromStdString(alerts::lastShown().alertText);
+        case_->prompter.onSound = [this](const std::string&) {
+            alerts_ << QString::fromStdString(case_->prompter.lastShown().alertText);
         };
-        ImportActions::ProgressSeen = nullptr;
     }
     void cleanup() {
-        ImportActions::ProgressSeen = nullptr;
-        EndCase();
-        settings_.reset();
+        EndCase(*case_);
+        case_.reset();
     }
 
     void menuOffersImportAndExportAll() {
@@ -117,20 +115,22 @@ private Q_SLOTS:
         const QString two = ipod.outside("two.vcf");
         TempIpod::Write(one, Card("Doe;Jane;;;") + Card("Brown;Adam;;;"));
         TempIpod::Write(two, Card("Smith;Bob;;;", "TEL;TYPE=CELL:555 0102\r\n"));
-        alerts::SetNextFileNames(std::vector<std::string>{one.toStdString(), two.toStdString()});
-        alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+        case_->prompter.SetNextFileNames(
+            std::vector<std::string>{one.toStdString(), two.toStdString()});
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Ok);
 
         ChooseFromMenu(*window, "ImportContacts");
 
-        QCOMPARE(alerts::lastShown().fileDialogTitle, std::string("Import Contacts"));
-        QVERIFY(alerts::lastShown().fileDialogFilter.find("(*.vcf)") != std::string::npos);
+        QCOMPARE(case_->prompter.lastShown().fileDialogTitle, std::string("Import Contacts"));
+        QVERIFY(case_->prompter.lastShown().fileDialogFilter.find("(*.vcf)") != std::string::npos);
         QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Bob Smith.vcf", "Jane Doe.vcf"}));
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Bob Smith", "Jane Doe"}));
         // No question (nobody was there), one summary.
         QCOMPARE(alerts_.size(), 1);
         QVERIFY2(alerts_.last().startsWith("Imported: 3\nReplaced: 0\n"),
                  qPrintable(alerts_.last()));
-        QCOMPARE(alerts::lastShown().alertCaption, std::string("Kinfolio - Import Contacts"));
+        QCOMPARE(case_->prompter.lastShown().alertCaption,
+                 std::string("Kinfolio - Import Contacts"));
         // The card reads back as the writer's own, with the further number after the eleven lines.
         const store::ContactCard bob = store::ReadCardFile(window->ContactsFolder(), "Bob Smith.vcf");
         QCOMPARE(bob.FirstName, std::string("Bob"));
@@ -142,9 +142,9 @@ private Q_SLOTS:
         RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
-        alerts::SetNextFileNames(std::nullopt);
+        case_->prompter.SetNextFileNames(std::nullopt);
         ChooseFromMenu(*window, "ImportContacts");
-        QCOMPARE(alerts::lastShown().fileDialogCount, 1);
+        QCOMPARE(case_->prompter.lastShown().fileDialogCount, 1);
         QCOMPARE(alerts_.size(), 0);
         QVERIFY(ipod.cards().isEmpty());
     }
@@ -177,10 +177,10 @@ private Q_SLOTS:
         QVERIFY(window);
         const QString book = ipod.outside("book.vcf");
         TempIpod::Write(book, Card("Doe;Jane;;;", "TEL:555 0199\r\n") + Card("Smith;Bob;;;"));
-        alerts::SetNextFileNames(std::vector<std::string>{book.toStdString()});
-        alerts::SetNextAnswer(static_cast<alerts::AlertAnswer>(answer));
+        case_->prompter.SetNextFileNames(std::vector<std::string>{book.toStdString()});
+        case_->prompter.SetNextAnswer(static_cast<alerts::AlertAnswer>(answer));
         if (!summaryStart.isEmpty())
-            alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+            case_->prompter.SetNextAnswer(alerts::AlertAnswer::Ok);
 
         ChooseFromMenu(*window, "ImportContacts");
 
@@ -236,14 +236,14 @@ private Q_SLOTS:
         const QString book = ipod.outside("many.vcf");
         TempIpod::Write(book, ManyCards(20));
         std::size_t seenTotal = 0;
-        ImportActions::ProgressSeen = [&seenTotal](QProgressDialog& progress, std::size_t done,
-                                                   std::size_t total) {
+        case_->importProgress = [&seenTotal](QProgressDialog& progress, std::size_t done,
+                                             std::size_t total) {
             seenTotal = total;
             QCOMPARE(progress.value(), int(done));
             if (done == 5)
                 progress.cancel();
         };
-        alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Ok);
         Actions(*window).Import({book});
 
         QCOMPARE(seenTotal, std::size_t(20));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         TempIpod::Write(book, Card("Doe;Jane;;;", "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n") +
                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:555\r\nEND:VCARD\r\n" +
                                   Card("Smith;Bob;;;"));
-        alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Ok);
         Actions(*window).Import({book});
 
         QCOMPARE(ipod.cards(), (QStringList{"Bob Smith.vcf", "Jane Doe.vcf"}));
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QApplication::sendEvent(window.get(), &enter);
         QVERIFY(enter.isAccepted());
         QCOMPARE(enter.dropAction(), Qt::CopyAction);
-        alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Ok);
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &drop);
         QVERIFY(drop.isAccepted());
@@ -327,7 +327,7 @@ private Q_SLOTS:
         TempIpod::Write(book, Card("Doe;Jane;;;") + Card(";Konfuzius;;;") + Card("Ray;Zoe;;;") +
                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Off;;;\r\nTEL:+1 55");
         // Zoe's card appears while the import runs, after the folder was read for it.
-        ImportActions::ProgressSeen = [&ipod](QProgressDialog&, std::size_t done, std::size_t) {
+        case_->importProgress = [&ipod](QProgressDialog&, std::size_t done, std::size_t) {
             if (done == 1)
                 TempIpod::Write(ipod.card("Zoe Ray"), "theirs");
         };
@@ -336,7 +336,7 @@ private Q_SLOTS:
         QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(window.get(), &enter);
-        alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Ok);
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &drop);
         QVERIFY(drop.isAccepted());
@@ -379,15 +379,15 @@ private Q_SLOTS:
         auto window = Start(hooks);
         QVERIFY(window);
         const QString target = ipod.outside("all.vcf");
-        alerts::SetNextFileName(target.toStdString());
+        case_->prompter.SetNextFileName(target.toStdString());
 
         ChooseFromMenu(*window, "ExportAllContacts");
 
-        QCOMPARE(alerts::lastShown().fileDialogTitle, std::string("Export All Contacts"));
-        QCOMPARE(alerts::lastShown().fileDialogFile, std::string("Contacts.vcf"));
+        QCOMPARE(case_->prompter.lastShown().fileDialogTitle, std::string("Export All Contacts"));
+        QCOMPARE(case_->prompter.lastShown().fileDialogFile, std::string("Contacts.vcf"));
         QCOMPARE(TempIpod::Read(target), adam + jane);
         QCOMPARE(alerts_.size(), 0);
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", "Jane Doe"}));
     }
 
@@ -399,14 +399,14 @@ private Q_SLOTS:
         auto window = Start(hooks);
         QVERIFY(window);
         const QString target = ipod.outside("all.vcf");
-        alerts::SetNextFileName(target.toStdString());
+        case_->prompter.SetNextFileName(target.toStdString());
         ChooseFromMenu(*window, "ExportAllContacts");
         const QByteArray janeBefore = ipod.read("Jane Doe.vcf");
         const QByteArray adamBefore = ipod.read("Adam Brown.vcf");
         QFile::remove(ipod.card("Jane Doe"));
         QFile::remove(ipod.card("Adam Brown"));
 
-        alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Ok);
         Actions(*window).Import({target});
         QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Jane Doe.vcf"}));
         QCOMPARE(ipod.read("Jane Doe.vcf"), janeBefore);
@@ -419,11 +419,11 @@ private Q_SLOTS:
         RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
-        alerts::SetNextFileName(std::nullopt);
+        case_->prompter.SetNextFileName(std::nullopt);
         ChooseFromMenu(*window, "ExportAllContacts");
-        QCOMPARE(alerts::lastShown().fileDialogCount, 1);
+        QCOMPARE(case_->prompter.lastShown().fileDialogCount, 1);
         QVERIFY(!QFileInfo::exists(ipod.outside("Contacts.vcf")));
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
     }
 };
 

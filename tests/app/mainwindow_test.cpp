@@ -22,18 +22,14 @@ using platform::testing::kDriveRemovable;
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSettings> settings_;
-    int sounds_ = 0;
+    std::unique_ptr<TestCase> case_;
 
 private Q_SLOTS:
-    void initTestCase() {
-        appearance::RegisterFonts();
-        alerts::PlaySound = [this](const std::string&) { ++sounds_; };
-    }
-    void init() { settings_ = BeginCase(); }
+    void initTestCase() { appearance::RegisterFonts(); }
+    void init() { case_ = BeginCase(); }
     void cleanup() {
-        EndCase();
-        settings_.reset();
+        EndCase(*case_);
+        case_.reset();
     }
 
     // ---- Layout ---------------------------------------------------------------------------
@@ -41,7 +37,7 @@ private Q_SLOTS:
     void windowIsAFramelessWhiteIpod() {
         TempIpod ipod;
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window->size(), QSize(257, 497));
@@ -111,7 +107,7 @@ private Q_SLOTS:
         QFETCH(bool, bold);
         TempIpod ipod;
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         auto* widget = Find<QWidget>(*window, name.toLatin1());
         QCOMPARE(widget->geometry(), geometry);
@@ -140,7 +136,7 @@ private Q_SLOTS:
     void drawingOrderAndHolders() {
         TempIpod ipod;
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         // Children are drawn in creation order: later ones lie above earlier ones.
         const QStringList order{"SilverHeader", "PinkHeader", "GreenHeader", "BlueHeader",
@@ -197,7 +193,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
@@ -212,9 +208,9 @@ private Q_SLOTS:
                                      "ComboBox1", "ListBox1", "Button2"}));
 
         // Alt+R asks the removal question.
-        alerts::SetNextAnswer(alerts::AlertAnswer::No);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::No);
         QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
-        QTRY_COMPARE(alerts::lastShown().alertCount, 1);
+        QTRY_COMPARE(case_->prompter.lastShown().alertCount, 1);
         const QStringList captions{"&Add", "&Remove", "&View", "&Export", "E&xit"};
         const QList<QKeySequence> keys{QKeySequence("Alt+A"), QKeySequence("Alt+R"),
                                        QKeySequence("Alt+V"), QKeySequence("Alt+E"),
@@ -258,7 +254,7 @@ private Q_SLOTS:
             }
             files.AddFolder("E:\\iPod_Control");
         };
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QCOMPARE(hooks.prompts, 1);
         QCOMPARE(schemeAtPrompt, QString("Pink"));
@@ -279,7 +275,7 @@ private Q_SLOTS:
             if (hooks.prompts == 2)
                 ipod.Plug();
         };
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QCOMPARE(hooks.prompts, 3);
         QCOMPARE(Entries(*window), QStringList{"No Contacts"});
@@ -297,11 +293,11 @@ private Q_SLOTS:
         TempIpod ipod(false);
         RecordingHooks hooks(ipod);
         hooks.answers = {store::NoIpodChoice::CheckAgain, store::NoIpodChoice::Exit};
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(!window);
         QCOMPARE(hooks.prompts, 2);
         QCOMPARE(hooks.exitCodes, std::vector<int>{1});
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
         QCOMPARE(PrivateSettings::Stored(),
                  std::optional<std::string>(firstRun ? "Green" : "Blue"));
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -312,8 +308,8 @@ private Q_SLOTS:
         // A setting that isn't text can't be loaded: the error is shown, the window still
         // comes, and the code is 0.
         {
-            QDir(settings_->path()).mkpath("Quillmere Software");
-            TempIpod::Write(settings_->path() + "/Quillmere Software/Kinfolio.conf",
+            QDir(case_->settings.path()).mkpath("Quillmere Software");
+            TempIpod::Write(case_->settings.path() + "/Quillmere Software/Kinfolio.conf",
                             "[General]\nScheme=Blue, Pink\n");
             TempIpod ipod;
             RecordingHooks hooks(ipod);
@@ -322,15 +318,15 @@ private Q_SLOTS:
                             WindowOfClass<MainWindow>()->isVisible());
                 WindowOfClass<MainWindow>()->close();
             });
-            QCOMPARE(RunMainWindow(hooks.hooks()), 0);
-            QCOMPARE(alerts::lastShown().exceptionCount, 1);
-            QVERIFY(alerts::lastShown().exceptionMessage.find("Kinfolio.conf") !=
+            QCOMPARE(RunMainWindow(case_->services(), hooks.hooks()), 0);
+            QCOMPARE(case_->prompter.lastShown().exceptionCount, 1);
+            QVERIFY(case_->prompter.lastShown().exceptionMessage.find("Kinfolio.conf") !=
                     std::string::npos);
         }
         // A normal run: the window closes, the scheme is stored, the code is 0.
         {
             PrivateSettings::Store("Silver");
-            alerts::lastShown() = alerts::LastShown{};
+            case_->prompter.lastShown() = alerts::LastShown{};
             TempIpod ipod;
             RecordingHooks hooks(ipod);
             bool closed = false;
@@ -339,9 +335,9 @@ private Q_SLOTS:
                             WindowOfClass<MainWindow>()->isVisible());
                 closed = WindowOfClass<MainWindow>()->close();
             });
-            QCOMPARE(RunMainWindow(hooks.hooks()), 0);
+            QCOMPARE(RunMainWindow(case_->services(), hooks.hooks()), 0);
             QVERIFY(closed);
-            QCOMPARE(alerts::lastShown().exceptionCount, 0);
+            QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
             QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Silver"));
         }
     }
@@ -366,11 +362,11 @@ private Q_SLOTS:
     void unreadableSettingsFileStillReachesTheMainWindow() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, kind);
-        const QString folder = settings_->path() + "/Quillmere Software";
+        const QString folder = case_->settings.path() + "/Quillmere Software";
         const QString file = folder + "/Kinfolio.conf";
         const QString kept = file + ".unreadable";
-        QDir(settings_->path()).mkpath(kind == 1 ? "Quillmere Software/Kinfolio.conf/inside"
-                                                 : "Quillmere Software");
+        QDir(case_->settings.path())
+            .mkpath(kind == 1 ? "Quillmere Software/Kinfolio.conf/inside" : "Quillmere Software");
         if (kind != 1)
             TempIpod::Write(file, bytes);
         if (kind == 2)
@@ -388,13 +384,13 @@ private Q_SLOTS:
             PermissionsObeyed obeyed;
             if (kind == 2 && !obeyed.Works())
                 QSKIP("can't give up root's permission override");
-            code = RunMainWindow(hooks.hooks());
+            code = RunMainWindow(case_->services(), hooks.hooks());
         }
         QCOMPARE(code, 0);
         QVERIFY(hooks.exitCodes.empty());
         QCOMPARE(comboShown, QStringLiteral("Green"));
-        QCOMPARE(alerts::lastShown().exceptionCount, 1);
-        const std::string message = alerts::lastShown().exceptionMessage;
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 1);
+        const std::string message = case_->prompter.lastShown().exceptionMessage;
         QVERIFY2(message.find(file.toStdString()) != std::string::npos, message.c_str());
         QVERIFY2(message.find(kept.toStdString()) != std::string::npos, message.c_str());
         // The old file is kept as it was; the new one holds the scheme and nothing else.
@@ -441,21 +437,22 @@ private Q_SLOTS:
         RecordingHooks hooks(ipod);
         hooks.answers = {store::NoIpodChoice::CheckAgain};
         hooks.onPrompt = [&] {
-            complaintsAtPrompt = alerts::lastShown().exceptionCount;
+            complaintsAtPrompt = case_->prompter.lastShown().exceptionCount;
             ipod.Plug();
             ipod.AddCard("Jane Doe");
         };
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window), QStringList{"Jane Doe"});
         const std::string expected =
             used.isEmpty() ? platform::SystemCardEncoding() : used.toStdString();
         QCOMPARE(complaintsAtPrompt, complaint ? 1 : 0);
         QCOMPARE(window->ContactsFolder().CardEncoding(), expected);
-        QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, complaint ? 1 : 0);
         if (complaint) {
-            const QString message = QString::fromStdString(alerts::lastShown().exceptionMessage);
-            QVERIFY2(message.contains(settings_->file()), qPrintable(message));
+            const QString message =
+                QString::fromStdString(case_->prompter.lastShown().exceptionMessage);
+            QVERIFY2(message.contains(case_->settings.file()), qPrintable(message));
             QVERIFY2(message.contains("\"" + stored + "\""), qPrintable(message));
             QVERIFY2(message.contains("CardEncoding"), qPrintable(message));
         }
@@ -467,7 +464,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!window->isVisible());
         QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Green"));
         QCOMPARE(PrivateSettings::StoredValue("CardEncoding"), stored.toStdString());
-        QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, complaint ? 1 : 0);
     }
 
     // ---- The list and the card buttons ---------------------------------------------------
@@ -477,7 +474,7 @@ private Q_SLOTS:
         for (const char* name : {"zed Brown", "Adam Brown", "bob Carr", "Jane Doe"})
             ipod.AddCard(name);
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window),
                  (QStringList{"Adam Brown", "bob Carr", "Jane Doe", "zed Brown"}));
@@ -494,7 +491,7 @@ private Q_SLOTS:
         ipod.AddCard("Adam Brown");
         ipod.AddCard("Jane Doe");
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
@@ -524,7 +521,7 @@ private Q_SLOTS:
         ipod.AddCard("Adam Brown");
         ipod.AddCard("Jane Doe");
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         auto* list = Find<QListWidget>(*window, "ListBox1");
         ClickEntry(*window, "Jane Doe");
@@ -552,9 +549,9 @@ private Q_SLOTS:
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
 
         // And the selected contact is the one acted on.
-        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
-        QCOMPARE(alerts::lastShown().alertText,
+        QCOMPARE(case_->prompter.lastShown().alertText,
                  std::string("Are you sure you want to delete the following contact?\n\nJane Doe"));
         QCOMPARE(ipod.cards(), QStringList{"Adam Brown.vcf"});
         // A refill is the one way to an empty selection.
@@ -565,18 +562,18 @@ private Q_SLOTS:
     void placeholderChangesNothing() {
         TempIpod ipod;
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window), QStringList{"No Contacts"});
         QVERIFY(window->ListIsPlaceholder());
         ClickEntry(*window, "No Contacts");
         QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
         DoubleClickEntry(*window, "No Contacts");
-        alerts::Guard([&] { window->viewClicked(); });
-        alerts::Guard([&] { window->exportClicked(); });
-        QCOMPARE(alerts::lastShown().alertCount, 0);
-        QCOMPARE(alerts::lastShown().exceptionCount, 0);
-        QCOMPARE(alerts::lastShown().fileDialogCount, 0);
+        alerts::Guard(case_->prompter, [&] { window->viewClicked(); });
+        alerts::Guard(case_->prompter, [&] { window->exportClicked(); });
+        QCOMPARE(case_->prompter.lastShown().alertCount, 0);
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 0);
+        QCOMPARE(case_->prompter.lastShown().fileDialogCount, 0);
         QCOMPARE(CardButtons(*window), (QList<bool>{false, false, false}));
     }
 
@@ -591,7 +588,7 @@ private Q_SLOTS:
         ipod.AddCard("No Contacts");
         ipod.AddCard(other);
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         QVERIFY(!window->ListIsPlaceholder());
         for (const QString& name : {QString("No Contacts"), other}) {
@@ -601,7 +598,7 @@ private Q_SLOTS:
         }
         window->ListRefresh();
         ClickEntry(*window, "No Contacts");
-        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
         QCOMPARE(ipod.cards(), QStringList{other + ".vcf"});
         QCOMPARE(Entries(*window), QStringList{other});
@@ -623,13 +620,13 @@ private Q_SLOTS:
         ipod.AddCard("Adam Brown");
         ipod.AddCard("Jane Doe");
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
-        alerts::SetNextAnswer(answer);
+        case_->prompter.SetNextAnswer(answer);
         ClickButton(*window, "Button3");
 
-        const alerts::LastShown& shown = alerts::lastShown();
+        const alerts::LastShown& shown = case_->prompter.lastShown();
         QCOMPARE(shown.alertCount, 1);
         QCOMPARE(shown.alertText,
                  std::string("Are you sure you want to delete the following contact?\n\nJane Doe"));
@@ -648,10 +645,10 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
-        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
         QCOMPARE(Entries(*window), QStringList{"No Contacts"});
         QVERIFY(window->ListIsPlaceholder());
@@ -661,16 +658,16 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         ipod.RemoveContactsFolder();
-        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        case_->prompter.SetNextAnswer(alerts::AlertAnswer::Yes);
         ClickButton(*window, "Button3");
-        QCOMPARE(alerts::lastShown().exceptionCount, 1);
-        QVERIFY2(
-            QString::fromStdString(alerts::lastShown().exceptionMessage).contains(ipod.contacts()),
-            alerts::lastShown().exceptionMessage.c_str());
+        QCOMPARE(case_->prompter.lastShown().exceptionCount, 1);
+        QVERIFY2(QString::fromStdString(case_->prompter.lastShown().exceptionMessage)
+                     .contains(ipod.contacts()),
+                 case_->prompter.lastShown().exceptionMessage.c_str());
         QCOMPARE(Entries(*window), QStringList{"Jane Doe"});
     }
 
@@ -679,7 +676,7 @@ private Q_SLOTS:
     void choosingASchemeChangesBodyAndBannerAtOnce() {
         TempIpod ipod;
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
         auto* main = Find<QLabel>(*window, "Main");
@@ -723,7 +720,7 @@ private Q_SLOTS:
         QFETCH(bool, exitButton);
         TempIpod ipod;
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
         combo->setFocus();
@@ -750,7 +747,7 @@ private Q_SLOTS:
         PrivateSettings::Store(stored.toStdString());
         TempIpod ipod;
         RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(hooks);
+        auto window = StartMainWindow(*case_, hooks);
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
         QCOMPARE(combo->currentIndex(), -1);

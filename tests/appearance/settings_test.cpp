@@ -2,7 +2,7 @@
 // file, each case in its own configuration folder.
 
 #include "appearance/appearance.h"
-#include "desktop/desktop.h"
+#include "desktop/settings.h"
 #include "tests/support/permissions_obeyed.h"
 
 #include <QSettings>
@@ -405,51 +405,31 @@ TEST_F(Settings, TextWithAnyCharacterIsStillReadable) {
     EXPECT_EQ(Listing(folder()), std::vector<std::string>{"Kinfolio.conf"});
 }
 
-// The accessor itself: how key paths map onto folders and files.
-TEST_F(Settings, KeyPathsMapOntoFoldersAndFiles) {
-    auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    EXPECT_TRUE(registry->KeyExists("\\Software"));
-    EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software"));
-    EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software\\Kinfolio"));
+// The settings themselves: one file under the configuration folder, named for the maker and
+// the program, and named so in messages.
+TEST_F(Settings, SettingsAreOneFileNamedForTheMakerAndTheProgram) {
+    EXPECT_FALSE(desktop::SettingsExist());
+    EXPECT_EQ(desktop::SettingsPlace(), "the settings file \"" + file().string() + "\"");
+    EXPECT_EQ(desktop::ReadSetting("Scheme"), "");
+    EXPECT_FALSE(fs::exists(config_)); // reading creates nothing
 
-    registry->CreateKey("\\Software\\Quillmere Software\\Kinfolio");
-    EXPECT_TRUE(fs::is_regular_file(file()));
-    EXPECT_EQ(ReadBytes(file()), "");
-    EXPECT_TRUE(registry->KeyExists("\\Software\\Quillmere Software")); // a parent key
-    EXPECT_TRUE(registry->KeyExists("\\Software\\Quillmere Software\\Kinfolio"));
-
-    // A path without the leading backslash is relative to the current key.
-    EXPECT_TRUE(registry->OpenKey("\\Software\\Quillmere Software", false));
-    EXPECT_TRUE(registry->OpenKey("Kinfolio", false));
-    registry->WriteString("Scheme", "Blue");
-    EXPECT_EQ(registry->ReadString("Scheme"), "Blue");
-    EXPECT_EQ(registry->ReadString("Missing"), "");
-    registry->CloseKey();
+    desktop::WriteSetting("Scheme", "Blue");
+    EXPECT_TRUE(desktop::SettingsExist());
+    EXPECT_EQ(Listing(config_), std::vector<std::string>{"Quillmere Software"});
+    EXPECT_EQ(Listing(folder()), std::vector<std::string>{"Kinfolio.conf"});
+    EXPECT_EQ(desktop::ReadSetting("Scheme"), "Blue");
+    EXPECT_EQ(desktop::ReadSetting("Missing"), "");
+    desktop::WriteSetting("CardEncoding", "KOI8-R");
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Blue")));
-
-    // Other programs' keys get their own files; "Software" is optional.
-    registry->OpenKey("\\Software\\Other Vendor\\Tool\\Window", true);
-    registry->WriteString("Width", "640");
-    registry->CloseKey();
-    EXPECT_EQ(QtReads(config_ / "Other Vendor/Tool/Window.conf", "Width"),
-              QVariant(QStringLiteral("640")));
-
-    for (const char* bad : {"\\Software\\..\\Escape", "\\Software\\a/b", "\\Software\\."}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(registry->CreateKey(bad), std::runtime_error);
-    }
-    EXPECT_FALSE(fs::exists(root_ / "Escape.conf"));
+    EXPECT_EQ(QtReads(file(), "CardEncoding"), QVariant(QStringLiteral("KOI8-R")));
 }
 
-TEST_F(Settings, ValuesNeedAnOpenKeyOfTheCurrentUser) {
-    auto registry = desktop::CreateRegistry();
-    EXPECT_THROW(registry->SetRootKey(0x80000002u), std::runtime_error); // the machine's
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
-    EXPECT_THROW(registry->ReadString("Scheme"), std::runtime_error);
-    registry->OpenKey("\\Software", false);
-    EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
+TEST_F(Settings, AnythingInTheFilesPlaceMakesThemExist) {
+    fs::create_directories(file());
+    EXPECT_TRUE(desktop::SettingsExist());
+    fs::remove(file());
+    fs::create_symlink(root_ / "nowhere", file());
+    EXPECT_TRUE(desktop::SettingsExist());
 }
 
 TEST_F(Settings, KeyRemovedWhileRunningIsWrittenAgainAtClose) {

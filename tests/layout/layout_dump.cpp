@@ -18,6 +18,8 @@
 #include "appearance/appearance.h"
 #include "platform/filesystem.h"
 #include "store/contacts_folder.h"
+#include "windowkit/alerts.h"
+#include "windowkit/shell.h"
 #include "windows/about_window.h"
 #include "windows/add_contact_window.h"
 #include "windows/no_ipod_window.h"
@@ -50,28 +52,31 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     appearance::RegisterFonts();
 
+    // Nothing is asked and no link opened: the windows are only laid out.
+    alerts::Prompter prompter;
+    windowkit::DesktopShell shell;
     QString layout;
     {
-        MainWindow main;
+        MainWindow main(WindowServices{prompter, shell, {}});
         layout += Layout("MainWindow", main);
     }
     {
         // Only laid out: nothing is written to the folder.
         platform::FileSystem& files = platform::SystemFileSystem();
         const store::ContactsFolder folder(files, files.SystemRoot());
-        AddContactWindow add(folder);
+        AddContactWindow add(prompter, folder);
         layout += Layout("AddContactWindow", add);
     }
     {
-        ViewContactWindow view;
+        ViewContactWindow view(prompter);
         layout += Layout("ViewContactWindow", view);
     }
     {
-        NoIpodWindow noIpod;
+        NoIpodWindow noIpod(prompter);
         layout += Layout("NoIpodWindow", noIpod);
     }
     {
-        AboutWindow about;
+        AboutWindow about(prompter, shell);
         layout += Layout("AboutWindow", about);
     }
 

@@ -1,8 +1,9 @@
 // The scheme's setting in Wine's registry through the appearance's own LoadColourScheme
-// and SaveColourScheme, the registry accessor itself, and the alert sound without a sound
+// and SaveColourScheme, the program's settings themselves, and the alert sound without a sound
 // device.
 #include "appearance/appearance.h"
 #include "desktop/desktop.h"
+#include "desktop/settings.h"
 
 #include <windows.h>
 
@@ -20,7 +21,8 @@ namespace {
 const char* const kVendorKey = "Software\\Quillmere Software";
 const char* const kKey = "Software\\Quillmere Software\\Kinfolio";
 
-// The value as the registry holds it: its type and bytes; type 0 when it is missing.
+// The value as the registry holds it: its type and its UTF-16 text as UTF-8, terminator
+// included; type 0 when it is missing.
 struct Stored {
     DWORD type = 0;
     std::string bytes;
@@ -31,13 +33,21 @@ Stored Read(const char* name = "Scheme") {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return stored;
-    char data[512];
+    wchar_t data[512];
     DWORD size = sizeof data;
-    if (RegQueryValueExA(key, name, nullptr, &stored.type, reinterpret_cast<BYTE*>(data), &size) ==
-        ERROR_SUCCESS)
-        stored.bytes.assign(data, size);
-    else
+    std::wstring wideName;
+    for (const char* c = name; *c; ++c)
+        wideName += static_cast<wchar_t>(*c);
+    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &stored.type,
+                         reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS) {
+        const int length = static_cast<int>(size / sizeof(wchar_t));
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, data, length, nullptr, 0, nullptr, nullptr);
+        stored.bytes.resize(static_cast<std::size_t>(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, data, length, stored.bytes.data(), bytes, nullptr, nullptr);
+    } else {
         stored.type = 0;
+    }
     RegCloseKey(key);
     return stored;
 }
@@ -98,9 +108,9 @@ TEST_F(Registry, StoredSchemeIsLoadedAndTheLastChoiceSaved) {
 
 TEST_F(Registry, AnyTextRoundTrips) {
     appearance::LoadColourScheme();
-    for (const std::string& text :
-         std::vector<std::string>{"", "green", " Blue ", "a, b; c=d", "\"q\" \\ back",
-                                  "line\nbreak", "Gr\xfcn", std::string(300, 'x')}) {
+    for (const std::string& text : std::vector<std::string>{
+             "", "green", " Blue ", "a, b; c=d", "\"q\" \\ back", "line\nbreak", "Gr\xc3\xbcn",
+             "\xe6\x9d\xb1\xe4\xba\xac \xe2\x82\xac", std::string(300, 'x')}) {
         SCOPED_TRACE(text);
         appearance::CurrentScheme = text;
         appearance::SaveColourScheme();
@@ -148,20 +158,16 @@ TEST_F(Registry, KeyRemovedWhileRunningIsWrittenAgainAtClose) {
     EXPECT_EQ(Read().bytes, std::string("Silver", 7));
 }
 
-TEST_F(Registry, AccessorNeedsAnOpenKeyAndTakesRelativePaths) {
-    auto registry = desktop::CreateRegistry();
-    registry->SetRootKey(desktop::kCurrentUserRoot);
-    EXPECT_THROW(registry->ReadString("Scheme"), std::runtime_error);
-    EXPECT_THROW(registry->WriteString("Scheme", "Blue"), std::runtime_error);
-    EXPECT_TRUE(registry->KeyExists("\\Software"));
-    EXPECT_FALSE(registry->KeyExists("\\Software\\Quillmere Software"));
-    EXPECT_TRUE(registry->CreateKey("\\Software\\Quillmere Software\\Kinfolio"));
-    EXPECT_TRUE(registry->OpenKey("\\Software\\Quillmere Software", false));
-    EXPECT_TRUE(registry->OpenKey("Kinfolio", false));
-    registry->WriteString("Scheme", "Blue");
-    EXPECT_EQ(registry->ReadString("Scheme"), "Blue");
-    EXPECT_EQ(registry->ReadString("Missing"), "");
-    registry->CloseKey();
+TEST_F(Registry, SettingsAreTheProgramsKeyAndNamedSo) {
+    EXPECT_EQ(desktop::SettingsPlace(),
+              "the registry key \"HKEY_CURRENT_USER\\Software\\Quillmere Software\\Kinfolio\"");
+    EXPECT_FALSE(desktop::SettingsExist());
+    EXPECT_EQ(desktop::ReadSetting("Scheme"), "");
+    EXPECT_FALSE(KeyExists(kVendorKey)); // reading creates nothing
+    desktop::WriteSetting("Scheme", "Blue");
+    EXPECT_TRUE(desktop::SettingsExist());
+    EXPECT_EQ(desktop::ReadSetting("Scheme"), "Blue");
+    EXPECT_EQ(desktop::ReadSetting("Missing"), "");
     EXPECT_EQ(Read().bytes, std::string("Blue", 5));
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include <memory>
 #include <stdexcept>
 
 #include "tests/support/on_next_modal.h"
@@ -23,6 +24,8 @@ Q_DECLARE_METATYPE(alerts::AlertAnswer)
 class AlertsTest : public QObject {
     Q_OBJECT
 
+    // The prompter under test, made afresh for each case.
+    std::unique_ptr<Prompter> prompter_;
     QStringList sounds_;
     // Whether a modal window was open when each sound started.
     QList<bool> soundWhileOpen_;
@@ -42,7 +45,7 @@ class AlertsTest : public QObject {
                 QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
                                 Qt::Key(key));
         });
-        return ShowAlert(text, type, buttons, caption);
+        return prompter_->ShowAlert(text, type, buttons, caption);
     }
 
 private Q_SLOTS:
@@ -50,13 +53,10 @@ private Q_SLOTS:
     void init() {
         sounds_.clear();
         soundWhileOpen_.clear();
-        PlaySound = [this](const std::string& alias) {
+        prompter_ = std::make_unique<Prompter>([this](const std::string& alias) {
             sounds_ << QString::fromStdString(alias);
             soundWhileOpen_ << (QApplication::activeModalWidget() != nullptr);
-        };
-        ClearQueuedAnswers();
-        SetUnattended(false);
-        lastShown() = LastShown{};
+        });
     }
 
     void keysAndClosingGiveTheirResults_data() {
@@ -99,7 +99,7 @@ private Q_SLOTS:
             QVERIFY(pushButton);
             QTest::mouseClick(pushButton, Qt::LeftButton);
         });
-        QCOMPARE(ShowAlert("Text", AlertType::Error, buttons, "Caption"), result);
+        QCOMPARE(prompter_->ShowAlert("Text", AlertType::Error, buttons, "Caption"), result);
     }
 
     void removalQuestionLooksAsItShould() {
@@ -176,26 +176,45 @@ private Q_SLOTS:
     }
 
     void queuedAnswersAreRecordedNotShown() {
-        SetNextAnswer(AlertAnswer::No);
-        SetNextAnswer(AlertAnswer::Yes);
-        QCOMPARE(ShowAlert("First", AlertType::Warning, AlertButtons::YesNo, "Cap 1"),
+        prompter_->SetNextAnswer(AlertAnswer::No);
+        prompter_->SetNextAnswer(AlertAnswer::Yes);
+        QCOMPARE(prompter_->ShowAlert("First", AlertType::Warning, AlertButtons::YesNo, "Cap 1"),
                  AlertAnswer::No);
-        QCOMPARE(ShowAlert("Second", AlertType::Error, AlertButtons::Ok, "Cap 2"),
+        QCOMPARE(prompter_->ShowAlert("Second", AlertType::Error, AlertButtons::Ok, "Cap 2"),
                  AlertAnswer::Yes);
-        QCOMPARE(lastShown().alertCount, 2);
-        QCOMPARE(lastShown().alertText, std::string("Second"));
-        QCOMPARE(lastShown().alertCaption, std::string("Cap 2"));
-        QCOMPARE(lastShown().alertButtons, AlertButtons::Ok);
-        QVERIFY(lastShown().alertType == AlertType::Error);
+        QCOMPARE(prompter_->lastShown().alertCount, 2);
+        QCOMPARE(prompter_->lastShown().alertText, std::string("Second"));
+        QCOMPARE(prompter_->lastShown().alertCaption, std::string("Cap 2"));
+        QCOMPARE(prompter_->lastShown().alertButtons, AlertButtons::Ok);
+        QVERIFY(prompter_->lastShown().alertType == AlertType::Error);
         QCOMPARE(sounds_.size(), 2);
     }
 
-    void unattendedAlertsAreCountedAndCancelled() {
-        SetUnattended(true);
-        QCOMPARE(ShowAlert("Nobody", AlertType::Warning, AlertButtons::YesNo, "C"),
+    void eachPrompterKeepsItsOwnAnswersAndRecord() {
+        Prompter other([](const std::string&) {});
+        other.SetUnattended(true);
+        other.SetNextAnswer(AlertAnswer::Yes);
+        prompter_->SetNextAnswer(AlertAnswer::No);
+        QCOMPARE(other.ShowAlert("Other", AlertType::Warning, AlertButtons::YesNo, "C"),
+                 AlertAnswer::Yes);
+        QCOMPARE(other.ShowAlert("Other again", AlertType::Warning, AlertButtons::YesNo, "C"),
                  AlertAnswer::Cancel);
-        QCOMPARE(lastShown().unansweredCount, 1);
-        SetUnattended(false);
+        QCOMPARE(other.lastShown().alertCount, 2);
+        QCOMPARE(other.lastShown().unansweredCount, 1);
+        QCOMPARE(prompter_->lastShown().alertCount, 0);
+        QVERIFY(sounds_.isEmpty());
+        QCOMPARE(prompter_->ShowAlert("Mine", AlertType::Warning, AlertButtons::YesNo, "C"),
+                 AlertAnswer::No);
+        QCOMPARE(prompter_->lastShown().alertText, std::string("Mine"));
+        QCOMPARE(sounds_.size(), 1);
+    }
+
+    void unattendedAlertsAreCountedAndCancelled() {
+        prompter_->SetUnattended(true);
+        QCOMPARE(prompter_->ShowAlert("Nobody", AlertType::Warning, AlertButtons::YesNo, "C"),
+                 AlertAnswer::Cancel);
+        QCOMPARE(prompter_->lastShown().unansweredCount, 1);
+        prompter_->SetUnattended(false);
     }
 
     void guardHandsErrorsToTheDisplay_data() {
@@ -212,10 +231,10 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(int, shown);
         QFETCH(QString, message);
-        SetUnattended(true);
-        lastShown().exceptionMessage = "untouched";
+        prompter_->SetUnattended(true);
+        prompter_->lastShown().exceptionMessage = "untouched";
         bool after = false;
-        Guard([&] {
+        Guard(*prompter_, [&] {
             switch (kind) {
             case 1:
                 Abort();
@@ -226,13 +245,13 @@ private Q_SLOTS:
             }
             after = true;
         });
-        SetUnattended(false);
+        prompter_->SetUnattended(false);
         QCOMPARE(after, kind == 0);
-        QCOMPARE(lastShown().exceptionCount, shown);
+        QCOMPARE(prompter_->lastShown().exceptionCount, shown);
         if (shown)
-            QCOMPARE(QString::fromStdString(lastShown().exceptionMessage), message);
+            QCOMPARE(QString::fromStdString(prompter_->lastShown().exceptionMessage), message);
         else
-            QCOMPARE(lastShown().exceptionMessage, std::string("untouched"));
+            QCOMPARE(prompter_->lastShown().exceptionMessage, std::string("untouched"));
     }
 
     void exceptionDisplayIsAMessageBoxWithTheMessage() {
@@ -246,12 +265,13 @@ private Q_SLOTS:
             icon = box->icon();
             QTest::keyClick(box, Qt::Key_Return);
         });
-        Guard(
-            [] { throw std::runtime_error("Cannot open file \"/x/Jane Doe.vcf\". No such file"); });
+        Guard(*prompter_, [] {
+            throw std::runtime_error("Cannot open file \"/x/Jane Doe.vcf\". No such file");
+        });
         QCOMPARE(title, QApplication::applicationName());
         QCOMPARE(text, QString("Cannot open file \"/x/Jane Doe.vcf\". No such file"));
         QCOMPARE(icon, QMessageBox::Critical);
-        QCOMPARE(lastShown().exceptionCount, 1);
+        QCOMPARE(prompter_->lastShown().exceptionCount, 1);
     }
 
     void fileDialogAnswersAreQueuedAndRecorded() {
@@ -259,15 +279,15 @@ private Q_SLOTS:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.selectFile("Jane Doe.vcf");
-        SetNextFileName(std::string("/tmp/out.vcf"));
-        SetNextFileName(std::nullopt);
-        QCOMPARE(RunFileDialog(dialog), std::optional<std::string>("/tmp/out.vcf"));
-        QCOMPARE(RunFileDialog(dialog), std::optional<std::string>());
-        QCOMPARE(lastShown().fileDialogCount, 2);
-        QCOMPARE(lastShown().fileDialogTitle, std::string("Export Contact"));
-        QCOMPARE(lastShown().fileDialogFilter, std::string("Things (*.vcf)"));
-        QCOMPARE(lastShown().fileDialogFile, std::string("Jane Doe.vcf"));
-        QCOMPARE(lastShown().fileDialogDirectory, QDir::rootPath().toStdString());
+        prompter_->SetNextFileName(std::string("/tmp/out.vcf"));
+        prompter_->SetNextFileName(std::nullopt);
+        QCOMPARE(prompter_->RunFileDialog(dialog), std::optional<std::string>("/tmp/out.vcf"));
+        QCOMPARE(prompter_->RunFileDialog(dialog), std::optional<std::string>());
+        QCOMPARE(prompter_->lastShown().fileDialogCount, 2);
+        QCOMPARE(prompter_->lastShown().fileDialogTitle, std::string("Export Contact"));
+        QCOMPARE(prompter_->lastShown().fileDialogFilter, std::string("Things (*.vcf)"));
+        QCOMPARE(prompter_->lastShown().fileDialogFile, std::string("Jane Doe.vcf"));
+        QCOMPARE(prompter_->lastShown().fileDialogDirectory, QDir::rootPath().toStdString());
     }
 
     void fileDialogRunsForRealWithoutQueuedAnswer() {
@@ -276,7 +296,7 @@ private Q_SLOTS:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         OnNextModal([](QWidget* window) { qobject_cast<QDialog*>(window)->reject(); });
-        QCOMPARE(RunFileDialog(dialog), std::optional<std::string>());
+        QCOMPARE(prompter_->RunFileDialog(dialog), std::optional<std::string>());
     }
 };
 

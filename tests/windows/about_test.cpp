@@ -9,7 +9,7 @@
 
 #include "appearance/appearance.h"
 #include "support.h"
-#include "windowkit/alerts.h"
+#include "tests/support/recording_shell.h"
 #include "windows/about_texts.h"
 #include "windows/about_window.h"
 
@@ -28,15 +28,13 @@ QString FromUtf8(std::string_view text) {
 class AboutTest : public QObject {
     Q_OBJECT
 
-    std::vector<std::string> opened_;
+    QuietPrompter prompter_;
+    // Records the shell requests instead of starting a browser.
+    RecordingShell shell_;
 
 private Q_SLOTS:
-    void initTestCase() {
-        SetUpWindowTests();
-        // Record the shell requests instead of starting a browser.
-        AboutWindow::ShellOpen = [this](const std::string& target) { opened_.push_back(target); };
-    }
-    void init() { opened_.clear(); }
+    void initTestCase() { SetUpWindowTests(); }
+    void init() { shell_.opened.clear(); }
 
     void layout();
     void texts();
@@ -47,8 +45,8 @@ private Q_SLOTS:
 };
 
 void AboutTest::layout() {
-    AboutWindow window;
-    VerifyModalFrame(window, {361, 321}, QStringLiteral("Kinfolio - About..."));
+    AboutWindow window(prompter_, shell_);
+    VerifyModalFrame(window, {361, 321}, QStringLiteral("Kinfolio - About..."), prompter_, shell_);
 
     // No default button in the layout (the focused button still takes Enter).
     QVERIFY(!window.findChild<QPushButton*>("Button1")->isDefault());
@@ -117,7 +115,7 @@ void AboutTest::layout() {
 }
 
 void AboutTest::texts() {
-    AboutWindow window;
+    AboutWindow window(prompter_, shell_);
     QCOMPARE(Label(window, "Label7")->text(), QStringLiteral("Kinfolio Version:"));
     QCOMPARE(Label(window, "Label8")->text(), QStringLiteral("0.1"));
     QCOMPARE(Label(window, "Label3")->text(), QStringLiteral("Kinfolio Developed By:"));
@@ -146,27 +144,27 @@ void AboutTest::links_data() {
 void AboutTest::links() {
     QFETCH(QString, label);
     QFETCH(QString, target);
-    AboutWindow window;
+    AboutWindow window(prompter_, shell_);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QLabel* link = Label(window, qPrintable(label));
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(opened_, std::vector<std::string>{target.toStdString()});
+    QCOMPARE(shell_.opened, std::vector<std::string>{target.toStdString()});
     // The window stays open, and a press released elsewhere is no click.
     QVERIFY(window.isVisible());
     QTest::mousePress(link, Qt::LeftButton);
     QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(link->width() + 40, 5));
-    QCOMPARE(opened_.size(), size_t(1));
+    QCOMPARE(shell_.opened.size(), size_t(1));
     // Other labels open nothing.
     QTest::mouseClick(Label(window, "Label1"), Qt::LeftButton);
-    QCOMPARE(opened_.size(), size_t(1));
+    QCOMPARE(shell_.opened.size(), size_t(1));
     QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
     QVERIFY(!window.isVisible());
 }
 
 void AboutTest::builtAfreshEachTime() {
     appearance::CurrentScheme = "Pink";
-    auto* first = new AboutWindow;
+    auto* first = new AboutWindow(prompter_, shell_);
     Label(*first, "Label2")->setText(QStringLiteral("changed"));
     first->show();
     QTest::mouseClick(first->findChild<QPushButton*>("Button1"), Qt::LeftButton);
@@ -175,14 +173,14 @@ void AboutTest::builtAfreshEachTime() {
 
     // The scheme has no say in this window either.
     appearance::CurrentScheme = "Silver";
-    AboutWindow second;
+    AboutWindow second(prompter_, shell_);
     QCOMPARE(Label(second, "Label2")->text(), QStringLiteral("www.quillmere.example/kinfolio"));
     QVERIFY(second.findChild<QLabel*>("Pink") == nullptr);
     appearance::CurrentScheme = "Green";
 }
 
 void AboutTest::keys() {
-    AboutWindow window;
+    AboutWindow window(prompter_, shell_);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(window.focusWidget(), Qt::Key_Escape);

@@ -71,16 +71,18 @@ void VerifyAllKept(AddContactWindow& window, const QString& first, const QString
 class AddContactTest : public QObject {
     Q_OBJECT
 
+    QuietPrompter prompter_;
+
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() {
-        alerts::ClearQueuedAnswers();
-        alerts::lastShown() = {};
+        prompter_.ClearQueuedAnswers();
+        prompter_.lastShown() = {};
         appearance::CurrentScheme = "Green";
     }
     void cleanup() {
         // Every alert a test provoked was one it expected and answered.
-        QCOMPARE(alerts::lastShown().unansweredCount, 0);
+        QCOMPARE(prompter_.lastShown().unansweredCount, 0);
     }
 
     void layout();
@@ -108,15 +110,16 @@ private Q_SLOTS:
     void schemePicture() {
         TempIpod ipod;
         const store::ContactsFolder folder = ipod.Discover();
-        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280}, folder);
+        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280}, prompter_, folder);
     }
 };
 
 void AddContactTest::layout() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(folder);
-    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"), folder);
+    AddContactWindow window(prompter_, folder);
+    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"), prompter_,
+                     folder);
     QCOMPARE(window.parent(), nullptr);
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
 
@@ -220,14 +223,14 @@ void AddContactTest::missingName() {
     QFETCH(QString, last);
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     FillAll(window, first, last);
 
-    alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Ok);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 1);
     QCOMPARE(shown.alertText,
              std::string("\nFirst + Last Name are required to create a new contact."));
@@ -243,13 +246,13 @@ void AddContactTest::missingName() {
 void AddContactTest::blankFirstNamePasses() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral(" "));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
     QVERIFY(!window.isVisible());
     QCOMPARE(ipod.entries(), QStringList{QStringLiteral("  Doe.vcf")});
     QVERIFY(ipod.read(QStringLiteral("  Doe.vcf")).contains("\r\nn:Doe; \r\nfn:Doe  \r\n"));
@@ -258,21 +261,21 @@ void AddContactTest::blankFirstNamePasses() {
 void AddContactTest::newContactWritesTheCard() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().alertCount, 0);
-    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
     QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
     QCOMPARE(ipod.read(QStringLiteral("Jane Doe.vcf")), JaneDoeCard());
     QCOMPARE(JaneDoeCard().size(), 140);
 
     // Entries take any length: a long address is written whole.
-    AddContactWindow longEntry(folder);
+    AddContactWindow longEntry(prompter_, folder);
     longEntry.show();
     const QString address = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
     Entry(longEntry, "Edit1")->setText(QStringLiteral("Long"));
@@ -285,7 +288,7 @@ void AddContactTest::newContactWritesTheCard() {
                 .contains("\r\nadr;home:;;" + address.toLatin1() + ";;;;\r\n"));
 
     // Every entry lands in its own field of the card.
-    AddContactWindow full(folder);
+    AddContactWindow full(prompter_, folder);
     full.show();
     FillAll(full, QStringLiteral("John"), QStringLiteral("Roe"));
     QTest::mouseClick(Button(full, "Button3"), Qt::LeftButton);
@@ -322,16 +325,16 @@ void AddContactTest::replaceQuestion() {
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
 
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     Entry(window, "Edit5")->setFocus();
 
-    alerts::SetNextAnswer(answer);
+    prompter_.SetNextAnswer(answer);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 1);
     QCOMPARE(shown.alertText,
              std::string("Do you want to overwrite the following contact?\n\nJane Doe"));
@@ -357,19 +360,19 @@ void AddContactTest::noThenAskAgain() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
     ipod.write(QStringLiteral("Jane Doe.vcf"), "old\r\n");
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
 
-    alerts::SetNextAnswer(alerts::AlertAnswer::No);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::No);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
     QVERIFY(window.isVisible());
-    QCOMPARE(alerts::lastShown().alertCount, 1);
+    QCOMPARE(prompter_.lastShown().alertCount, 1);
 
     // Pressing "&Add" again asks again; this time the answer is Yes.
-    alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Yes);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
-    QCOMPARE(alerts::lastShown().alertCount, 2);
+    QCOMPARE(prompter_.lastShown().alertCount, 2);
     QVERIFY(!window.isVisible());
     QVERIFY(ipod.read(QStringLiteral("Jane Doe.vcf")).contains("note:a note\r\n"));
 }
@@ -401,12 +404,12 @@ void AddContactTest::failuresKeepTheWindowOpen() {
         QVERIFY(QDir(ipod.contacts()).mkdir(inTheWay));
     const QStringList before = ipod.entries();
 
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     FillAll(window, first, last);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 0);
     QCOMPARE(shown.exceptionCount, 1);
     // The message names the card file.
@@ -463,7 +466,7 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
     TempIpod ipod;
     store::ContactsFolder folder = ipod.Discover();
     folder.SetCardEncoding(encoding.toStdString());
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     Type(Entry(window, "Edit1"), first);
     Type(Entry(window, "Edit7"), last);
@@ -471,7 +474,7 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
     QCOMPARE(Entry(window, "Edit1")->text(), first);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
     // The file's name stays in the file system's own encoding; only the card's text changes.
     const QString fileName = first + " " + last + ".vcf";
@@ -517,7 +520,7 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
     folder.SetCardEncoding("windows-1252");
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     if (entry == "Memo1")
@@ -526,7 +529,7 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
         Entry(window, entry.toLatin1())->setText(text);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    const alerts::LastShown& shown = alerts::lastShown();
+    const alerts::LastShown& shown = prompter_.lastShown();
     QCOMPARE(shown.alertCount, 0);
     QCOMPARE(shown.exceptionCount, 1);
     QCOMPARE(QString::fromStdString(shown.exceptionMessage), message);
@@ -543,9 +546,9 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
         Note(window)->setPlainText(corrected);
     else
         Entry(window, entry.toLatin1())->setText(corrected);
-    alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Yes);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
-    QCOMPARE(alerts::lastShown().exceptionCount, 1);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 1);
     QVERIFY(!window.isVisible());
     QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
     const store::ContactCard written = store::ReadCardFile(folder, "Jane Doe.vcf");
@@ -574,7 +577,7 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
     TempIpod ipod;
     store::ContactsFolder folder = ipod.Discover();
     folder.SetCardEncoding(encoding.toStdString());
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -585,7 +588,7 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
     QCOMPARE(note->blockCount(), 2);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
-    QCOMPARE(alerts::lastShown().exceptionCount, 0);
+    QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     QVERIFY(!window.isVisible());
     const QByteArray card = ipod.read(QStringLiteral("Jane Doe.vcf"));
     QVERIFY2(card.contains(noteLine), card.toPercentEncoding().constData());
@@ -594,7 +597,7 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
 void AddContactTest::enterPressesNothing() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
@@ -615,13 +618,13 @@ void AddContactTest::enterPressesNothing() {
     }
     QCOMPARE(note->toPlainText(), QStringLiteral("one"));
     QVERIFY(ipod.entries().isEmpty());
-    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
 }
 
 void AddContactTest::ctrlEnterBreaksTheNoteLine() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -646,7 +649,7 @@ void AddContactTest::cancelEscAndClose() {
     const store::ContactsFolder folder = ipod.Discover();
     {
         // Esc is not Cancel.
-        AddContactWindow window(folder);
+        AddContactWindow window(prompter_, folder);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QTest::keyClick(Entry(window, "Edit1"), Qt::Key_Escape);
@@ -659,14 +662,14 @@ void AddContactTest::cancelEscAndClose() {
     }
     {
         // The system's close keystroke acts as Cancel.
-        AddContactWindow window(folder);
+        AddContactWindow window(prompter_, folder);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
     }
     QVERIFY(ipod.entries().isEmpty());
-    QCOMPARE(alerts::lastShown().alertCount, 0);
+    QCOMPARE(prompter_.lastShown().alertCount, 0);
 }
 
 void AddContactTest::hugePasteIsCutAndSaidAtOnce_data() {
@@ -686,7 +689,7 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     QFETCH(int, longest);
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(folder);
+    AddContactWindow window(prompter_, folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QWidget* field = window.findChild<QWidget*>(control.constData());
@@ -694,11 +697,11 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     field->setFocus();
     QApplication::clipboard()->setText(QString(length, QLatin1Char('p')));
 
-    alerts::SetNextAnswer(alerts::AlertAnswer::Ok);
+    prompter_.SetNextAnswer(alerts::AlertAnswer::Ok);
     QElapsedTimer timer;
     timer.start();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    QTRY_COMPARE(alerts::lastShown().alertCount, 1);
+    QTRY_COMPARE(prompter_.lastShown().alertCount, 1);
     const qint64 elapsed = timer.elapsed();
     // Generous: it takes a fraction of a second; laying out the whole paste took minutes.
     QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
@@ -706,10 +709,10 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     const QString kept = control == "Memo1" ? Note(window)->toPlainText()
                                             : Entry(window, control.constData())->text();
     QCOMPARE(kept, QString(longest, QLatin1Char('p')));
-    QVERIFY2(alerts::lastShown().alertText.find("first " + std::to_string(longest) +
-                                                " characters") != std::string::npos,
-             alerts::lastShown().alertText.c_str());
-    QCOMPARE(alerts::lastShown().alertCaption, std::string("Kinfolio - Add Contact"));
+    QVERIFY2(prompter_.lastShown().alertText.find("first " + std::to_string(longest) +
+                                                  " characters") != std::string::npos,
+             prompter_.lastShown().alertText.c_str());
+    QCOMPARE(prompter_.lastShown().alertCaption, std::string("Kinfolio - Add Contact"));
 
     // Text that fits is taken whole and says nothing.
     QApplication::clipboard()->setText(QStringLiteral("fits"));
@@ -719,7 +722,7 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
         Entry(window, control.constData())->clear();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    QCOMPARE(alerts::lastShown().alertCount, 1);
+    QCOMPARE(prompter_.lastShown().alertCount, 1);
 }
 
 QTEST_MAIN(AddContactTest)

@@ -24,7 +24,7 @@ struct Asked {
 };
 
 // Runs NoIpodWindow::Ask, acting on the window once its modal run has started.
-Asked AskAndThen(const std::function<void(NoIpodWindow&)>& act) {
+Asked AskAndThen(alerts::Prompter& prompter, const std::function<void(NoIpodWindow&)>& act) {
     Asked asked;
     bool acted = false;
     QPointer<QWidget> shown;
@@ -39,7 +39,7 @@ Asked AskAndThen(const std::function<void(NoIpodWindow&)>& act) {
         if (auto* dialog = qobject_cast<QDialog*>(shown.data()); dialog && dialog->isVisible())
             dialog->done(-1);
     });
-    asked.result = static_cast<int>(NoIpodWindow::Ask());
+    asked.result = static_cast<int>(NoIpodWindow::Ask(prompter));
     if (!acted)
         qFatal("the No iPod window never ran its modal loop");
     asked.windowGone = shown.isNull();
@@ -56,6 +56,8 @@ QWidget* Focused(NoIpodWindow& window) {
 class NoIpodTest : public QObject {
     Q_OBJECT
 
+    QuietPrompter prompter_;
+
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() { appearance::CurrentScheme = "Green"; }
@@ -68,14 +70,14 @@ private Q_SLOTS:
     void escapeDoesNothingAndTabMoves();
     void schemePicture_data() { AddSchemeRows(); }
     void schemePicture() {
-        VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211});
+        VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211}, prompter_);
     }
     void buttonFaceWhereNoPicture();
 };
 
 void NoIpodTest::layout() {
-    NoIpodWindow window;
-    VerifyModalFrame(window, {313, 211}, QStringLiteral("Kinfolio - No iPod Found"));
+    NoIpodWindow window(prompter_);
+    VerifyModalFrame(window, {313, 211}, QStringLiteral("Kinfolio - No iPod Found"), prompter_);
 
     const struct {
         const char* name;
@@ -143,7 +145,7 @@ void NoIpodTest::answers_data() {
 void NoIpodTest::answers() {
     QFETCH(QString, action);
     QFETCH(int, result);
-    const Asked asked = AskAndThen([&](NoIpodWindow& window) {
+    const Asked asked = AskAndThen(prompter_, [&](NoIpodWindow& window) {
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(window.focusWidget(), Button(window, "Button1"));
         for (const QString& step : action.split(' ')) {
@@ -174,7 +176,7 @@ void NoIpodTest::answers() {
 
 void NoIpodTest::escapeDoesNothingAndTabMoves() {
     bool stayedOpen = false;
-    const Asked asked = AskAndThen([&](NoIpodWindow& window) {
+    const Asked asked = AskAndThen(prompter_, [&](NoIpodWindow& window) {
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(Focused(window), Qt::Key_Escape);
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -191,7 +193,7 @@ void NoIpodTest::escapeDoesNothingAndTabMoves() {
 
 void NoIpodTest::buttonFaceWhereNoPicture() {
     appearance::CurrentScheme = "Purple";
-    NoIpodWindow window;
+    NoIpodWindow window(prompter_);
     QVERIFY(window.autoFillBackground());
     QCOMPARE(window.palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));

@@ -19,14 +19,15 @@ inline void AddSchemeRows() {
     QTest::newRow("empty") << QString() << false;
 }
 
-// Builds a Window (from the arguments) under the row's scheme and checks its Image1 against
-// the resource picture ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled.
-template <class Window, class... Arguments>
-void VerifySchemePicture(const QString& role, const QSize& size, const Arguments&... arguments) {
+// Builds a Window under the row's scheme and checks its Image1 against the resource picture
+// ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled. The window is made
+// from what it is handed (services, a contacts folder).
+template <class Window, class... Services>
+void VerifySchemePicture(const QString& role, const QSize& size, Services&... services) {
     QFETCH(QString, scheme);
     QFETCH(bool, matches);
     appearance::CurrentScheme = scheme.toStdString();
-    Window window(arguments...);
+    Window window(services...);
     auto* image = window.template findChild<QLabel*>(QStringLiteral("Image1"));
     QVERIFY(image != nullptr);
     QCOMPARE(image->geometry(), QRect(QPoint(0, 0), size));

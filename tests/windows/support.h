@@ -10,15 +10,13 @@
 #include <string>
 
 #include "appearance/appearance.h"
+#include "tests/support/quiet_prompter.h"
 #include "tests/support/widgets.h"
-#include "windowkit/alerts.h"
 
-// Run once before a window test's cases: nothing is ever shown unasked, no sound plays (there
-// is no sound device here, and the alerts' sound is not what these tests are about), and the
-// layouts' faces are registered.
+// Run once before a window test's cases: the layouts' faces are registered. The windows get
+// the test's own prompter (tests/support/quiet_prompter.h): nothing is ever shown unasked and
+// no sound plays (there is no sound device here).
 inline void SetUpWindowTests() {
-    alerts::SetUnattended(true);
-    alerts::PlaySound = [](const std::string&) {};
     appearance::RegisterFonts();
 }
 
@@ -46,13 +44,13 @@ inline void VerifyOpensCentred(QWidget& window) {
 }
 
 // What every modal window is: it opens centred on the desktop (checked on a window of its own,
-// built from the arguments), is fixed at its layout's size, has no frame, blocks the whole
-// program and carries its caption.
-template <class Window, class... Arguments>
+// made from what it is handed: services, a contacts folder), is fixed at its layout's size,
+// has no frame, blocks the whole program and carries its caption.
+template <class Window, class... Services>
 void VerifyModalFrame(const Window& window, const QSize& size, const QString& caption,
-                      const Arguments&... arguments) {
+                      Services&... services) {
     {
-        Window moved(arguments...);
+        Window moved(services...);
         VerifyOpensCentred(moved);
     }
     QCOMPARE(window.size(), size);

@@ -60,10 +60,12 @@ QString Shown(ViewContactWindow& window, const char* control) {
 class ViewContactTest : public QObject {
     Q_OBJECT
 
+    QuietPrompter prompter_;
+
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() {
-        alerts::lastShown() = {};
+        prompter_.lastShown() = {};
         appearance::CurrentScheme = "Green";
     }
 
@@ -73,7 +75,7 @@ private Q_SLOTS:
     void nothingTypedSurvives();
     void schemePicture_data() { AddSchemeRows(); }
     void schemePicture() {
-        VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280});
+        VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280}, prompter_);
     }
     void closeAndKeys();
     void longFieldsOpenAtOnceAndSayWhatIsLeftOut_data();
@@ -82,8 +84,8 @@ private Q_SLOTS:
 };
 
 void ViewContactTest::layout() {
-    ViewContactWindow window;
-    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - View Contact"));
+    ViewContactWindow window(prompter_);
+    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - View Contact"), prompter_);
     QCOMPARE(window.palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));
 
@@ -136,7 +138,7 @@ void ViewContactTest::layout() {
 
 void ViewContactTest::everyFieldInItsControl() {
     const store::ContactCard card = kFullCard;
-    ViewContactWindow window;
+    ViewContactWindow window(prompter_);
     window.ShowCard(card);
     for (const Field& field : kFields)
         QCOMPARE(Shown(window, field.control), QString::fromStdString(card.*field.field));
@@ -158,7 +160,7 @@ void ViewContactTest::readCardShowsTheNotesFirstLine() {
     store::WriteCardFile(folder, store::CardFileName(card), store::BuildCardLines(card));
     const store::ContactCard read = store::ReadCardFile(folder, store::CardFileName(card));
 
-    ViewContactWindow window;
+    ViewContactWindow window(prompter_);
     window.ShowCard(read);
     QCOMPARE(Shown(window, "Edit1"), QStringLiteral("Zo\u00EB"));
     QCOMPARE(Shown(window, "Edit6"), QStringLiteral("www.example.org/jane"));
@@ -168,7 +170,7 @@ void ViewContactTest::readCardShowsTheNotesFirstLine() {
 void ViewContactTest::nothingTypedSurvives() {
     const store::ContactCard card = kFullCard;
     {
-        ViewContactWindow window;
+        ViewContactWindow window(prompter_);
         window.show();
         window.ShowCard(card);
         auto* phone = window.findChild<QLineEdit*>("Edit3");
@@ -184,7 +186,7 @@ void ViewContactTest::nothingTypedSurvives() {
         QTest::mouseClick(window.findChild<QPushButton*>("Button4"), Qt::LeftButton);
         QVERIFY(!window.isVisible());
     }
-    ViewContactWindow fresh;
+    ViewContactWindow fresh(prompter_);
     for (const Field& field : kFields)
         QVERIFY(Shown(fresh, field.control).isEmpty());
     fresh.ShowCard(card);
@@ -192,7 +194,7 @@ void ViewContactTest::nothingTypedSurvives() {
 }
 
 void ViewContactTest::closeAndKeys() {
-    ViewContactWindow window;
+    ViewContactWindow window(prompter_);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* close = window.findChild<QPushButton*>("Button4");
@@ -203,7 +205,7 @@ void ViewContactTest::closeAndKeys() {
     QTRY_VERIFY(!window.isVisible());
 
     // Enter presses the focused Close button.
-    ViewContactWindow second;
+    ViewContactWindow second(prompter_);
     second.show();
     QVERIFY(QTest::qWaitForWindowActive(&second));
     QTest::keyClick(second.findChild<QPushButton*>("Button4"), Qt::Key_Return);
@@ -242,7 +244,7 @@ void ViewContactTest::longFieldsOpenAtOnceAndSayWhatIsLeftOut() {
     QElapsedTimer timer;
     timer.start();
     const store::ContactCard read = store::ReadCardFile(folder, name);
-    ViewContactWindow window;
+    ViewContactWindow window(prompter_);
     window.ShowCard(read);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -275,7 +277,7 @@ void ViewContactTest::manyLongNoteLinesAreEachCut() {
         lines << QString::number(i) + line;
     store::ContactCard card = kFullCard;
     card.Note = lines.join(QLatin1Char('\n')).toStdString();
-    ViewContactWindow window;
+    ViewContactWindow window(prompter_);
     window.ShowCard(card);
     const QStringList shown = Shown(window, "Memo1").split(QLatin1Char('\n'));
     QVERIFY(shown.size() > 2 && shown.size() < 20);

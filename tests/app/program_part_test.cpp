@@ -1,7 +1,7 @@
-// Loading a part of the program: found beside the executable or by a full path, its entry
-// called, and a missing module or entry reported by name.
+// Loading a part of the program through QLibrary: found beside the executable or by a full
+// path, its entry called, and a missing module or entry reported by name.
 
-#include "platform/program_part.h"
+#include "app/program_part.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ char kArgument[] = "Z";
 
 TEST(ProgramPart, LoadedBesideTheExecutableAndRun) {
     std::string error;
-    const platform::ProgramPartEntry entry =
-        platform::LoadProgramPart(SAMPLE_PART_FILE, "SamplePart", error);
+    const app::ProgramPartEntry entry = app::LoadProgramPart(SAMPLE_PART_FILE, "SamplePart", error);
     ASSERT_NE(entry, nullptr) << error;
     char* argv[] = {kProgram, kArgument, nullptr};
     EXPECT_EQ(entry(2, argv), 200 + 'Z');
@@ -23,8 +22,7 @@ TEST(ProgramPart, LoadedBesideTheExecutableAndRun) {
 
 TEST(ProgramPart, LoadedByItsFullPath) {
     std::string error;
-    const platform::ProgramPartEntry entry =
-        platform::LoadProgramPart(SAMPLE_PART_PATH, "SamplePart", error);
+    const app::ProgramPartEntry entry = app::LoadProgramPart(SAMPLE_PART_PATH, "SamplePart", error);
     ASSERT_NE(entry, nullptr) << error;
     char* argv[] = {kProgram, nullptr};
     EXPECT_EQ(entry(1, argv), 100 + 'k');
@@ -42,7 +40,7 @@ TEST(ProgramPart, WhatIsMissingIsNamed) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_EQ(platform::LoadProgramPart(c.path, c.entry, error), nullptr) << c.path;
+        EXPECT_EQ(app::LoadProgramPart(c.path, c.entry, error), nullptr) << c.path;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
     }
 }

@@ -1,0 +1,27 @@
+#pragma once
+// What the main window and the windows it opens ask of the outside world: the prompter that
+// asks the user and tells them of errors, the shell that opens links, and whoever watches an
+// import's progress. The program's entry makes them and hands them down; tests make their own.
+
+#include <cstddef>
+#include <functional>
+
+class QProgressDialog;
+
+namespace alerts {
+class Prompter;
+}
+namespace windowkit {
+class Shell;
+}
+
+// Told of the import's progress window after each card written.
+using ImportProgressObserver =
+    std::function<void(QProgressDialog& progress, std::size_t done, std::size_t total)>;
+
+struct WindowServices {
+    alerts::Prompter& prompter;
+    windowkit::Shell& shell;
+    // Nobody watches in the program itself: empty.
+    ImportProgressObserver importProgress;
+};
