@@ -5,13 +5,16 @@
 #include <cstdlib>
 
 #include "app/card_encoding.h"
+#include "app/eject_action.h"
+#include "app/ipod_presence.h"
+#include "app/ipod_volume.h"
 #include "appearance/appearance.h"
 #include "store/import.h"
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
 
 StartupHooks DefaultStartupHooks() {
-    return StartupHooks{[] { return NoIpodWindow::Ask(); },
+    return StartupHooks{[] { return NoIpodWindow::Ask(app::FindMountedIpod); },
                         [](int code) {
                             // At once: nothing is saved and no window is closed.
                             std::fflush(nullptr);
@@ -35,6 +38,10 @@ std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
     // What imports that were killed left on the iPod goes before anything is shown.
     store::RemoveImportLeftovers();
     window->ListRefresh();
+    MainWindow& main = *window;
+    auto* presence = new IpodPresence(
+        main, [&main] { main.ListRefresh(); }, hooks.promptNoIpod, hooks.exitProcess);
+    new EjectAction(main, *presence, [&main] { main.ListRefresh(); });
     return window;
 }
 

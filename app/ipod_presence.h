@@ -1,0 +1,49 @@
+#pragma once
+// Watches the iPod's volume under the main window: when it goes away (unmounted, unplugged),
+// the main window gives way to the No iPod window until an iPod is back, and its list is then
+// read again. A window that is open at that moment (Add Contact, an alert, the save dialog)
+// first finishes as it would today; the main window gives way after it has closed.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "store/store.h"
+
+namespace devices {
+class VolumeWatch;
+}
+
+class QWidget;
+
+class IpodPresence : public QObject {
+    Q_OBJECT
+
+public:
+    // Watches for window, a child of it from then on; refresh reads its list again. prompt
+    // shows the No iPod window; Exit chosen there calls exitProcess(1) as at start-up.
+    IpodPresence(QWidget& window, std::function<void()> refresh, store::NoIpodPrompt prompt,
+                 std::function<void(int)> exitProcess);
+    ~IpodPresence() override;
+
+    // The iPod was taken away by the program itself (ejected): the No iPod window shows at
+    // once, until an iPod is found.
+    void IpodTaken();
+
+private:
+    // The mounted volumes changed: checks now when nothing else is open, or once it has closed.
+    void VolumesChanged();
+    void CheckWhenQuiet();
+    // Shows the No iPod window until an iPod is found, then the main window with a fresh list.
+    void WaitForIpod();
+
+    QWidget& window_;
+    std::function<void()> refresh_;
+    store::NoIpodPrompt prompt_;
+    std::function<void(int)> exitProcess_;
+    std::unique_ptr<devices::VolumeWatch> watch_;
+    // A change seen while another window was open, not checked yet.
+    bool pending_ = false;
+    // The No iPod window is up: changes are its business.
+    bool waiting_ = false;
+};
