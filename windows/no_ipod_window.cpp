@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "appearance/appearance.h"
+#include "devices/volume_watch.h"
 #include "store/store.h"
 #include "ui_TForm4.h"
 #include "windowkit/alerts.h"
@@ -31,7 +32,20 @@ void NoIpodWindow::exitClicked() {
     alerts::Guard([this] { done(static_cast<int>(store::NoIpodChoice::Exit)); });
 }
 
-store::NoIpodChoice NoIpodWindow::Ask() {
+void NoIpodWindow::ipodMounted() {
+    done(static_cast<int>(store::NoIpodChoice::CheckAgain));
+}
+
+store::NoIpodChoice NoIpodWindow::Ask(const std::function<bool()>& ipodMounted) {
     NoIpodWindow window;
+    // Ends before the window: no call reaches a window that is gone.
+    std::unique_ptr<devices::VolumeWatch> watch;
+    if (ipodMounted)
+        watch = devices::WatchVolumes([&window, &ipodMounted] {
+            alerts::Guard([&window, &ipodMounted] {
+                if (window.isVisible() && ipodMounted())
+                    window.ipodMounted();
+            });
+        });
     return static_cast<store::NoIpodChoice>(windowkit::RunModal(window));
 }
