@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QWidget>
+#include <cstdio>
 
 #include "app/ipod_presence.h"
 #include "app/ipod_volume.h"
@@ -29,6 +30,12 @@ void EjectAction::ejectClicked() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         devices::EjectVolume(root);
         QApplication::restoreOverrideCursor();
+    } catch (const devices::EjectError& error) {
+        QApplication::restoreOverrideCursor();
+        // Said where a starter of the program looks too; the alert shows it to the user.
+        std::fprintf(stderr, "kinfolio: %s\n", error.what());
+        refresh_();
+        throw;
     } catch (...) {
         QApplication::restoreOverrideCursor();
         refresh_();

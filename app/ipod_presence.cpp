@@ -1,6 +1,7 @@
 #include "app/ipod_presence.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -16,11 +17,6 @@ IpodPresence::IpodPresence(QWidget& window, std::function<void()> refresh,
     : QObject(&window), window_(window), refresh_(std::move(refresh)), prompt_(std::move(prompt)),
       exitProcess_(std::move(exitProcess)) {
     watch_ = devices::WatchVolumes([this] { VolumesChanged(); });
-    // A window that was open when the volume changed has closed: the keyboard moves on.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
-        if (pending_)
-            QTimer::singleShot(0, this, [this] { CheckWhenQuiet(); });
-    });
 }
 
 IpodPresence::~IpodPresence() = default;
@@ -31,16 +27,37 @@ void IpodPresence::VolumesChanged() {
 }
 
 void IpodPresence::CheckWhenQuiet() {
-    // An Add, Remove or Export under way ends with its own message first; the store's work is
-    // never cut short by a window of ours.
-    if (!pending_ || waiting_ || QApplication::activeModalWidget() != nullptr ||
-        QApplication::activePopupWidget() != nullptr)
+    if (!pending_ || waiting_)
         return;
+    // An Add, Remove or Export under way ends with its own message first; the store's work is
+    // never cut short by a window of ours. Once the window on top has closed, the handler
+    // that opened it goes on, and may open the next (its message) before the check runs.
+    QWidget* open = QApplication::activePopupWidget();
+    if (open == nullptr)
+        open = QApplication::activeModalWidget();
+    if (open != nullptr) {
+        if (openWindow_ != open) {
+            if (openWindow_)
+                openWindow_->removeEventFilter(this);
+            openWindow_ = open;
+            open->installEventFilter(this);
+        }
+        return;
+    }
     pending_ = false;
     alerts::Guard([this] {
         if (!app::IpodStillMounted())
             WaitForIpod();
     });
+}
+
+bool IpodPresence::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == openWindow_ && event->type() == QEvent::Hide) {
+        openWindow_->removeEventFilter(this);
+        openWindow_ = nullptr;
+        QTimer::singleShot(0, this, [this] { CheckWhenQuiet(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void IpodPresence::IpodTaken() {

@@ -5,6 +5,8 @@
 // first finishes as it would today; the main window gives way after it has closed.
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -13,8 +15,6 @@
 namespace devices {
 class VolumeWatch;
 }
-
-class QWidget;
 
 class IpodPresence : public QObject {
     Q_OBJECT
@@ -30,6 +30,9 @@ public:
     // once, until an iPod is found.
     void IpodTaken();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The mounted volumes changed: checks now when nothing else is open, or once it has closed.
     void VolumesChanged();
@@ -44,6 +47,8 @@ private:
     std::unique_ptr<devices::VolumeWatch> watch_;
     // A change seen while another window was open, not checked yet.
     bool pending_ = false;
+    // The window on top when a check was due, watched until it hides.
+    QPointer<QWidget> openWindow_;
     // The No iPod window is up: changes are its business.
     bool waiting_ = false;
 };
