@@ -44,9 +44,8 @@ const char* const kHelp =
 
 // The options, each with whether it takes a value.
 const std::map<std::string, bool, std::less<>> kOptions = {
-    {"list", false}, {"import", false}, {"replace", false},  {"export-all", true},
-    {"ipod", true},  {"help", false},   {"help-all", false}, {"version", false},
-    {"eject", false},
+    {"list", false}, {"import", false},   {"replace", false}, {"export-all", true}, {"ipod", true},
+    {"help", false}, {"help-all", false}, {"version", false}, {"eject", false},
 };
 const std::map<std::string, std::string, std::less<>> kShortOptions = {
     {"h", "help"}, {"?", "help"}, {"v", "version"}};

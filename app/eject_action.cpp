@@ -19,7 +19,8 @@ EjectAction::EjectAction(QWidget& window, IpodPresence& presence, std::function<
     menu->addSeparator();
     QAction* eject = menu->addAction(QStringLiteral("Eject iPod"));
     eject->setObjectName(QStringLiteral("EjectIpod"));
-    connect(eject, &QAction::triggered, this, [this] { alerts::Guard([this] { ejectClicked(); }); });
+    connect(eject, &QAction::triggered, this,
+            [this] { alerts::Guard([this] { ejectClicked(); }); });
 }
 
 void EjectAction::ejectClicked() {

@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/ipod_volume.h"
 #include "devices/volume_watch.h"
@@ -68,7 +68,8 @@ void IpodPresence::IpodTaken() {
 void IpodPresence::WaitForIpod() {
     // With the main window hidden, the No iPod window closing is no reason to end the program.
     struct Waiting {
-        explicit Waiting(bool& flag) : flag_(flag), quits_(QGuiApplication::quitOnLastWindowClosed()) {
+        explicit Waiting(bool& flag)
+            : flag_(flag), quits_(QGuiApplication::quitOnLastWindowClosed()) {
             flag_ = true;
             QGuiApplication::setQuitOnLastWindowClosed(false);
         }

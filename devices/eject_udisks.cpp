@@ -50,9 +50,8 @@ public:
 
     // A property's value; an invalid QVariant when the object has no such property.
     QVariant Property(const QString& path, const QString& interface, const QString& name) const {
-        const QDBusMessage reply =
-            Call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                 {interface, name}, kQuestionTimeout);
+        const QDBusMessage reply = Call(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {interface, name}, kQuestionTimeout);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -62,12 +61,11 @@ public:
         if (!bus_.isConnected())
             Fail(QStringLiteral("the system's message bus can't be reached (") +
                  bus_.lastError().message() + ").");
-        const QDBusMessage reply = Call(kManager, kService + QStringLiteral(".Manager"),
-                                        QStringLiteral("GetBlockDevices"), {QVariantMap()},
-                                        kQuestionTimeout);
+        const QDBusMessage reply =
+            Call(kManager, kService + QStringLiteral(".Manager"), QStringLiteral("GetBlockDevices"),
+                 {QVariantMap()}, kQuestionTimeout);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            Fail(QStringLiteral("udisks2 did not list the drives (") + reply.errorMessage() +
-                 ").");
+            Fail(QStringLiteral("udisks2 did not list the drives (") + reply.errorMessage() + ").");
         return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().constFirst());
     }
 
@@ -75,7 +73,8 @@ public:
     QString DeviceMountedAtRoot() const {
         const QString wanted = Normal(QString::fromStdString(root_));
         for (const QDBusObjectPath& device : BlockDevices()) {
-            const QVariant points = Property(device.path(), kFilesystem, QStringLiteral("MountPoints"));
+            const QVariant points =
+                Property(device.path(), kFilesystem, QStringLiteral("MountPoints"));
             if (!points.isValid())
                 continue;
             for (const QByteArray& point : MountPoints(points)) {
@@ -102,9 +101,8 @@ public:
     // Powers the device's drive off where it can be; a drive udisks can't power off (or none,
     // as for an image file) stays on, unmounted, which is safe to unplug too.
     void PowerOff(const QString& device) const {
-        const QString drive = Property(device, kBlock, QStringLiteral("Drive"))
-                                  .value<QDBusObjectPath>()
-                                  .path();
+        const QString drive =
+            Property(device, kBlock, QStringLiteral("Drive")).value<QDBusObjectPath>().path();
         if (drive.isEmpty() || drive == QStringLiteral("/"))
             return;
         if (!Property(drive, kDrive, QStringLiteral("CanPowerOff")).toBool())

@@ -87,11 +87,11 @@ void EjectVolume(const std::string& root) {
         throw EjectError("Can't eject the iPod at \"" + root + "\": it is not a drive letter.");
     const std::string device = std::string("\\\\.\\") + root.substr(0, 2);
     const HANDLE handle =
-        CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+        CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throw EjectError("Can't eject the iPod at \"" + root + "\": the drive could not be opened: " +
-                         SystemText(GetLastError()) + ".");
+        throw EjectError("Can't eject the iPod at \"" + root +
+                         "\": the drive could not be opened: " + SystemText(GetLastError()) + ".");
     const Volume volume(root, handle);
     volume.Flush();
     volume.Lock();

@@ -21,9 +21,7 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
-    ~DeviceChangeWatch() override {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
+    ~DeviceChangeWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
     bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
         const MSG& msg = *static_cast<const MSG*>(message);

@@ -28,11 +28,10 @@ TEST_P(EjectRefusal, SaysWhyNamingTheRoot) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Roots, EjectRefusal,
-    testing::Values(Refusal{"\\\\server\\share\\", "it is not a drive letter"},
-                    Refusal{"", "it is not a drive letter"},
-                    // No drive Q: is mapped for this test.
-                    Refusal{"Q:\\", "the drive could not be opened"}));
+INSTANTIATE_TEST_SUITE_P(Roots, EjectRefusal,
+                         testing::Values(Refusal{"\\\\server\\share\\", "it is not a drive letter"},
+                                         Refusal{"", "it is not a drive letter"},
+                                         // No drive Q: is mapped for this test.
+                                         Refusal{"Q:\\", "the drive could not be opened"}));
 
 } // namespace

@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "appearance/appearance.h"
+#include "devices/volume_watch.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
 #include "support.h"
-#include "devices/volume_watch.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/private_mounts.h"
 #include "windows/no_ipod_window.h"
