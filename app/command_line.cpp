@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "app/card_encoding.h"
+#include "app/ipod_volume.h"
+#include "devices/eject.h"
 #include "platform/arguments.h"
 #include "store/import.h"
 #include "store/store.h"
@@ -30,6 +32,9 @@ const char* const kHelp =
     "  --replace                   With --import: replace the cards of people already on the\n"
     "                              iPod.\n"
     "  --export-all <file>         Write every card of the iPod into one .vcf file.\n"
+    "  --eject                     Eject the iPod: write out what is cached, unmount its volume\n"
+    "                              and power its drive off where it can be, so that it can be\n"
+    "                              unplugged.\n"
     "  --ipod <dir>                The iPod's root folder, instead of searching the drives.\n"
     "\n"
     "Arguments:\n"
@@ -39,8 +44,8 @@ const char* const kHelp =
 
 // The options, each with whether it takes a value.
 const std::map<std::string, bool, std::less<>> kOptions = {
-    {"list", false}, {"import", false}, {"replace", false},  {"export-all", true},
-    {"ipod", true},  {"help", false},   {"help-all", false}, {"version", false},
+    {"list", false}, {"import", false},   {"replace", false}, {"export-all", true}, {"ipod", true},
+    {"help", false}, {"help-all", false}, {"version", false}, {"eject", false},
 };
 const std::map<std::string, std::string, std::less<>> kShortOptions = {
     {"h", "help"}, {"?", "help"}, {"v", "version"}};
@@ -113,9 +118,10 @@ Arguments Parse(const std::vector<std::string>& words) {
 
 void CheckUsage(const Arguments& arguments) {
     const bool import = arguments.Has("import");
-    const int actions = int(arguments.Has("list")) + int(import) + int(arguments.Has("export-all"));
+    const int actions = int(arguments.Has("list")) + int(import) +
+                        int(arguments.Has("export-all")) + int(arguments.Has("eject"));
     if (actions != 1)
-        throw UsageError{"give one of --list, --import or --export-all"};
+        throw UsageError{"give one of --list, --import, --export-all or --eject"};
     if (import && arguments.files.empty())
         throw UsageError{"--import needs the files to import"};
     if (!import && !arguments.files.empty())
@@ -180,6 +186,13 @@ int ExportAll(const store::ContactsFolder& folder, const std::string& given) {
     return 0;
 }
 
+int Eject(const store::ContactsFolder& folder) {
+    const std::string root = app::IpodRootPath(folder);
+    devices::EjectVolume(root);
+    Print("Ejected the iPod at " + Quoted(root) + "; it can be unplugged.");
+    return 0;
+}
+
 int Run(const Arguments& arguments) {
     // Said once; the cards then use the system's encoding.
     std::string encoding;
@@ -197,6 +210,8 @@ int Run(const Arguments& arguments) {
         return List(*folder);
     if (arguments.Has("import"))
         return Import(*folder, arguments.files, arguments.Has("replace"));
+    if (arguments.Has("eject"))
+        return Eject(*folder);
     return ExportAll(*folder, arguments.Value("export-all"));
 }
 

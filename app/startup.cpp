@@ -5,13 +5,20 @@
 #include <cstdlib>
 
 #include "app/card_encoding.h"
+#include "app/eject_action.h"
+#include "app/ipod_presence.h"
+#include "app/ipod_volume.h"
 #include "appearance/appearance.h"
 #include "store/import.h"
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
 
 StartupHooks DefaultStartupHooks(alerts::Prompter& prompter) {
-    return StartupHooks{[&prompter] { return NoIpodWindow::Ask(prompter); },
+    return StartupHooks{[&prompter] {
+                            return NoIpodWindow::Ask(prompter, [] {
+                                return app::IpodMounted(platform::SystemFileSystem());
+                            });
+                        },
                         [](int code) {
                             // At once: nothing is saved and no window is closed.
                             std::fflush(nullptr);
@@ -40,6 +47,10 @@ std::unique_ptr<MainWindow> StartUp(const WindowServices& services, const Startu
     store::RemoveImportLeftovers(*folder);
     window->UseContactsFolder(std::move(*folder));
     window->ListRefresh();
+    MainWindow& main = *window;
+    auto* presence = new IpodPresence(main, services.prompter, hooks.promptNoIpod,
+                                      hooks.exitProcess);
+    new EjectAction(main, services.prompter, *presence);
     return window;
 }
 

@@ -19,6 +19,9 @@ kinfolio_packages+=(g++-mingw-w64-x86-64 wine wine64 googletest)
 kinfolio_packages+=(nsis)
 # ---- Windows: the keyboard map for typing into Wine's windows (xmodmap) ----
 kinfolio_packages+=(x11-xserver-utils)
+# ---- Noticing the iPod and ejecting it: QtDBus (in qt6-base-dev) and, for the tests, a udisks2
+# stand-in on a private system bus ----
+kinfolio_packages+=(dbus python3-dbus python3-dbusmock)
 
 kinfolio_install_packages() {
   local missing=() pkg

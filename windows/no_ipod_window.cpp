@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "appearance/appearance.h"
+#include "devices/volume_watch.h"
 #include "store/store.h"
 #include "ui_TForm4.h"
 #include "windowkit/alerts.h"
@@ -31,7 +32,21 @@ void NoIpodWindow::exitClicked() {
     alerts::Guard(prompter_, [this] { done(static_cast<int>(store::NoIpodChoice::Exit)); });
 }
 
-store::NoIpodChoice NoIpodWindow::Ask(alerts::Prompter& prompter) {
+void NoIpodWindow::ipodMounted() {
+    done(static_cast<int>(store::NoIpodChoice::CheckAgain));
+}
+
+store::NoIpodChoice NoIpodWindow::Ask(alerts::Prompter& prompter,
+                                      const std::function<bool()>& ipodMounted) {
     NoIpodWindow window(prompter);
+    // Ends before the window: no call reaches a window that is gone.
+    std::unique_ptr<devices::VolumeWatch> watch;
+    if (ipodMounted)
+        watch = devices::WatchVolumes([&window, &prompter, &ipodMounted] {
+            alerts::Guard(prompter, [&window, &ipodMounted] {
+                if (window.isVisible() && ipodMounted())
+                    window.ipodMounted();
+            });
+        });
     return static_cast<store::NoIpodChoice>(windowkit::RunModal(window));
 }

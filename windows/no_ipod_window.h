@@ -3,6 +3,7 @@
 // the program. Neither is the cancel button: Esc does nothing, while Enter and the space bar
 // press the focused one.
 
+#include <functional>
 #include <memory>
 
 #include "store/store.h"
@@ -25,13 +26,18 @@ public:
 
     // Creates a No iPod window, runs it modally, destroys it and returns the user's choice:
     // the window's modal result (closed any other way than by its buttons, it is neither
-    // choice, which discovery counts as checking again).
-    static store::NoIpodChoice Ask(alerts::Prompter& prompter);
+    // choice, which discovery counts as checking again); its errors go to prompter. Given
+    // ipodMounted, the window asks it after each change of the mounted volumes and, when it
+    // says an iPod is there, closes without a click as "&OK" would.
+    static store::NoIpodChoice Ask(alerts::Prompter& prompter,
+                                   const std::function<bool()>& ipodMounted = {});
 
     // The layout's buttons: checkAgainClicked serves Button1 ("&OK"), exitClicked Button3
     // ("&Exit"). Each ends the modal run with its choice.
     void checkAgainClicked();
     void exitClicked();
+    // An iPod was mounted while the window was open: it closes as "&OK" would.
+    void ipodMounted();
 
 private:
     alerts::Prompter& prompter_;

@@ -99,8 +99,10 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* action : menu.actions())
             texts << action->text();
+        // Eject iPod follows, apart.
         QCOMPARE(texts, (QStringList{QString::fromUtf8("Import Contacts\u2026"),
-                                     QString::fromUtf8("Export All Contacts\u2026")}));
+                                     QString::fromUtf8("Export All Contacts\u2026"), QString(),
+                                     QStringLiteral("Eject iPod")}));
         // No contacts, nothing to back up.
         QVERIFY(!MenuAction(*window, "ExportAllContacts")->isEnabled());
         menu.close();

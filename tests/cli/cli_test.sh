@@ -153,7 +153,7 @@ cli_usage_errors() {
         "-x|unknown option \"-x\""
         "--list=3|--list takes no value"
         "--export-all|--export-all needs a value"
-        "--list --import|give one of --list, --import or --export-all"
+        "--list --import|give one of --list, --import, --export-all or --eject"
         "--replace --list|--replace goes with --import"
         "--import|--import needs the files to import"
         "stray.vcf|give one of"

@@ -107,6 +107,7 @@ e2e_cleanup() {
     local status=$?
     set +e
     e2e_stop_app
+    stop_udisks_standin
     if mountpoint -q /media/IPOD 2>/dev/null; then
         if ! "$TOOLS/ipod-image" umount /media/IPOD; then
             # Leave no fusefat behind, whatever holds the volume.
@@ -194,6 +195,51 @@ ipod_fusefat_pid() {
 }
 
 umount_ipod() { "$TOOLS/ipod-image" umount /media/IPOD || fail "could not unmount /media/IPOD"; }
+
+# The iPod pulled out: its volume leaves the mount table at once, detached lazily as udisks2
+# does for a drive that is gone, while folders the program still stands in keep it alive.
+unplug_ipod() {
+    UNPLUGGED_FUSEFAT=$(ipod_fusefat_pid) || fail "no fusefat process serves /media/IPOD"
+    fusermount -uz /media/IPOD || fail "could not detach /media/IPOD"
+}
+
+# Waits until nothing uses the unplugged volume any more and its fusefat has ended, so the
+# image holds every write.
+wait_unplugged_gone() {
+    local tries=0
+    while kill -0 "$UNPLUGGED_FUSEFAT" 2>/dev/null; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] ||
+            fail "the unplugged volume is still in use (its fusefat runs on)"
+        sleep 0.05
+    done
+}
+
+# A udisks2 stand-in on a private system bus (tests/devices/udisks-standin, flags as it takes
+# them) for the program started next; its Unmount really unmounts /media/IPOD.
+start_udisks_standin() {
+    /usr/bin/python3 -c 'import dbusmock' 2>/dev/null || skip "python3-dbusmock is not installed"
+    rm -f "$WORK/udisks-ready"
+    "$HERE/../devices/udisks-standin" "$WORK/udisks-ready" /media/IPOD "$@" \
+        >"$WORK/udisks-calls" 2>"$WORK/udisks.log" &
+    UDISKS_PID=$!
+    local tries=0
+    until [ -e "$WORK/udisks-ready" ]; do
+        kill -0 "$UDISKS_PID" 2>/dev/null || { cat "$WORK/udisks.log" >&2; fail "the udisks2 stand-in did not start"; }
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 10)) ] || fail "the udisks2 stand-in did not answer"
+        sleep 0.1
+    done
+    export "$(cat "$WORK/udisks-ready")"
+}
+
+# Ends the stand-in; UDISKS_CALLS: the methods called on it ("Filesystem.Unmount ...").
+stop_udisks_standin() {
+    UDISKS_CALLS=""
+    [ -n "${UDISKS_PID:-}" ] || return 0
+    kill "$UDISKS_PID" 2>/dev/null
+    wait "$UDISKS_PID" 2>/dev/null
+    UDISKS_PID=""
+    UDISKS_CALLS=$(tr '\n' ' ' <"$WORK/udisks-calls" | sed 's/ $//')
+}
 
 # Names of the cards in the image's Contacts folder (image not mounted), one a line.
 image_cards() {

@@ -148,7 +148,10 @@ scenario_scheme_is_saved() {
 # No iPod at start: the No iPod window shows (again after OK while none is there); once the
 # image is mounted, OK brings up the main window.
 scenario_no_ipod_then_ok() {
-    make_image
+    # A volume with iPod_Control but no Contacts folder yet: no iPod.
+    make_image --cards 0
+    MTOOLS_SKIP_CHECK=1 mrd -i "$IMAGE" ::/Contacts || fail "could not remove Contacts from the image"
+    mount_ipod
     start_app
     EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
     local first=$WID
@@ -161,13 +164,30 @@ scenario_no_ipod_then_ok() {
     EXCEPT="$first" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
     local second=$WID
 
-    mount_ipod
+    # The iPod made whole without a change of the mounted volumes: only OK finds it.
+    mkdir /media/IPOD/Contacts || fail "could not make the Contacts folder"
     click "$second" "${NOIPOD[ok]}"
     wait_gone "$second" "second No iPod window"
     EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
     MAINW=$WID
     expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
     screenshot "noipod-then-main"
+    exit_main
+    umount_ipod
+}
+
+# The iPod mounted while the No iPod window is up is found without a click.
+scenario_ipod_noticed_when_mounted() {
+    make_image
+    start_app
+    EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    local w=$WID
+    mount_ipod
+    wait_gone "$w" "No iPod window"
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    MAINW=$WID
+    no_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE" || fail "a No iPod window came back"
+    expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
     exit_main
     umount_ipod
 }
@@ -1016,4 +1036,120 @@ scenario_context_menu_import() {
     expect_same_bytes "$WORK/all-cli.vcf" "$WORK/all.vcf" "Export All Contacts… differs from --export-all"
     exit_main
     umount_ipod
+}
+
+# ---- the iPod going and coming back, and Eject ------------------------------------------
+
+# Removes the second entry of the list, answering the question with Enter (Yes).
+remove_second_entry() {
+    click "$MAINW" "${MAIN[list2]}"
+    click "$MAINW" "${MAIN[remove]}"
+    wait_alert "Kinfolio - Remove Contact"
+    keys "$ALERTW" Return
+    wait_gone "$ALERTW" "removal question"
+}
+
+# Waits for the main window to give way to a No iPod window; sets NOIPODW.
+expect_main_gives_way() {
+    EXCEPT="" wait_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE"
+    NOIPODW=$WID
+    expect_centred "$NOIPODW" "$NOIPOD_SIZE" "the No iPod window"
+    wait_gone "$MAINW" "main window, whose iPod has gone,"
+}
+
+# Waits for the iPod mounted again to be noticed: the No iPod window goes by itself and the
+# same main window comes back.
+expect_main_comes_back() {
+    wait_gone "$NOIPODW" "No iPod window"
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    [ "$WID" = "$MAINW" ] || fail "another main window came back"
+}
+
+# The iPod unplugged under the open main window: the No iPod window shows instead; plugged in
+# again with a card more, it is noticed and the list is read again.
+scenario_ipod_goes_and_comes_back() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    unplug_ipod
+    expect_main_gives_way
+    screenshot "ipod-gone"
+    wait_unplugged_gone
+    put_card "Bob Smith.vcf" Bob Smith
+    mount_ipod
+    expect_main_comes_back
+    # Adam Brown, Bob Smith, ...: the card that came with the iPod is listed.
+    remove_second_entry
+    exit_main
+    umount_ipod
+    image_cards | grep -qx "Bob Smith.vcf" && fail "the list was not read again: Bob Smith is still there"
+    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+}
+
+# An Add under way when the iPod is unplugged ends as it does with the volume gone, message
+# and all; only then does the No iPod window show.
+scenario_add_while_ipod_goes() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    open_add_window
+    unplug_ipod
+    type_into "$ADDW" "${ADD[first]}" "Jane"
+    type_into "$ADDW" "${ADD[last]}" "Roe"
+    no_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE" || fail "the No iPod window cut into the Add"
+    click "$ADDW" "${ADD[add]}"
+    EXCEPT="$MAINW $ADDW" wait_new_window
+    local message=$WID
+    screenshot "add-while-ipod-goes"
+    no_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE" || fail "the No iPod window came before the message"
+    keys "$message" Return
+    wait_gone "$message" "message"
+    expect_main_gives_way
+    wait_unplugged_gone
+    mount_ipod
+    expect_main_comes_back
+    exit_main
+    umount_ipod
+    # The card went out whole through the folder the program stood in, before the message.
+    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+    card_bytes Jane Roe >"$WORK/expected.vcf"
+    image_card "Jane Roe.vcf" >"$WORK/written.vcf"
+    expect_same_bytes "$WORK/expected.vcf" "$WORK/written.vcf" "Jane Roe was not written whole"
+}
+
+# Eject iPod from the list's menu, against a udisks2 stand-in whose Unmount really unmounts:
+# refused while a file of the volume is open, with udisks2's word; then ejected, and the No
+# iPod window shows until the iPod is back.
+scenario_eject_from_window() {
+    make_image
+    mount_ipod
+    start_udisks_standin
+    start_with_ipod
+
+    exec 7<"$CONTACTS/Jane Doe.vcf"
+    choose_from_list_menu 3
+    EXCEPT="$MAINW" wait_new_window
+    local message=$WID
+    screenshot "eject-busy"
+    exec 7<&-
+    grep -q "is in use and can't be ejected.*target is busy" "$WORK/app.log" ||
+        fail "the refused eject did not say the iPod is in use with udisks2's word"
+    keys "$message" Return
+    wait_gone "$message" "busy message"
+    mountpoint -q /media/IPOD || fail "a refused eject unmounted the iPod"
+    # The program is back in its contacts folder: a removal works.
+    remove_second_entry
+
+    choose_from_list_menu 3
+    expect_main_gives_way
+    screenshot "ejected"
+    mountpoint -q /media/IPOD && fail "Eject iPod left the volume mounted"
+    mount_ipod
+    expect_main_comes_back
+    exit_main
+    umount_ipod
+    stop_udisks_standin
+    [ "$UDISKS_CALLS" = "Filesystem.Unmount Filesystem.Unmount Drive.PowerOff" ] ||
+        fail "udisks2 was asked '$UDISKS_CALLS'"
+    [ "$(image_cards | wc -l)" -eq 3 ] || fail "the image holds $(image_cards | tr '\n' ,)"
 }

@@ -8,10 +8,12 @@
 #include <functional>
 
 #include "appearance/appearance.h"
+#include "devices/volume_watch.h"
 #include "scheme_pictures.h"
 #include "store/store.h"
 #include "support.h"
 #include "tests/support/on_next_modal.h"
+#include "tests/support/private_mounts.h"
 #include "windows/no_ipod_window.h"
 
 namespace {
@@ -73,6 +75,8 @@ private Q_SLOTS:
         VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211}, prompter_);
     }
     void buttonFaceWhereNoPicture();
+    void volumeMountedWhileOpen_data();
+    void volumeMountedWhileOpen();
 };
 
 void NoIpodTest::layout() {
@@ -203,6 +207,46 @@ void NoIpodTest::buttonFaceWhereNoPicture() {
     // button face shows.
     const QImage shot = window.grab().toImage();
     QCOMPARE(shot.pixelColor(20, 120), QApplication::palette().color(QPalette::Button));
+}
+
+void NoIpodTest::volumeMountedWhileOpen_data() {
+    QTest::addColumn<bool>("holdsIpod");
+    QTest::addColumn<int>("result");
+    // An iPod: the window closes by itself, as OK would.
+    QTest::newRow("an iPod") << true << static_cast<int>(store::NoIpodChoice::CheckAgain);
+    // Any other volume: the window stays until the user answers (here Exit).
+    QTest::newRow("another volume") << false << static_cast<int>(store::NoIpodChoice::Exit);
+}
+
+void NoIpodTest::volumeMountedWhileOpen() {
+    QFETCH(bool, holdsIpod);
+    QFETCH(int, result);
+    static QString why;
+    static const bool privateMounts = PrivateMounts::Enter(why);
+    if (!privateMounts)
+        QSKIP(qPrintable(why));
+    PrivateMounts mounts;
+    int asked = 0;
+    bool openAfterChange = false;
+    OnNextModal([&](QWidget* modal) {
+        auto* window = qobject_cast<NoIpodWindow*>(modal);
+        QVERIFY(window != nullptr);
+        // Called in the same turn of the event loop as the window's own watch.
+        int changes = 0;
+        const auto seen = devices::WatchVolumes([&changes] { ++changes; });
+        QVERIFY(mounts.Mount());
+        QTRY_VERIFY(changes > 0);
+        openAfterChange = window->isVisible();
+        if (openAfterChange)
+            QTest::mouseClick(Button(*window, "Button3"), Qt::LeftButton);
+    });
+    const auto choice = NoIpodWindow::Ask(prompter_, [&] {
+        ++asked;
+        return holdsIpod;
+    });
+    QCOMPARE(static_cast<int>(choice), result);
+    QCOMPARE(asked, 1);
+    QCOMPARE(openAfterChange, !holdsIpod);
 }
 
 QTEST_MAIN(NoIpodTest)

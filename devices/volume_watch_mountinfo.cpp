@@ -1,0 +1,62 @@
+// The mount table watched through /proc/self/mountinfo: the kernel marks it with POLLPRI (a
+// socket notifier's Exception) each time this mount namespace's table changes, until it is
+// read again.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "devices/volume_watch.h"
+
+namespace devices {
+
+namespace {
+
+constexpr const char* kMountTable = "/proc/self/mountinfo";
+
+class MountTableWatch final : public VolumeWatch {
+public:
+    explicit MountTableWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+        table_ = ::open(kMountTable, O_RDONLY | O_CLOEXEC);
+        if (table_ < 0) {
+            std::fprintf(stderr, "kinfolio: can't watch the mounted volumes in %s: %s\n",
+                         kMountTable, std::strerror(errno));
+            return;
+        }
+        notifier_ = std::make_unique<QSocketNotifier>(table_, QSocketNotifier::Exception);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { TableChanged(); });
+    }
+
+    ~MountTableWatch() override {
+        notifier_.reset();
+        if (table_ >= 0)
+            ::close(table_);
+    }
+
+private:
+    void TableChanged() {
+        // Read to the end: only a fresh read clears the mark, or the notifier fires at once again.
+        char buffer[8192];
+        ::lseek(table_, 0, SEEK_SET);
+        while (::read(table_, buffer, sizeof buffer) > 0) {
+        }
+        changed_();
+    }
+
+    std::function<void()> changed_;
+    int table_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace
+
+std::unique_ptr<VolumeWatch> WatchVolumes(std::function<void()> changed) {
+    return std::make_unique<MountTableWatch>(std::move(changed));
+}
+
+} // namespace devices
