@@ -242,6 +242,17 @@ stop_udisks_standin() {
 }
 
 # Names of the cards in the image's Contacts folder (image not mounted), one a line.
+# Right-clicks the main window's list and chooses the context menu's item-number-th entry
+# (1 for the first) with the keyboard.
+choose_from_list_menu() { # item-number
+    click "$MAINW" "${MAIN[list1]}"
+    xdotool click 3 || fail "could not right-click the list"
+    EXCEPT="$MAINW" wait_new_window
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Down; done
+    xdotool key Return
+}
+
 image_cards() {
     MTOOLS_SKIP_CHECK=1 mdir -i "$IMAGE" -b ::/Contacts 2>/dev/null | sed 's|^::/Contacts/||' | sort
 }

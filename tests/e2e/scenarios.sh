@@ -841,7 +841,8 @@ scenario_screenshots() {
         w=$WID
         screenshot "$scheme-noipod"
         mount_ipod
-        click "$w" "${NOIPOD[ok]}"
+        # The window notices the iPod by itself.
+        wait_gone "$w" "No iPod window"
         EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
         MAINW=$WID
         screenshot "$scheme-main"
@@ -964,16 +965,6 @@ scenario_command_line() {
     [ ! -s "$WORK/none.out" ] || fail "--list without an iPod printed: $(cat "$WORK/none.out")"
 }
 
-# Opens the list's context menu with a right-click and chooses its Nth item by keyboard.
-choose_from_list_menu() { # item-number
-    click "$MAINW" "${MAIN[list1]}"
-    xdotool click 3 || fail "could not right-click the list"
-    EXCEPT="$MAINW" wait_new_window
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Down; done
-    xdotool key Return
-}
-
 # Import Contacts… from the list's context menu: the file dialog answered by typing the
 # path, the question about Jane Doe answered Skip, a progress window for a long import and
 # one summary; then Export All Contacts… writes every card in list order.
@@ -1086,8 +1077,9 @@ scenario_ipod_goes_and_comes_back() {
     [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image holds $(image_cards | tr '\n' ,)"
 }
 
-# An Add under way when the iPod is unplugged ends as it does with the volume gone, message
-# and all; only then does the No iPod window show.
+# An Add under way when the iPod is unplugged ends as it does with the volume gone: its
+# message, the window kept for another try, then the refill's message; only then does the No
+# iPod window show.
 scenario_add_while_ipod_goes() {
     make_image
     mount_ipod
@@ -1104,17 +1096,25 @@ scenario_add_while_ipod_goes() {
     no_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE" || fail "the No iPod window came before the message"
     keys "$message" Return
     wait_gone "$message" "message"
+    # The Add window stays with what was typed, as after any failed write; once it is closed,
+    # the main window gives way.
+    no_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE" || fail "the No iPod window cut into the Add"
+    click "$ADDW" "${ADD[cancel]}"
+    wait_gone "$ADDW" "Add Contact window"
+    # The list read again after the Add says the contacts folder is gone, as any refill does.
+    EXCEPT="$MAINW" wait_new_window
+    message=$WID
+    screenshot "add-while-ipod-goes-refill"
+    keys "$message" Return
+    wait_gone "$message" "the refill's message"
     expect_main_gives_way
     wait_unplugged_gone
     mount_ipod
     expect_main_comes_back
     exit_main
     umount_ipod
-    # The card went out whole through the folder the program stood in, before the message.
-    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | tr '\n' ,)"
-    card_bytes Jane Roe >"$WORK/expected.vcf"
-    image_card "Jane Roe.vcf" >"$WORK/written.vcf"
-    expect_same_bytes "$WORK/expected.vcf" "$WORK/written.vcf" "Jane Roe was not written whole"
+    # Nothing was written anywhere on the iPod: no card, whole or part, and no temporary file.
+    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image holds $(image_cards | tr '\n' ,)"
 }
 
 # Eject iPod from the list's menu, against a udisks2 stand-in whose Unmount really unmounts:

@@ -134,16 +134,6 @@ scenario_main_window() {
         fail "E:\\Contacts holds: $(cd "$CONTACTS" && ls | tr '\n' ,)"
 }
 
-# Opens the list's context menu with a right-click and chooses its Nth item by keyboard.
-choose_from_list_menu() { # item-number
-    click "$MAINW" "${MAIN[list1]}"
-    xdotool click 3 || fail "could not right-click the list"
-    EXCEPT="$MAINW" wait_new_window
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Down; done
-    xdotool key Return
-}
-
 # Import Contacts… from the list's context menu with a file of 300 cards: the progress
 # window, then the summary, and 300 more cards on E:.
 scenario_context_menu_import() {
