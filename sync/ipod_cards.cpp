@@ -5,7 +5,7 @@
 #include "store/staging.h"
 #include "store/store.h"
 
-namespace sync::ipod {
+namespace contactsync::ipod {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::string NativePath(const std::string& path) {
     return platform::fileSystem().NativePath(path);
 }
 
-} // namespace sync::ipod
+} // namespace contactsync::ipod

@@ -10,7 +10,7 @@
 
 #include "store/import.h"
 
-namespace sync::ipod {
+namespace contactsync::ipod {
 
 // The sync's own file at the iPod's root, beside "Contacts": not a card (the iPod and the
 // list show the contacts folder only), and it travels with the iPod to other computers.
@@ -61,4 +61,4 @@ private:
 // The path as the system spells it, for messages.
 std::string NativePath(const std::string& path);
 
-} // namespace sync::ipod
+} // namespace contactsync::ipod

@@ -5,7 +5,7 @@
 #include "platform/filesystem.h"
 #include "sync/sync_state.h"
 
-namespace sync {
+namespace contactsync {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::unique_ptr<Source> OpenLocalSource(const std::string& path) {
     throw SourceError("Cannot open " + Quoted(path) + ". It is a device, pipe or socket.");
 }
 
-} // namespace sync
+} // namespace contactsync

@@ -6,9 +6,9 @@
 
 #include "sync/source.h"
 
-namespace sync {
+namespace contactsync {
 
 // path is absolute: a file or a folder. Throws SourceError naming it when it is neither.
 std::unique_ptr<Source> OpenLocalSource(const std::string& path);
 
-} // namespace sync
+} // namespace contactsync

@@ -8,7 +8,7 @@
 #include "store/import.h"
 #include "sync/ipod_cards.h"
 
-namespace sync {
+namespace contactsync {
 
 namespace {
 
@@ -123,7 +123,7 @@ private:
     }
 
     void Receive(const SourceEntry& entry, std::string_view text) {
-        FetchedEntry fetched{entry, {}, false};
+        FetchedEntry fetched{entry, {}, false, {}};
         std::vector<std::string> cards = store::SplitCards(text);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             try {
@@ -334,4 +334,4 @@ SyncPlan PlanSync(Source& source, const FetchProgress& progress) {
     return Planner(source, progress).Plan();
 }
 
-} // namespace sync
+} // namespace contactsync

@@ -9,7 +9,7 @@
 #include "sync/source.h"
 #include "sync/sync_state.h"
 
-namespace sync {
+namespace contactsync {
 
 enum class CardChange {
     Add,    // a person with no card on the iPod (or whose card the user removed)
@@ -67,4 +67,4 @@ struct SyncPlan {
 // store::StoreError when the iPod can't be read.
 SyncPlan PlanSync(Source& source, const FetchProgress& progress);
 
-} // namespace sync
+} // namespace contactsync

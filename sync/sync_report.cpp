@@ -1,6 +1,6 @@
 #include "sync/sync_report.h"
 
-namespace sync {
+namespace contactsync {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::vector<std::string> DescribeSyncProblems(const SyncSummary& summary) {
     return lines;
 }
 
-} // namespace sync
+} // namespace contactsync

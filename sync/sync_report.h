@@ -8,7 +8,7 @@
 #include "sync/sync_plan.h"
 #include "sync/sync_run.h"
 
-namespace sync {
+namespace contactsync {
 
 // A line per card to add, change or remove ("Add: Jane Doe.vcf"), in that order.
 std::vector<std::string> DescribeChanges(const SyncPlan& plan);
@@ -23,4 +23,4 @@ std::string DescribeSyncCounts(const SyncSummary& summary);
 // Why the sync stopped or what it could not do: a message each.
 std::vector<std::string> DescribeSyncProblems(const SyncSummary& summary);
 
-} // namespace sync
+} // namespace contactsync

@@ -4,7 +4,7 @@
 
 #include "sync/ipod_cards.h"
 
-namespace sync {
+namespace contactsync {
 
 namespace {
 
@@ -179,4 +179,4 @@ SyncSummary RunSync(const SyncPlan& plan, store::ExistingCards existing,
     return Run(plan, existing, progress).Go();
 }
 
-} // namespace sync
+} // namespace contactsync

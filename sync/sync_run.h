@@ -11,7 +11,7 @@
 #include "store/import.h"
 #include "sync/sync_plan.h"
 
-namespace sync {
+namespace contactsync {
 
 struct SyncSummary {
     std::size_t added = 0;
@@ -47,4 +47,4 @@ using SyncProgress = std::function<bool(std::size_t done, std::size_t total)>;
 SyncSummary RunSync(const SyncPlan& plan, store::ExistingCards existing,
                     const SyncProgress& progress = {});
 
-} // namespace sync
+} // namespace contactsync

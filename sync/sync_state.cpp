@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace sync {
+namespace contactsync {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::string HashOf(const std::string& bytes) {
         .toStdString();
 }
 
-} // namespace sync
+} // namespace contactsync

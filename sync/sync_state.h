@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sync {
+namespace contactsync {
 
 // One card sync wrote.
 struct SyncedCard {
@@ -65,4 +65,4 @@ public:
 // The hash a synced card's bytes are remembered by.
 std::string HashOf(const std::string& bytes);
 
-} // namespace sync
+} // namespace contactsync
