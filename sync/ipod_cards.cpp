@@ -93,8 +93,7 @@ void CardWriter::Finish() {
     platform::FileSystem& fs = platform::fileSystem();
     std::error_code ec;
     if (!fs.SyncVolume(store::ContactsDir, ec))
-        store::internal::ThrowFileError("Cannot write file", fs.NativePath(store::ContactsDir),
-                                        ec);
+        store::internal::ThrowFileError("Cannot write file", fs.NativePath(store::ContactsDir), ec);
     wrote_ = false;
 }
 

@@ -78,13 +78,15 @@ std::string FoldAscii(std::string text) {
 std::string WithSeparator(const std::string& path) {
     if (path.back() == '/' || path.back() == '\\')
         return path;
-    const bool backslashes = path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
+    const bool backslashes =
+        path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
     return path + (backslashes ? '\\' : '/');
 }
 
 class FolderSource : public LocalSource {
 public:
-    explicit FolderSource(const std::string& path) : LocalSource(path), folder_(WithSeparator(path)) {}
+    explicit FolderSource(const std::string& path)
+        : LocalSource(path), folder_(WithSeparator(path)) {}
 
 private:
     // The folder's .vcf files by name, in one order whatever the file system's.

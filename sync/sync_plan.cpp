@@ -30,7 +30,7 @@ struct FetchedPerson {
 struct FetchedEntry {
     SourceEntry entry;
     std::vector<FetchedPerson> people;
-    bool unreadable = false; // some card of it could not be read or written
+    bool unreadable = false;      // some card of it could not be read or written
     std::vector<SyncedCard> left; // old cards kept because of that
 };
 
@@ -113,9 +113,10 @@ private:
         if (refs.empty())
             return;
         try {
-            source_.Fetch(refs, [this](const SourceEntry& entry,
-                                       std::string_view text) { Receive(entry, text); },
-                          progress_);
+            source_.Fetch(
+                refs,
+                [this](const SourceEntry& entry, std::string_view text) { Receive(entry, text); },
+                progress_);
         } catch (const SourceError& error) {
             plan_.fetchStopped = true;
             plan_.problems.push_back(error.what());
@@ -133,14 +134,16 @@ private:
             } catch (const store::StoreError& error) {
                 fetched.unreadable = true;
                 plan_.problems.push_back(
-                    std::string(store::IsEncodingRefusal(error) ? "Cannot write " : "Cannot read ") +
+                    std::string(store::IsEncodingRefusal(error) ? "Cannot write "
+                                                                : "Cannot read ") +
                     DescribeCard(plan_.sourceId, entry.ref, i + 1, cards.size()) + ". " +
                     error.what());
             }
         }
         if (cards.empty()) {
             fetched.unreadable = true;
-            plan_.problems.push_back("Cannot read " + DescribeCard(plan_.sourceId, entry.ref, 0, 1) +
+            plan_.problems.push_back("Cannot read " +
+                                     DescribeCard(plan_.sourceId, entry.ref, 0, 1) +
                                      ". It holds no contact card (vCard).");
         }
         received_[entry.ref] = std::move(fetched);
@@ -220,7 +223,8 @@ private:
         const std::string folded = Folded(fileName), base = Folded(person);
         if (folded == base + ".vcf")
             return true;
-        if (folded.size() <= base.size() + 5 || folded.compare(0, base.size() + 1, base + " ") != 0 ||
+        if (folded.size() <= base.size() + 5 ||
+            folded.compare(0, base.size() + 1, base + " ") != 0 ||
             folded.substr(folded.size() - 4) != ".vcf")
             return false;
         const std::string number = folded.substr(base.size() + 1, folded.size() - base.size() - 5);
@@ -247,8 +251,9 @@ private:
             reserved_.insert(Folded(fileName));
             const std::string hash = HashOf(person.bytes);
             entry.cards.push_back({person.key, fileName, hash});
-            CardWrite write{CardChange::Add, fetched.entry.ref, person.key, fileName,
-                            std::move(person.bytes), false, std::string()};
+            CardWrite write{CardChange::Add, fetched.entry.ref,       person.key,
+                            fileName,        std::move(person.bytes), false,
+                            std::string()};
             if (!Classify(write, hash, hadCard ? &old->second.card : nullptr))
                 ++plan_.kept;
             else
@@ -263,7 +268,8 @@ private:
         const bool sameName = old != nullptr && Folded(old->fileName) == folded;
         if (onIpod_.count(folded) == 0) {
             // A free name, or one the user's removal freed.
-            const bool renamed = old != nullptr && !sameName && onIpod_.count(Folded(old->fileName));
+            const bool renamed =
+                old != nullptr && !sameName && onIpod_.count(Folded(old->fileName));
             write.change = renamed ? CardChange::Change : CardChange::Add;
             return true;
         }
@@ -299,7 +305,7 @@ private:
     const FetchProgress& progress_;
     SyncPlan plan_;
     SyncedSource old_;
-    std::set<std::string> onIpod_;  // folded names of the contacts folder's entries
+    std::set<std::string> onIpod_;   // folded names of the contacts folder's entries
     std::set<std::string> reserved_; // folded names taken by cards of the sync's that stay
     std::set<std::string> oldNames_; // folded names of this source's old cards
     std::set<std::string> keys_;

@@ -14,7 +14,7 @@ namespace contactsync {
 enum class CardChange {
     Add,    // a person with no card on the iPod (or whose card the user removed)
     Change, // a person whose card differs from the source's, or whose name changed
-    Asked,  // a person whose card name a card sync did not write holds: replaced if the user says so
+    Asked, // a person whose card name a card sync did not write holds: replaced if the user says so
 };
 
 // One card to write.

@@ -30,7 +30,8 @@ std::string DescribePlanCounts(const SyncPlan& plan) {
            "\nTo change: " + std::to_string(plan.Count(CardChange::Change)) +
            "\nTo remove: " + std::to_string(plan.Removed()) +
            "\nUnchanged: " + std::to_string(plan.kept) +
-           "\nCards not written by sync in the way: " + std::to_string(plan.Count(CardChange::Asked)) +
+           "\nCards not written by sync in the way: " +
+           std::to_string(plan.Count(CardChange::Asked)) +
            "\nCould not be read or written: " + Cards(plan.problems.size());
 }
 
@@ -42,8 +43,8 @@ std::string RemovalQuestion(const SyncPlan& plan) {
 std::string AskedQuestion(const SyncPlan& plan) {
     const std::size_t asked = plan.Count(CardChange::Asked);
     return std::to_string(asked) + (asked == 1 ? " person has" : " people have") +
-           " a card on the iPod that sync did not write. Replace " +
-           (asked == 1 ? "it" : "them") + " with the address book's?";
+           " a card on the iPod that sync did not write. Replace " + (asked == 1 ? "it" : "them") +
+           " with the address book's?";
 }
 
 std::string DescribeSyncCounts(const SyncSummary& summary) {

@@ -98,8 +98,7 @@ std::string StateToText(const SyncState& state) {
 
 SyncState StateFromText(const std::string& text) {
     QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     if (document.isNull())
         throw SyncStateError(error.errorString().toStdString() + " at byte " +
                              std::to_string(error.offset) + ".");

@@ -1,8 +1,8 @@
 // The sync engine against file and folder sources, on the in-memory volume: what it adds,
 // changes, removes and keeps, the state it keeps on the iPod, and how it ends when the
 // source or the iPod fails midway.
-#include "store/store.h"
 #include "store/import.h"
+#include "store/store.h"
 #include "sync/local_source.h"
 #include "sync/sync_plan.h"
 #include "sync/sync_report.h"
@@ -155,8 +155,8 @@ TEST_P(SyncEngine, FirstSyncWritesEveryPersonAsImportWritesThem) {
     const SyncSummary summary = contactsync::RunSync(plan, store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete());
     EXPECT_EQ(summary.added, 4u);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"P0 Person", "P1 Person", "P2 Person",
-                                                 "P3 Person"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"P0 Person", "P1 Person", "P2 Person", "P3 Person"}));
     // Byte for byte what an import of the person writes.
     scoped.fake.AddFile("C:\\one.vcf", VCard("uid-2", "Person", "P2", "555-0002"));
     const std::vector<store::PlannedCard> imported = store::PlannedCards({"C:\\one.vcf"});
@@ -195,16 +195,41 @@ struct EditCase {
 };
 
 const EditCase kEdits[] = {
-    {"one changed", [](Book& b) { b.Put("p1", VCard("uid-1", "Person", "P1", "999")); }, 0, 1, 0,
-     3, {"P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
-    {"one deleted", [](Book& b) { b.Drop("p2"); }, 0, 0, 1, 3,
+    {"one changed",
+     [](Book& b) { b.Put("p1", VCard("uid-1", "Person", "P1", "999")); },
+     0,
+     1,
+     0,
+     3,
+     {"P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
+    {"one deleted",
+     [](Book& b) { b.Drop("p2"); },
+     0,
+     0,
+     1,
+     3,
      {"P0 Person", "P1 Person", "P3 Person"}},
-    {"one added", [](Book& b) { b.Put("p9", VCard("uid-9", "Added", "Ann", "1")); }, 1, 0, 0, 4,
+    {"one added",
+     [](Book& b) { b.Put("p9", VCard("uid-9", "Added", "Ann", "1")); },
+     1,
+     0,
+     0,
+     4,
      {"Ann Added", "P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
-    {"one renamed", [](Book& b) { b.Put("p3", VCard("uid-3", "Renamed", "P3", "3")); }, 0, 1, 0,
-     3, {"P0 Person", "P1 Person", "P2 Person", "P3 Renamed"}},
-    {"a card without UID", [](Book& b) { b.Put("p8", VCard("", "Nouid", "Nat", "8")); }, 1, 0, 0,
-     4, {"Nat Nouid", "P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
+    {"one renamed",
+     [](Book& b) { b.Put("p3", VCard("uid-3", "Renamed", "P3", "3")); },
+     0,
+     1,
+     0,
+     3,
+     {"P0 Person", "P1 Person", "P2 Person", "P3 Renamed"}},
+    {"a card without UID",
+     [](Book& b) { b.Put("p8", VCard("", "Nouid", "Nat", "8")); },
+     1,
+     0,
+     0,
+     4,
+     {"Nat Nouid", "P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
 };
 
 TEST_P(SyncEngine, ChangesInTheBookReachTheIpod) {
@@ -296,8 +321,7 @@ TEST_P(SyncEngine, RemovingMostCardsIsAskedFirst) {
     book.Save();
     const SyncPlan plan = Plan();
     EXPECT_TRUE(plan.RemovesMostCards());
-    EXPECT_NE(contactsync::RemovalQuestion(plan).find("3 cards of the 4 cards"),
-              std::string::npos)
+    EXPECT_NE(contactsync::RemovalQuestion(plan).find("3 cards of the 4 cards"), std::string::npos)
         << contactsync::RemovalQuestion(plan);
 }
 
@@ -308,8 +332,7 @@ TEST_P(SyncEngine, AnUnreadableCardIsReportedAndTheRestSynced) {
     EXPECT_FALSE(summary.Complete());
     EXPECT_EQ(summary.added, 4u);
     ASSERT_EQ(summary.problems.size(), 1u);
-    EXPECT_NE(summary.problems[0].find("It has no name"), std::string::npos)
-        << summary.problems[0];
+    EXPECT_NE(summary.problems[0].find("It has no name"), std::string::npos) << summary.problems[0];
 }
 
 // The state on the iPod is all another computer needs: the same iPod, the sync's record of it,
