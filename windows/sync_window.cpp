@@ -117,13 +117,15 @@ void SyncWindow::BuildControls() {
     sync_ = MakeButton("&Sync", "SyncButton", this);
     cancel_ = MakeButton("Cancel", "CancelButton", this);
     close_ = MakeButton("&Close", "CloseButton", this);
-    grid->addWidget(new QLabel("&Address book:", this), 0, 0);
-    grid->addWidget(source_, 0, 1);
+    const char* const captions[] = {"&Address book:", "&User name:", "&Password:"};
+    QLineEdit* const fields[] = {source_, user_, password_};
+    for (int row = 0; row < 3; ++row) {
+        auto* label = new QLabel(captions[row], this);
+        label->setBuddy(fields[row]);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(fields[row], row, 1);
+    }
     grid->addWidget(browse_, 0, 2);
-    grid->addWidget(new QLabel("&User name:", this), 1, 0);
-    grid->addWidget(user_, 1, 1);
-    grid->addWidget(new QLabel("&Password:", this), 2, 0);
-    grid->addWidget(password_, 2, 1);
     grid->addWidget(summary_, 3, 0, 1, 3);
     grid->addWidget(progress_, 4, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
