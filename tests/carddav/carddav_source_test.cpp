@@ -202,6 +202,23 @@ TEST_F(CardDavSourceTest, SeesChangesThroughTheSyncToken) {
     EXPECT_EQ(Sorted(unchanged.entries), Sorted(changed.entries));
 }
 
+TEST_F(CardDavSourceTest, NothingChangedCostsOneRequestAfterTheBooksOwnUrl) {
+    server.PutAddressBook("/alice/family/", Cards(30));
+    const Listing first = Open(server.Url("/alice/family/"))->List({});
+
+    const int before = server.RequestsReceived();
+    const auto again = Open(server.Url("/alice/family/"));
+    const Listing unchanged = again->List(first);
+    EXPECT_EQ(unchanged.entries, first.entries);
+    EXPECT_EQ(unchanged.token, first.token);
+    EXPECT_EQ(server.RequestsReceived() - before, 1);
+
+    server.PutCard("/alice/family/new.vcf", Card(99));
+    const auto later = Open(server.Url("/alice/family/"));
+    EXPECT_EQ(later->List(first).entries.size(), 31u);
+    EXPECT_EQ(later->List(first).entries.size(), 31u) << "the token found is used once only";
+}
+
 TEST_F(CardDavSourceTest, AnUnknownSyncTokenGivesTheWholeListing) {
     server.PutAddressBook("/alice/family/", Cards(5));
     const auto source = Open(server.Url("/alice/family/"));
