@@ -111,6 +111,8 @@ TEST_F(CardDavSourceTest, FindsTheOnlyAddressBookFromTheServersAddress) {
     ASSERT_EQ(credentials.accepted.size(), 1u);
     EXPECT_EQ(credentials.accepted[0], server.Url("") + " alice secret");
     EXPECT_FALSE(credentials.asked.at(0).refused);
+    // The well-known address redirects (301) to the server's root, password and all.
+    EXPECT_EQ(Open(server.Url("/.well-known/carddav"))->Id(), server.Url("/alice/family/"));
 }
 
 TEST_F(CardDavSourceTest, OpensTheAddressBooksOwnUrlAndAUserInTheUrl) {
