@@ -1,0 +1,14 @@
+#pragma once
+// A .vcf file, or a folder of .vcf files (its subfolders left alone), as a sync source.
+
+#include <memory>
+#include <string>
+
+#include "sync/source.h"
+
+namespace contactsync {
+
+// path is absolute: a file or a folder. Throws SourceError naming it when it is neither.
+std::unique_ptr<Source> OpenLocalSource(const std::string& path);
+
+} // namespace contactsync
