@@ -8,10 +8,11 @@ namespace contactsync::carddav {
 namespace {
 
 const QByteArray kWhereProps =
-    "<D:resourcetype/><D:current-user-principal/><C:addressbook-home-set/>";
+    "<D:resourcetype/><D:current-user-principal/><C:addressbook-home-set/><D:sync-token/>";
 
 struct Book {
     QUrl url;
+    QString syncToken;
     QString name;
     QString segment;
 };
@@ -57,13 +58,14 @@ QUrl HomeSet(HttpClient& http, const QUrl& start, const DavResponse& here) {
 
 std::vector<Book> BooksIn(HttpClient& http, const QUrl& home) {
     const Multistatus answer =
-        Propfind(http, home, 1, "<D:resourcetype/><D:displayname/>");
+        Propfind(http, home, 1, "<D:resourcetype/><D:displayname/><D:sync-token/>");
     std::vector<Book> books;
     for (const DavResponse& response : answer.responses) {
         if (!response.addressBook)
             continue;
         Book book;
         book.url = home.resolved(QUrl(response.href));
+        book.syncToken = response.syncToken;
         const QStringList segments = book.url.path().split('/', Qt::SkipEmptyParts);
         book.segment = segments.isEmpty() ? QString() : segments.back();
         book.name = response.displayName.isEmpty() ? book.segment : response.displayName;
@@ -79,7 +81,7 @@ std::string Names(const std::vector<Book>& books) {
     return names;
 }
 
-QUrl Pick(const std::vector<Book>& books, const QUrl& home, const std::string& wanted,
+const Book& Pick(const std::vector<Book>& books, const QUrl& home, const std::string& wanted,
           const ChooseAddressBook& choose) {
     if (books.empty())
         throw SourceError(Shown(home) + ": there is no address book.");
@@ -88,12 +90,12 @@ QUrl Pick(const std::vector<Book>& books, const QUrl& home, const std::string& w
         for (const Book& book : books)
             if (book.name.compare(name, Qt::CaseInsensitive) == 0 ||
                 book.segment.compare(name, Qt::CaseInsensitive) == 0)
-                return book.url;
+                return book;
         throw SourceError(Shown(home) + ": no address book is called \"" + wanted +
                           "\"; there are " + Names(books) + ".");
     }
     if (books.size() == 1)
-        return books.front().url;
+        return books.front();
     if (!choose)
         throw SourceError(Shown(home) + ": there are several address books (" + Names(books) +
                           "); name one.");
@@ -105,18 +107,20 @@ QUrl Pick(const std::vector<Book>& books, const QUrl& home, const std::string& w
         throw SourceCancelled();
     if (*chosen >= books.size())
         throw SourceError(Shown(home) + ": no such address book.");
-    return books[*chosen].url;
+    return books[*chosen];
 }
 
 } // namespace
 
-QUrl FindAddressBook(HttpClient& http, const QUrl& start, const std::string& wanted,
-                     const ChooseAddressBook& choose) {
+FoundBook FindAddressBook(HttpClient& http, const QUrl& start, const std::string& wanted,
+                          const ChooseAddressBook& choose) {
     const DavResponse here = AskWhere(http, start);
     if (here.addressBook)
-        return QUrl(here.href);
+        return {QUrl(here.href), here.syncToken};
     const QUrl home = HomeSet(http, start, here);
-    return Pick(BooksIn(http, home), home, wanted, choose);
+    const std::vector<Book> books = BooksIn(http, home);
+    const Book& book = Pick(books, home, wanted, choose);
+    return {book.url, book.syncToken};
 }
 
 } // namespace contactsync::carddav

@@ -52,19 +52,25 @@ bool NoChangesOffered(int status) {
 
 class CardDavSource final : public Source {
 public:
-    CardDavSource(std::unique_ptr<HttpClient> http, QUrl book)
-        : http_(std::move(http)), book_(std::move(book)), bookPath_(book_.path(QUrl::FullyEncoded)) {}
+    CardDavSource(std::unique_ptr<HttpClient> http, FoundBook book)
+        : http_(std::move(http)),
+          book_(std::move(book.url)),
+          bookPath_(book_.path(QUrl::FullyEncoded)),
+          tokenWhenFound_(book.syncToken.toStdString()) {}
 
     std::string Id() const override { return Shown(book_); }
 
     Listing List(const Listing& previous) override {
+        // The token the book had a moment ago when it was found: still the last sync's, so
+        // nothing changed since, and this costs no request at all.
+        const bool unchanged = !previous.token.empty() && previous.token == tokenWhenFound_;
+        tokenWhenFound_.clear();
+        if (unchanged)
+            return Remember(previous);
         Listing listing;
         if (previous.token.empty() || !Changes(previous, listing))
             listing = Everything();
-        versions_.clear();
-        for (const SourceEntry& entry : listing.entries)
-            versions_[entry.ref] = entry.version;
-        return listing;
+        return Remember(listing);
     }
 
     void Fetch(const std::vector<std::string>& refs, const ReceiveEntry& receive,
@@ -80,6 +86,13 @@ public:
     }
 
 private:
+    const Listing& Remember(const Listing& listing) {
+        versions_.clear();
+        for (const SourceEntry& entry : listing.entries)
+            versions_[entry.ref] = entry.version;
+        return listing;
+    }
+
     Listing Everything() {
         const Multistatus answer =
             Propfind(*http_, book_, 1, "<D:resourcetype/><D:getetag/><D:sync-token/>");
@@ -147,6 +160,7 @@ private:
     std::unique_ptr<HttpClient> http_;
     QUrl book_;
     QString bookPath_;
+    std::string tokenWhenFound_;
     // The versions of the last listing, for a server that sends cards without their ETag.
     std::map<std::string, std::string> versions_;
 };
@@ -161,7 +175,7 @@ std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credent
     if (url.path().isEmpty())
         url.setPath("/");
     auto http = std::make_unique<HttpClient>(url, user, credentials);
-    QUrl book = FindAddressBook(*http, url, account.addressBook, choose);
+    FoundBook book = FindAddressBook(*http, url, account.addressBook, choose);
     return std::make_unique<CardDavSource>(std::move(http), std::move(book));
 }
 

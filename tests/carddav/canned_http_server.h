@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -15,13 +17,23 @@ namespace testsupport {
 
 class CannedHttpServer {
 public:
-    explicit CannedHttpServer(QByteArray answer) : answer_(std::move(answer)) {
-        if (!server_.listen(QHostAddress::LocalHost, 0))
+    // tls: answer over TLS with this certificate and key (HTTPS) instead of plain HTTP.
+    explicit CannedHttpServer(QByteArray answer, const QSslConfiguration* tls = nullptr)
+        : answer_(std::move(answer)) {
+        if (tls) {
+            auto secure = std::make_unique<QSslServer>();
+            secure->setSslConfiguration(*tls);
+            server_ = std::move(secure);
+        } else {
+            server_ = std::make_unique<QTcpServer>();
+        }
+        if (!server_->listen(QHostAddress::LocalHost, 0))
             throw std::runtime_error("no free port on 127.0.0.1");
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] { Accept(); });
+        QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable,
+                         [this] { Accept(); });
     }
 
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return server_->serverPort(); }
 
     // The head (request line and headers) of every request so far.
     const std::vector<QByteArray>& requests() const { return requests_; }
@@ -35,7 +47,7 @@ public:
 
 private:
     void Accept() {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        while (QTcpSocket* socket = server_->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Read(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
@@ -61,7 +73,7 @@ private:
     }
 
     QByteArray answer_;
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
     QHash<QTcpSocket*, QByteArray> pending_;
     std::vector<QByteArray> requests_;
 };

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 
 #include <algorithm>
 #include <map>
@@ -107,6 +111,8 @@ TEST_F(CardDavSourceTest, FindsTheOnlyAddressBookFromTheServersAddress) {
     ASSERT_EQ(credentials.accepted.size(), 1u);
     EXPECT_EQ(credentials.accepted[0], server.Url("") + " alice secret");
     EXPECT_FALSE(credentials.asked.at(0).refused);
+    // The well-known address redirects (301) to the server's root, password and all.
+    EXPECT_EQ(Open(server.Url("/.well-known/carddav"))->Id(), server.Url("/alice/family/"));
 }
 
 TEST_F(CardDavSourceTest, OpensTheAddressBooksOwnUrlAndAUserInTheUrl) {
@@ -200,6 +206,23 @@ TEST_F(CardDavSourceTest, SeesChangesThroughTheSyncToken) {
 
     const Listing unchanged = source->List(changed);
     EXPECT_EQ(Sorted(unchanged.entries), Sorted(changed.entries));
+}
+
+TEST_F(CardDavSourceTest, NothingChangedCostsOneRequestAfterTheBooksOwnUrl) {
+    server.PutAddressBook("/alice/family/", Cards(30));
+    const Listing first = Open(server.Url("/alice/family/"))->List({});
+
+    const int before = server.RequestsReceived();
+    const auto again = Open(server.Url("/alice/family/"));
+    const Listing unchanged = again->List(first);
+    EXPECT_EQ(unchanged.entries, first.entries);
+    EXPECT_EQ(unchanged.token, first.token);
+    EXPECT_EQ(server.RequestsReceived() - before, 1);
+
+    server.PutCard("/alice/family/new.vcf", Card(99));
+    const auto later = Open(server.Url("/alice/family/"));
+    EXPECT_EQ(later->List(first).entries.size(), 31u);
+    EXPECT_EQ(later->List(first).entries.size(), 31u) << "the token found is used once only";
 }
 
 TEST_F(CardDavSourceTest, AnUnknownSyncTokenGivesTheWholeListing) {
@@ -341,6 +364,47 @@ TEST(CardDavRedirect, ToAnotherHostCarriesNoPassword) {
     EXPECT_TRUE(first.requests()[0].toLower().contains("authorization: basic"));
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_FALSE(other.requests()[0].toLower().contains("authorization"));
+}
+
+// A certificate no authority signed, made for the test by openssl; nullopt where it can't.
+std::optional<QSslConfiguration> SelfSignedTls(const std::filesystem::path& folder) {
+    const QString key = QString::fromStdString((folder / "key.pem").string());
+    const QString certificate = QString::fromStdString((folder / "certificate.pem").string());
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                              "-keyout", key, "-out", certificate});
+    if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    QFile keyFile(key), certificateFile(certificate);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+    return tls;
+}
+
+TEST(CardDavAddress, ACertificateNoAuthoritySignedIsRefusedBeforeAnythingIsSent) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    testsupport::TemporaryFolder folder("kinfolio-tls");
+    const std::optional<QSslConfiguration> tls = SelfSignedTls(folder.path());
+    if (!tls)
+        GTEST_SKIP() << "openssl made no certificate";
+    CannedHttpServer server(CannedHttpServer::Answer("207 Multi-Status", "", "<multistatus/>"),
+                            &*tls);
+    QueuedCredentials credentials({"secret"});
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+    try {
+        contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+        FAIL() << "the certificate was taken";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url), std::string::npos) << message;
+        EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(CardDavAddress, PlainHttpOnlyToTheLoopbackAddress) {

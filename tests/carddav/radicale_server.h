@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ public:
         for (int attempt = 0; attempt < 5 && !Start(); ++attempt) {
         }
         if (port_ == 0)
-            throw std::runtime_error("Radicale did not start: " + log_.toStdString());
+            throw std::runtime_error("Radicale did not start: " + Log());
     }
     ~RadicaleServer() { Stop(); }
     RadicaleServer(const RadicaleServer&) = delete;
@@ -50,6 +51,16 @@ public:
             process_.kill();
             process_.waitForFinished(10'000);
         }
+    }
+
+    // How many requests the server has received so far (its log names each).
+    int RequestsReceived() const {
+        const std::string log = Log();
+        int count = 0;
+        for (auto at = log.find(" request for "); at != std::string::npos;
+             at = log.find(" request for ", at + 1))
+            ++count;
+        return count;
     }
 
     // Sends a request as alice; the HTTP status.
@@ -123,10 +134,16 @@ private:
         return probe.serverPort();
     }
 
+    std::string Log() const {
+        std::ifstream file(folder_.path() / "radicale.log");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
     // False where the port was taken meanwhile.
     bool Start() {
         const quint16 port = FreePort();
         const QString folder = QString::fromStdString(folder_.path().string());
+        process_.setStandardOutputFile(folder + "/radicale.log", QIODevice::Append);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start("/usr/bin/radicale",
                        {"--config", "", "--logging-level", "info", "--server-hosts",
@@ -134,24 +151,19 @@ private:
                         folder + "/storage", "--auth-type", "htpasswd",
                         "--auth-htpasswd-filename", folder + "/users",
                         "--auth-htpasswd-encryption", "plain"});
-        // Ready when it says so; bounded by the number of reads and the time of each.
-        for (int reads = 0; reads < 100 && process_.waitForReadyRead(10'000);) {
-            log_ += process_.readAll();
-            if (log_.contains("Radicale server ready")) {
+        // Ready when its log says so; at most 20 s, looked at every 50 ms while it runs.
+        for (int looks = 0; looks < 400 && !process_.waitForFinished(50);)
+            if (++looks, Log().find("Radicale server ready") != std::string::npos) {
                 port_ = port;
                 return true;
             }
-            ++reads;
-        }
         Stop();
-        log_ += process_.readAll();
         return false;
     }
 
     TemporaryFolder folder_;
     QProcess process_;
     QNetworkAccessManager network_;
-    QByteArray log_;
     quint16 port_ = 0;
 };
 

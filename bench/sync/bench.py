@@ -1,0 +1,170 @@
+"""Drives the sync benchmark; see run."""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+import xml.etree.ElementTree as ET
+
+KINFOLIO, SIZES = sys.argv[1], [int(n) for n in sys.argv[2:]]
+USER, PASSWORD = "alice", "secret"
+# Radicale syncs every file it writes: on a tmpfs putting 10,000 cards takes seconds, not minutes.
+STORAGE_BASE = "/dev/shm" if os.path.isdir("/dev/shm") else None
+WORK = tempfile.mkdtemp(prefix="kinfolio-bench-sync-")
+DAV = "{DAV:}"
+CARDDAV = "{urn:ietf:params:xml:ns:carddav}"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Radicale:
+    def __init__(self):
+        self.storage = tempfile.mkdtemp(prefix="kinfolio-bench-radicale-", dir=STORAGE_BASE)
+        users = os.path.join(WORK, "users")
+        with open(users, "w") as f:
+            f.write(f"{USER}:{PASSWORD}\n")
+        self.port = free_port()
+        self.log_path = os.path.join(WORK, "radicale.log")
+        self.log = open(self.log_path, "w")
+        self.proc = subprocess.Popen(
+            ["/usr/bin/radicale", "--config", "", "--logging-level", "info",
+             "--server-hosts", f"127.0.0.1:{self.port}",
+             "--storage-filesystem-folder", self.storage, "--auth-type", "htpasswd",
+             "--auth-htpasswd-filename", users, "--auth-htpasswd-encryption", "plain"],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 30
+        while "Radicale server ready" not in open(self.log_path).read():
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise SystemExit("Radicale did not start: " + open(self.log_path).read())
+            time.sleep(0.05)
+        self.url = f"http://127.0.0.1:{self.port}"
+
+    def request(self, method, path, body=b"", content_type="application/xml", depth=None):
+        req = urllib.request.Request(self.url + path, data=body, method=method)
+        req.add_header("Content-Type", content_type)
+        if depth is not None:
+            req.add_header("Depth", str(depth))
+        auth = f"{USER}:{PASSWORD}".encode()
+        import base64
+        req.add_header("Authorization", "Basic " + base64.b64encode(auth).decode())
+        with urllib.request.urlopen(req, timeout=600) as answer:
+            return answer.read()
+
+    def requests_logged(self):
+        return len(re.findall(r" request for ", open(self.log_path).read()))
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=30)
+        self.log.close()
+        shutil.rmtree(self.storage, ignore_errors=True)
+
+
+def card(i):
+    return ("BEGIN:VCARD\r\nVERSION:3.0\r\n"
+            f"UID:person-{i}\r\nN:Nachname{i};Vorname{i};;;\r\nFN:Vorname{i} Nachname{i}\r\n"
+            f"TEL;TYPE=CELL:+49 30 {i:07d}\r\nEMAIL:p{i}@example.org\r\n"
+            f"NOTE:Grüße aus Köln {i}\r\nEND:VCARD\r\n")
+
+
+def run(argv, stdin_text=None):
+    """Runs argv; returns (seconds, peak resident kB of the child, stdout)."""
+    out = tempfile.TemporaryFile()
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE)
+    if stdin_text is not None:
+        proc.stdin.write(stdin_text.encode())
+    proc.stdin.close()
+    _, status, usage = os.wait4(proc.pid, 0)
+    seconds = time.perf_counter() - start
+    code = os.waitstatus_to_exitcode(status)
+    errors = proc.stderr.read().decode(errors="replace")
+    out.seek(0)
+    if code != 0:
+        raise SystemExit(f"{argv} ended with {code}: {errors}")
+    return seconds, usage.ru_maxrss, out.read().decode(errors="replace")
+
+
+def baseline(server, path, n, folder):
+    """curl: one addressbook-multiget of every card; then each card written as a plain file."""
+    body = ('<?xml version="1.0" encoding="utf-8"?><C:addressbook-multiget xmlns:D="DAV:" '
+            'xmlns:C="urn:ietf:params:xml:ns:carddav"><D:prop><D:getetag/><C:address-data/>'
+            '</D:prop>' + "".join(f"<D:href>{path}person-{i}.vcf</D:href>" for i in range(n))
+            + "</C:addressbook-multiget>")
+    request = os.path.join(WORK, "multiget.xml")
+    with open(request, "w") as f:
+        f.write(body)
+    answer = os.path.join(WORK, "multiget.out")
+    start = time.perf_counter()
+    subprocess.run(["curl", "-sf", "-u", f"{USER}:{PASSWORD}", "-X", "REPORT", "-H", "Depth: 1",
+                    "-H", "Content-Type: application/xml", "--data-binary", "@" + request,
+                    "-o", answer, server.url + path], check=True)
+    root = ET.parse(answer).getroot()
+    written = 0
+    for response in root.iter(DAV + "response"):
+        data = response.find(f".//{CARDDAV}address-data")
+        if data is None:
+            continue
+        with open(os.path.join(folder, f"{written}.vcf"), "w", encoding="utf-8", newline="") as f:
+            f.write(data.text)
+        written += 1
+    os.sync()
+    seconds = time.perf_counter() - start
+    if written != n:
+        raise SystemExit(f"the baseline wrote {written} of {n} cards")
+    return seconds
+
+
+def snapshot(folder):
+    return {e.name: (e.inode(), e.stat().st_mtime_ns, e.stat().st_size) for e in os.scandir(folder)}
+
+
+def measure(n):
+    server = Radicale()
+    try:
+        path = f"/{USER}/book{n}/"
+        start = time.perf_counter()
+        server.request("PUT", path, "".join(card(i) for i in range(n)).encode(), "text/vcard")
+        put = time.perf_counter() - start
+        plain = os.path.join(WORK, f"plain{n}")
+        os.makedirs(plain)
+        base = baseline(server, path, n, plain)
+
+        ipod = os.path.join(WORK, f"ipod{n}")
+        contacts = os.path.join(ipod, "Contacts")
+        os.makedirs(os.path.join(ipod, "iPod_Control"))
+        os.makedirs(contacts)
+        sync = [KINFOLIO, "--ipod", ipod, "--sync", server.url + path, "--user", USER,
+                "--password-stdin"]
+        first, first_kb, _ = run(sync, PASSWORD + "\n")
+        cards = len(os.listdir(contacts))
+        before = snapshot(contacts)
+        logged = server.requests_logged()
+        again, again_kb, _ = run(sync, PASSWORD + "\n")
+        requests = server.requests_logged() - logged
+        unchanged = snapshot(contacts) == before
+        ratio = first / base
+        print(f"{n:>6} cards (put into Radicale in {put:.1f} s)")
+        print(f"  first sync      {first:7.3f} s  peak {first_kb / 1024:6.1f} MB  {cards} cards"
+              f"   baseline (curl multiget + plain files) {base:.3f} s   ratio {ratio:.2f}"
+              f" (goal <= 1.5)")
+        print(f"  nothing changed {again:7.3f} s  peak {again_kb / 1024:6.1f} MB  {requests} requests"
+              f", cards {'untouched' if unchanged else 'WRITTEN'}"
+              + ("   (goal <= 0.3 s)" if n == 1000 else ""))
+    finally:
+        server.stop()
+
+
+try:
+    for size in SIZES:
+        measure(size)
+finally:
+    shutil.rmtree(WORK, ignore_errors=True)
