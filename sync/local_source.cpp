@@ -83,6 +83,14 @@ std::string WithSeparator(const std::string& path) {
     return path + (backslashes ? '\\' : '/');
 }
 
+// One folder, one source: "/home/jo/book/" is "/home/jo/book" (a root keeps its separator).
+std::string WithoutSeparator(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
+           path[path.size() - 2] != ':')
+        path.pop_back();
+    return path;
+}
+
 class FolderSource : public LocalSource {
 public:
     explicit FolderSource(const std::string& path)
@@ -118,7 +126,7 @@ std::unique_ptr<Source> OpenLocalSource(const std::string& path) {
     case platform::PathKind::File:
         return std::make_unique<FileSource>(path);
     case platform::PathKind::Folder:
-        return std::make_unique<FolderSource>(path);
+        return std::make_unique<FolderSource>(WithoutSeparator(path));
     case platform::PathKind::Missing:
         throw SourceError("Cannot open " + Quoted(path) + ". There is no such file or folder.");
     case platform::PathKind::Other:

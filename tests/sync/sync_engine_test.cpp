@@ -335,6 +335,16 @@ TEST_P(SyncEngine, AnUnreadableCardIsReportedAndTheRestSynced) {
     EXPECT_NE(summary.problems[0].find("It has no name"), std::string::npos) << summary.problems[0];
 }
 
+// A folder named with a separator at its end is the same source.
+TEST_P(SyncEngine, AFolderIsOneSourceHoweverItsPathEnds) {
+    if (GetParam() == Kind::File)
+        GTEST_SKIP() << "a file's path ends in its name";
+    ASSERT_TRUE(Sync().Complete());
+    const auto source = contactsync::OpenLocalSource(book.Path() + "\\");
+    EXPECT_EQ(source->Id(), book.Path());
+    EXPECT_TRUE(contactsync::PlanSync(*source, {}).ChangesNothing());
+}
+
 // The state on the iPod is all another computer needs: the same iPod, the sync's record of it,
 // and a source of the same address gives nothing to do.
 TEST_P(SyncEngine, AnotherComputerSeesWhatSyncWrote) {
