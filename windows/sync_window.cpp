@@ -12,7 +12,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <stdexcept>
 
+#include "desktop/secret_store.h"
 #include "platform/arguments.h"
 #include "store/store.h"
 #include "sync/carddav_source.h"
@@ -33,20 +35,42 @@ bool IsAddress(const QString& source) {
     return source.startsWith("https://") || source.startsWith("http://");
 }
 
-// The password typed in the window; a refused one is not offered again.
-class FieldPassword : public contactsync::Credentials {
+// The password typed in the window, else the one the desktop's secret store keeps; one the
+// server took is kept there for the next time. A refused one is not offered again: the user
+// types another.
+class WindowCredentials : public contactsync::Credentials {
 public:
-    explicit FieldPassword(QString password) : password_(std::move(password)) {}
-    std::optional<std::string> Password(const std::string&, const std::string&,
+    explicit WindowCredentials(QString typed) : typed_(std::move(typed)) {}
+    std::optional<std::string> Password(const std::string& server, const std::string& user,
                                         bool refused) override {
-        if (refused || password_.isEmpty())
+        if (refused)
             return std::nullopt;
-        return password_.toStdString();
+        if (!typed_.isEmpty())
+            return ToText(typed_);
+        try {
+            return Store().Read(desktop::PasswordKey(server, user));
+        } catch (const std::runtime_error&) {
+            return std::nullopt; // no store to ask: the server says what is missing
+        }
     }
-    void Accepted(const std::string&, const std::string&, const std::string&) override {}
+    void Accepted(const std::string& server, const std::string& user,
+                  const std::string& password) override {
+        try {
+            Store().Write(desktop::PasswordKey(server, user), password);
+        } catch (const std::runtime_error&) {
+            // Not kept: the sync goes on, and the password is typed again next time.
+        }
+    }
 
 private:
-    QString password_;
+    desktop::SecretStore& Store() {
+        if (!store_)
+            store_ = desktop::CreateSecretStore();
+        return *store_;
+    }
+
+    QString typed_;
+    std::unique_ptr<desktop::SecretStore> store_;
 };
 
 // One of the server's address books, chosen in a list.
@@ -187,7 +211,7 @@ void SyncWindow::checkClicked() {
 }
 
 contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
-    FieldPassword credentials(password_->text());
+    WindowCredentials credentials(password_->text());
     std::unique_ptr<contactsync::Source> opened;
     if (IsAddress(source))
         opened = contactsync::OpenCardDavSource(
