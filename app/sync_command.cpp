@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/console_credentials.h"
 #include "platform/console.h"
 #include "store/store.h"
 #include "sync/carddav_source.h"
@@ -29,27 +30,6 @@ void Print(const std::string& text) {
 bool IsAddress(const std::string& source) {
     return source.rfind("https://", 0) == 0 || source.rfind("http://", 0) == 0;
 }
-
-// The password given on standard input (--password-stdin), once: a refused one is not asked
-// for again.
-class StdinPassword : public contactsync::Credentials {
-public:
-    explicit StdinPassword(bool fromStdin) : fromStdin_(fromStdin) {}
-    std::optional<std::string> Password(const std::string&, const std::string&,
-                                        bool refused) override {
-        if (!fromStdin_ || refused)
-            return std::nullopt;
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return line;
-    }
-    void Accepted(const std::string&, const std::string&, const std::string&) override {}
-
-private:
-    bool fromStdin_;
-};
 
 // Several address books and none named: the user names one with --address-book.
 std::optional<std::size_t> NoChoice(const std::vector<std::string>& names) {
@@ -102,9 +82,10 @@ int Report(const contactsync::SyncSummary& summary) {
 } // namespace
 
 int RunSync(const SyncOptions& options) {
-    StdinPassword credentials(options.passwordFromStdin);
+    SystemConsoleCredentials credentials(options.passwordFromStdin);
     try {
-        const std::unique_ptr<contactsync::Source> source = OpenSource(options, credentials);
+        const std::unique_ptr<contactsync::Source> source =
+            OpenSource(options, credentials.credentials());
         const contactsync::SyncPlan plan = contactsync::PlanSync(*source, {});
         if (options.dryRun)
             return DryRun(plan);
