@@ -10,6 +10,7 @@
 
 #include "app/export_dialog.h"
 #include "app/import_actions.h"
+#include "app/sync_menu.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm1.h"
@@ -75,8 +76,9 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
     ui->Header->installEventFilter(this);
     ConnectHandlers();
     // Import and back-up: the list's context menu and drops on the window.
-    new ImportActions(
+    auto* importActions = new ImportActions(
         *this, *ui->ListBox1, [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; });
+    AddSyncItem(importActions->ContextMenu(), *this, [this] { ListRefresh(); });
 
     // The current scheme: the combo box's selection (without its change handler) and the
     // scheme's pictures.

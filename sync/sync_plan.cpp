@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "store/import.h"
@@ -63,6 +64,8 @@ public:
             }
         }
         old_ = plan_.before.Of(plan_.sourceId);
+        for (const SyncedEntry& entry : old_.entries)
+            oldEntries_[entry.ref] = &entry;
         for (const std::string& name : ipod::ContactsFolderNames())
             onIpod_.insert(Folded(name));
     }
@@ -84,10 +87,8 @@ public:
 
 private:
     const SyncedEntry* OldEntry(const std::string& ref) const {
-        for (const SyncedEntry& entry : old_.entries)
-            if (entry.ref == ref)
-                return &entry;
-        return nullptr;
+        const auto found = oldEntries_.find(ref);
+        return found == oldEntries_.end() ? nullptr : found->second;
     }
 
     // Unchanged, and every card as sync wrote it.
@@ -305,6 +306,7 @@ private:
     const FetchProgress& progress_;
     SyncPlan plan_;
     SyncedSource old_;
+    std::unordered_map<std::string, const SyncedEntry*> oldEntries_;
     std::set<std::string> onIpod_;   // folded names of the contacts folder's entries
     std::set<std::string> reserved_; // folded names taken by cards of the sync's that stay
     std::set<std::string> oldNames_; // folded names of this source's old cards

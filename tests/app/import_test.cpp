@@ -101,8 +101,12 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* action : menu.actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{QString::fromUtf8("Import Contacts\u2026"),
-                                     QString::fromUtf8("Export All Contacts\u2026")}));
+        QStringList expected{QString::fromUtf8("Import Contacts\u2026"),
+                             QString::fromUtf8("Export All Contacts\u2026")};
+        // Builds with the sync offer it last (tests/app/sync_item_test.cpp).
+        if (menu.findChild<QAction*>("SyncWithAddressBook") != nullptr)
+            expected << QString::fromUtf8("Sync with Address Book\u2026");
+        QCOMPARE(texts, expected);
         // No contacts, nothing to back up.
         QVERIFY(!MenuAction(*window, "ExportAllContacts")->isEnabled());
         menu.close();

@@ -1,0 +1,4 @@
+// A build without the sync offers no sync in the menu.
+#include "app/sync_menu.h"
+
+void AddSyncItem(QMenu&, QWidget&, std::function<void()>) {}

@@ -1,0 +1,180 @@
+// The Sync with Address Book window against a folder source on a temporary iPod: check, sync,
+// the questions it asks, Cancel, and errors.
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "support.h"
+#include "tests/support/on_next_modal.h"
+#include "tests/support/temp_ipod.h"
+#include "windows/sync_window.h"
+
+namespace {
+
+QByteArray Person(int n, const char* phone = "555") {
+    return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u") + QByteArray::number(n) +
+           "\r\nN:Lee;Ann" + QByteArray::number(n) + ";;;\r\nTEL:" + phone + "\r\nEND:VCARD\r\n";
+}
+
+QString Summary(SyncWindow& window) {
+    return Find<QPlainTextEdit>(window, "SummaryText")->toPlainText();
+}
+
+} // namespace
+
+class SyncWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempIpod> ipod_;
+    QString book_;
+
+    void PutPerson(int n, const char* phone = "555") {
+        TempIpod::Write(book_ + "/" + QString::number(n) + ".vcf", Person(n, phone));
+    }
+    void DropPerson(int n) { QFile::remove(book_ + "/" + QString::number(n) + ".vcf"); }
+
+    // Types the book's folder and presses Check.
+    void Check(SyncWindow& window) {
+        auto* source = Find<QLineEdit>(window, "SourceEdit");
+        source->clear();
+        QTest::keyClicks(source, book_);
+        ClickButton(window, "CheckButton");
+    }
+    void CheckAndSync(SyncWindow& window) {
+        Check(window);
+        QVERIFY2(Button(window, "SyncButton")->isEnabled(), qPrintable(Summary(window)));
+        ClickButton(window, "SyncButton");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { SetUpWindowTests(); }
+    void init() {
+        ipod_ = std::make_unique<TempIpod>();
+        ipod_->Discover();
+        book_ = ipod_->outside("book");
+        QDir().mkpath(book_);
+        for (int n = 1; n <= 3; ++n)
+            PutPerson(n);
+        alerts::ClearQueuedAnswers();
+        alerts::lastShown() = {};
+    }
+    void cleanup() {
+        SyncWindow::ProgressSeen = nullptr;
+        ipod_.reset();
+    }
+
+    void checkShowsTheChangesAndSyncMakesThem() {
+        SyncWindow window;
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        QVERIFY(!Button(window, "CancelButton")->isEnabled());
+        Check(window);
+        QVERIFY2(Summary(window).contains("To add: 3"), qPrintable(Summary(window)));
+        QVERIFY(ipod_->cards().isEmpty());
+        ClickButton(window, "SyncButton");
+        QVERIFY2(Summary(window).contains("Added: 3"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards(), QStringList({"Ann1 Lee.vcf", "Ann2 Lee.vcf", "Ann3 Lee.vcf"}));
+        QVERIFY(window.Changed());
+        // A plan is carried out once: Sync waits for the next Check.
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        PutPerson(2, "999");
+        CheckAndSync(window);
+        QVERIFY2(Summary(window).contains("Changed: 1"), qPrintable(Summary(window)));
+        QVERIFY(ipod_->read("Ann2 Lee.vcf").contains("999"));
+        QCOMPARE(alerts::lastShown().alertCount, 0);
+    }
+
+    void removingMostCardsIsAskedFirst() {
+        SyncWindow window;
+        CheckAndSync(window);
+        DropPerson(1);
+        DropPerson(2);
+        alerts::SetNextAnswer(alerts::AlertAnswer::No);
+        CheckAndSync(window);
+        QVERIFY2(alerts::lastShown().alertText.find("removes 2 cards of the 3 cards") !=
+                     std::string::npos,
+                 alerts::lastShown().alertText.c_str());
+        QCOMPARE(ipod_->cards().size(), 3);
+        alerts::SetNextAnswer(alerts::AlertAnswer::Yes);
+        CheckAndSync(window);
+        QCOMPARE(ipod_->cards(), QStringList({"Ann3 Lee.vcf"}));
+        QVERIFY2(Summary(window).contains("Removed: 2"), qPrintable(Summary(window)));
+    }
+
+    void aCardSyncDidNotWriteIsAskedAbout_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("replace") << int(alerts::kReplace) << true << true;
+        QTest::newRow("skip") << int(alerts::kSkip) << false << true;
+        QTest::newRow("cancel") << int(alerts::AlertAnswer::Cancel) << false << false;
+    }
+    void aCardSyncDidNotWriteIsAskedAbout() {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        QFETCH(bool, synced);
+        ipod_->write("Ann2 Lee.vcf", "hand-made");
+        SyncWindow window;
+        alerts::SetNextAnswer(static_cast<alerts::AlertAnswer>(answer));
+        CheckAndSync(window);
+        QCOMPARE(alerts::lastShown().alertCount, 1);
+        QCOMPARE(alerts::lastShown().alertButtons, alerts::AlertButtons::ReplaceSkipCancel);
+        QCOMPARE(ipod_->read("Ann2 Lee.vcf") != "hand-made", replaced);
+        QCOMPARE(ipod_->cards().size(), synced ? 3 : 1);
+    }
+
+    void cancelStopsTheSyncAndTheNextFinishesIt() {
+        SyncWindow window;
+        SyncWindow::ProgressSeen = [](SyncWindow& shown, std::size_t done, std::size_t total) {
+            if (done == 1 && total == 3 && Button(shown, "CancelButton")->isEnabled())
+                ClickButton(shown, "CancelButton");
+        };
+        // Cancelled while reading the book: nothing to sync.
+        Check(window);
+        QVERIFY2(Summary(window).contains("nothing was changed"), qPrintable(Summary(window)));
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        // Cancelled while writing: one card written, the next sync writes the rest.
+        SyncWindow::ProgressSeen = nullptr;
+        Check(window);
+        SyncWindow::ProgressSeen = [](SyncWindow& shown, std::size_t done, std::size_t total) {
+            if (done == 1 && total == 3 && Button(shown, "CancelButton")->isEnabled())
+                ClickButton(shown, "CancelButton");
+        };
+        ClickButton(window, "SyncButton");
+        QVERIFY2(Summary(window).contains("cancelled"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards().size(), 1);
+        SyncWindow::ProgressSeen = nullptr;
+        CheckAndSync(window);
+        QVERIFY2(Summary(window).contains("Added: 2"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards().size(), 3);
+    }
+
+    void aSourceThatCantBeReadIsShown() {
+        SyncWindow window;
+        QDir(book_).removeRecursively();
+        Check(window);
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        QCOMPARE(alerts::lastShown().exceptionCount, 1);
+        QVERIFY2(alerts::lastShown().exceptionMessage.find(book_.toStdString()) !=
+                     std::string::npos,
+                 alerts::lastShown().exceptionMessage.c_str());
+        QVERIFY(Summary(window).contains(book_));
+    }
+
+    void runsModallyAndClosesWithClose() {
+        bool seen = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* window = qobject_cast<SyncWindow*>(modal);
+            seen = window != nullptr;
+            if (window != nullptr)
+                ClickButton(*window, "CloseButton");
+        });
+        QVERIFY(!SyncWindow::Run(nullptr));
+        QVERIFY(seen);
+    }
+};
+
+QTEST_MAIN(SyncWindowTest)
+#include "sync_window_test.moc"
