@@ -52,7 +52,8 @@ std::optional<std::string> ConsoleCredentials::Password(const std::string& serve
 
 void ConsoleCredentials::Accepted(const std::string& server, const std::string& user,
                                   const std::string& password) {
-    if (!store_ || stored_ == password)
+    // A script that gives the password keeps it where it likes; the user's typing is kept.
+    if (!store_ || passwordFromInput_ || stored_ == password)
         return;
     try {
         store_->Write(desktop::PasswordKey(server, user), password);

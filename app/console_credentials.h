@@ -1,7 +1,8 @@
 #pragma once
 // The command line's passwords: the desktop's secret store first, then a prompt without echo
 // on a terminal; with --password-stdin one line of standard input instead (for scripts, as
-// "docker login" reads it). A password the server took is kept in the secret store.
+// "docker login" reads it). A password typed at the prompt that the server took is kept in
+// the secret store.
 
 #include "desktop/secret_store.h"
 #include "sync/carddav_source.h"

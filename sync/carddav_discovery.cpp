@@ -8,11 +8,10 @@ namespace contactsync::carddav {
 namespace {
 
 const QByteArray kWhereProps =
-    "<D:resourcetype/><D:current-user-principal/><C:addressbook-home-set/><D:sync-token/>";
+    "<D:resourcetype/><D:current-user-principal/><C:addressbook-home-set/>";
 
 struct Book {
     QUrl url;
-    QString syncToken;
     QString name;
     QString segment;
 };
@@ -58,14 +57,13 @@ QUrl HomeSet(HttpClient& http, const QUrl& start, const DavResponse& here) {
 
 std::vector<Book> BooksIn(HttpClient& http, const QUrl& home) {
     const Multistatus answer =
-        Propfind(http, home, 1, "<D:resourcetype/><D:displayname/><D:sync-token/>");
+        Propfind(http, home, 1, "<D:resourcetype/><D:displayname/>");
     std::vector<Book> books;
     for (const DavResponse& response : answer.responses) {
         if (!response.addressBook)
             continue;
         Book book;
         book.url = home.resolved(QUrl(response.href));
-        book.syncToken = response.syncToken;
         const QStringList segments = book.url.path().split('/', Qt::SkipEmptyParts);
         book.segment = segments.isEmpty() ? QString() : segments.back();
         book.name = response.displayName.isEmpty() ? book.segment : response.displayName;
@@ -112,15 +110,14 @@ const Book& Pick(const std::vector<Book>& books, const QUrl& home, const std::st
 
 } // namespace
 
-FoundBook FindAddressBook(HttpClient& http, const QUrl& start, const std::string& wanted,
-                          const ChooseAddressBook& choose) {
+QUrl FindAddressBook(HttpClient& http, const QUrl& start, const std::string& wanted,
+                     const ChooseAddressBook& choose) {
     const DavResponse here = AskWhere(http, start);
     if (here.addressBook)
-        return {QUrl(here.href), here.syncToken};
+        return QUrl(here.href);
     const QUrl home = HomeSet(http, start, here);
     const std::vector<Book> books = BooksIn(http, home);
-    const Book& book = Pick(books, home, wanted, choose);
-    return {book.url, book.syncToken};
+    return Pick(books, home, wanted, choose).url;
 }
 
 } // namespace contactsync::carddav

@@ -11,16 +11,10 @@
 
 namespace contactsync::carddav {
 
-struct FoundBook {
-    QUrl url;
-    // Its sync-token as it was found; empty where the server has none.
-    QString syncToken;
-};
-
 // The address book's URL. wanted: a display name or last path segment among several, or
 // empty. Throws SourceError (no address book, none by that name) or SourceCancelled (the
 // chooser declined).
-FoundBook FindAddressBook(HttpClient& http, const QUrl& start, const std::string& wanted,
-                          const ChooseAddressBook& choose);
+QUrl FindAddressBook(HttpClient& http, const QUrl& start, const std::string& wanted,
+                     const ChooseAddressBook& choose);
 
 } // namespace contactsync::carddav

@@ -28,10 +28,11 @@ QByteArray Escaped(const QString& text) {
 
 QByteArray SyncCollectionBody(const QString& token) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-           "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
+           "<D:sync-collection xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+           "<D:sync-token>" +
            Escaped(token) +
            "</D:sync-token><D:sync-level>1</D:sync-level>"
-           "<D:prop><D:getetag/></D:prop></D:sync-collection>";
+           "<D:prop><D:getetag/><C:address-data/></D:prop></D:sync-collection>";
 }
 
 QByteArray MultigetBody(const std::vector<std::string>& refs, std::size_t begin, std::size_t end) {
@@ -52,24 +53,18 @@ bool NoChangesOffered(int status) {
 
 class CardDavSource final : public Source {
 public:
-    CardDavSource(std::unique_ptr<HttpClient> http, FoundBook book)
-        : http_(std::move(http)),
-          book_(std::move(book.url)),
-          bookPath_(book_.path(QUrl::FullyEncoded)),
-          tokenWhenFound_(book.syncToken.toStdString()) {}
+    CardDavSource(std::unique_ptr<HttpClient> http, QUrl book)
+        : http_(std::move(http)), book_(std::move(book)), bookPath_(book_.path(QUrl::FullyEncoded)) {}
 
     std::string Id() const override { return Shown(book_); }
 
     Listing List(const Listing& previous) override {
-        // The token the book had a moment ago when it was found: still the last sync's, so
-        // nothing changed since, and this costs no request at all.
-        const bool unchanged = !previous.token.empty() && previous.token == tokenWhenFound_;
-        tokenWhenFound_.clear();
-        if (unchanged)
-            return Remember(previous);
+        prefetched_.clear();
         Listing listing;
-        if (previous.token.empty() || !Changes(previous, listing))
+        if (!Changes(previous, listing)) {
+            prefetched_.clear();
             listing = Everything();
+        }
         return Remember(listing);
     }
 
@@ -77,10 +72,14 @@ public:
                const FetchProgress& progress) override {
         if (progress && !progress(0, refs.size()))
             throw SourceCancelled();
-        for (std::size_t begin = 0; begin < refs.size(); begin += kBatchSize) {
-            const std::size_t end = std::min(refs.size(), begin + kBatchSize);
-            FetchBatch(MultigetBody(refs, begin, end), receive);
-            if (progress && !progress(end, refs.size()))
+        const std::vector<std::string> asked = ReceivePrefetched(refs, receive);
+        const std::size_t done = refs.size() - asked.size();
+        if (done > 0 && progress && !progress(done, refs.size()))
+            throw SourceCancelled();
+        for (std::size_t begin = 0; begin < asked.size(); begin += kBatchSize) {
+            const std::size_t end = std::min(asked.size(), begin + kBatchSize);
+            FetchBatch(MultigetBody(asked, begin, end), receive);
+            if (progress && !progress(done + end, refs.size()))
                 throw SourceCancelled();
         }
     }
@@ -107,8 +106,28 @@ private:
         return listing;
     }
 
-    // The previous listing brought up to date with sync-collection; false where the server
-    // offers no changes since its token.
+    // Hands over the cards that came with the listing; the refs still to be asked for.
+    std::vector<std::string> ReceivePrefetched(const std::vector<std::string>& refs,
+                                               const ReceiveEntry& receive) {
+        std::vector<std::string> asked;
+        for (const std::string& ref : refs) {
+            const auto found = prefetched_.find(ref);
+            if (found == prefetched_.end()) {
+                asked.push_back(ref);
+                continue;
+            }
+            const QByteArray text = std::move(found->second.text);
+            const SourceEntry entry{ref, std::move(found->second.version)};
+            prefetched_.erase(found);
+            receive(entry, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        }
+        return asked;
+    }
+
+    // The previous listing brought up to date with sync-collection (from nothing where it has
+    // no token: the server's initial sync); false where the server offers no changes since
+    // its token. The cards changed come with it, kept for Fetch: on a first sync the whole
+    // address book in one request.
     bool Changes(const Listing& previous, Listing& listing) {
         std::map<std::string, std::string> entries;
         for (const SourceEntry& entry : previous.entries)
@@ -130,7 +149,7 @@ private:
                 else if (change.etag.isEmpty())
                     return false;
                 else
-                    entries[path] = change.etag.toStdString();
+                    Changed(path, change, entries);
             }
             token = answer.syncToken;
             if (!truncated || token.isEmpty())
@@ -140,6 +159,15 @@ private:
         for (auto& [ref, version] : entries)
             listing.entries.push_back({ref, version});
         return true;
+    }
+
+    void Changed(const std::string& path, const DavResponse& change,
+                 std::map<std::string, std::string>& entries) {
+        entries[path] = change.etag.toStdString();
+        if (!change.addressData.isEmpty())
+            prefetched_[path] = {entries[path], change.addressData};
+        else
+            prefetched_.erase(path);
     }
 
     void FetchBatch(const QByteArray& body, const ReceiveEntry& receive) {
@@ -160,9 +188,14 @@ private:
     std::unique_ptr<HttpClient> http_;
     QUrl book_;
     QString bookPath_;
-    std::string tokenWhenFound_;
     // The versions of the last listing, for a server that sends cards without their ETag.
     std::map<std::string, std::string> versions_;
+    // Cards that came with the last listing, until Fetch hands them over.
+    struct Prefetched {
+        std::string version;
+        QByteArray text;
+    };
+    std::map<std::string, Prefetched> prefetched_;
 };
 
 } // namespace
@@ -175,7 +208,7 @@ std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credent
     if (url.path().isEmpty())
         url.setPath("/");
     auto http = std::make_unique<HttpClient>(url, user, credentials);
-    FoundBook book = FindAddressBook(*http, url, account.addressBook, choose);
+    QUrl book = FindAddressBook(*http, url, account.addressBook, choose);
     return std::make_unique<CardDavSource>(std::move(http), std::move(book));
 }
 

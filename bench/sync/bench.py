@@ -1,71 +1,22 @@
 """Drives the sync benchmark; see run."""
 import os
-import re
 import shutil
-import socket
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "carddav"))
+from radicale import PASSWORD, USER, Radicale  # noqa: E402
+
 KINFOLIO, SIZES = sys.argv[1], [int(n) for n in sys.argv[2:]]
-USER, PASSWORD = "alice", "secret"
-# Radicale syncs every file it writes: on a tmpfs putting 10,000 cards takes seconds, not minutes.
-STORAGE_BASE = "/dev/shm" if os.path.isdir("/dev/shm") else None
 WORK = tempfile.mkdtemp(prefix="kinfolio-bench-sync-")
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
 DAV = "{DAV:}"
 CARDDAV = "{urn:ietf:params:xml:ns:carddav}"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Radicale:
-    def __init__(self):
-        self.storage = tempfile.mkdtemp(prefix="kinfolio-bench-radicale-", dir=STORAGE_BASE)
-        users = os.path.join(WORK, "users")
-        with open(users, "w") as f:
-            f.write(f"{USER}:{PASSWORD}\n")
-        self.port = free_port()
-        self.log_path = os.path.join(WORK, "radicale.log")
-        self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen(
-            ["/usr/bin/radicale", "--config", "", "--logging-level", "info",
-             "--server-hosts", f"127.0.0.1:{self.port}",
-             "--storage-filesystem-folder", self.storage, "--auth-type", "htpasswd",
-             "--auth-htpasswd-filename", users, "--auth-htpasswd-encryption", "plain"],
-            stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 30
-        while "Radicale server ready" not in open(self.log_path).read():
-            if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise SystemExit("Radicale did not start: " + open(self.log_path).read())
-            time.sleep(0.05)
-        self.url = f"http://127.0.0.1:{self.port}"
-
-    def request(self, method, path, body=b"", content_type="application/xml", depth=None):
-        req = urllib.request.Request(self.url + path, data=body, method=method)
-        req.add_header("Content-Type", content_type)
-        if depth is not None:
-            req.add_header("Depth", str(depth))
-        auth = f"{USER}:{PASSWORD}".encode()
-        import base64
-        req.add_header("Authorization", "Basic " + base64.b64encode(auth).decode())
-        with urllib.request.urlopen(req, timeout=600) as answer:
-            return answer.read()
-
-    def requests_logged(self):
-        return len(re.findall(r" request for ", open(self.log_path).read()))
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=30)
-        self.log.close()
-        shutil.rmtree(self.storage, ignore_errors=True)
 
 
 def card(i):
@@ -127,40 +78,51 @@ def snapshot(folder):
     return {e.name: (e.inode(), e.stat().st_mtime_ns, e.stat().st_size) for e in os.scandir(folder)}
 
 
+def new_ipod(name):
+    ipod = os.path.join(WORK, name)
+    os.makedirs(os.path.join(ipod, "iPod_Control"))
+    os.makedirs(os.path.join(ipod, "Contacts"))
+    return ipod
+
+
 def measure(n):
     server = Radicale()
     try:
         path = f"/{USER}/book{n}/"
         start = time.perf_counter()
-        server.request("PUT", path, "".join(card(i) for i in range(n)).encode(), "text/vcard")
+        server.put_book(path, [card(i) for i in range(n)])
         put = time.perf_counter() - start
-        plain = os.path.join(WORK, f"plain{n}")
-        os.makedirs(plain)
-        base = baseline(server, path, n, plain)
-
-        ipod = os.path.join(WORK, f"ipod{n}")
-        contacts = os.path.join(ipod, "Contacts")
-        os.makedirs(os.path.join(ipod, "iPod_Control"))
-        os.makedirs(contacts)
-        sync = [KINFOLIO, "--ipod", ipod, "--sync", server.url + path, "--user", USER,
-                "--password-stdin"]
-        first, first_kb, _ = run(sync, PASSWORD + "\n")
-        cards = len(os.listdir(contacts))
-        before = snapshot(contacts)
-        logged = server.requests_logged()
-        again, again_kb, _ = run(sync, PASSWORD + "\n")
-        requests = server.requests_logged() - logged
-        unchanged = snapshot(contacts) == before
-        ratio = first / base
-        print(f"{n:>6} cards (put into Radicale in {put:.1f} s)")
+        # Radicale builds its cache of the cards at the first reading: not measured.
+        baseline(server, path, n, tempfile.mkdtemp(dir=WORK))
+        bases, firsts, agains = [], [], []
+        for round in range(ROUNDS):
+            plain = tempfile.mkdtemp(dir=WORK)
+            bases.append(baseline(server, path, n, plain))
+            ipod = new_ipod(f"ipod{n}-{round}")
+            contacts = os.path.join(ipod, "Contacts")
+            sync = [KINFOLIO, "--ipod", ipod, "--sync", server.url + path, "--user", USER,
+                    "--password-stdin"]
+            firsts.append(run(sync, PASSWORD + "\n")[:2])
+            cards = len(os.listdir(contacts))
+            before = snapshot(contacts)
+            logged = server.requests_received()
+            agains.append(run(sync, PASSWORD + "\n")[:2])
+            requests = server.requests_received() - logged
+            unchanged = snapshot(contacts) == before
+        base = statistics.median(bases)
+        first = statistics.median(s for s, _ in firsts)
+        again = statistics.median(s for s, _ in agains)
+        first_kb = max(kb for _, kb in firsts)
+        again_kb = max(kb for _, kb in agains)
+        print(f"{n:>6} cards (put into Radicale in {put:.1f} s; medians of {ROUNDS} rounds)")
         print(f"  first sync      {first:7.3f} s  peak {first_kb / 1024:6.1f} MB  {cards} cards"
-              f"   baseline (curl multiget + plain files) {base:.3f} s   ratio {ratio:.2f}"
+              f"   baseline (curl multiget + plain files) {base:.3f} s   ratio {first / base:.2f}"
               f" (goal <= 1.5)")
         print(f"  nothing changed {again:7.3f} s  peak {again_kb / 1024:6.1f} MB  {requests} requests"
               f", cards {'untouched' if unchanged else 'WRITTEN'}"
               + ("   (goal <= 0.3 s)" if n == 1000 else ""))
     finally:
-        server.stop()
+        server.close()
 
 
 try:

@@ -151,32 +151,54 @@ TEST_F(CardDavSourceTest, OneOfSeveralAddressBooksByNameByChoiceOrNone) {
     EXPECT_THROW(Open(server.Url("/")), SourceError) << "several books and no chooser";
 }
 
-TEST_F(CardDavSourceTest, ListsAndFetchesAFewHundredCardsInBatches) {
+TEST_F(CardDavSourceTest, AFirstListingBringsTheCardsAlongAndLaterFetchesGoInBatches) {
     server.PutAddressBook("/alice/family/", Cards(450));
     const auto source = Open(server.Url("/alice/family/"));
+    const int before = server.RequestsReceived();
     const Listing listing = source->List({});
     ASSERT_EQ(listing.entries.size(), 450u);
     EXPECT_FALSE(listing.token.empty());
 
+    // The cards came with the listing: fetching them asks nothing more.
     std::vector<std::size_t> progress;
+    const auto record = [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, 450u);
+        progress.push_back(done);
+        return true;
+    };
     std::map<std::string, SourceEntry> received;
-    source->Fetch(Refs(listing),
-                  [&](const SourceEntry& entry, std::string_view text) {
-                      received[entry.ref] = entry;
-                      const std::string uid = entry.ref.substr(entry.ref.rfind('/') + 1);
-                      EXPECT_NE(text.find("UID:" + uid.substr(0, uid.size() - 4)),
-                                std::string_view::npos)
-                          << entry.ref;
-                  },
-                  [&](std::size_t done, std::size_t total) {
-                      EXPECT_EQ(total, 450u);
-                      progress.push_back(done);
-                      return true;
-                  });
+    const auto receive = [&](const SourceEntry& entry, std::string_view text) {
+        received[entry.ref] = entry;
+        const std::string name = entry.ref.substr(entry.ref.rfind('/') + 1);
+        EXPECT_NE(text.find("UID:" + name.substr(0, name.size() - 4)), std::string_view::npos)
+            << entry.ref;
+    };
+    source->Fetch(Refs(listing), receive, record);
+    EXPECT_EQ(server.RequestsReceived() - before, 1);
+    EXPECT_EQ(progress, (std::vector<std::size_t>{0, 450}));
+    ASSERT_EQ(received.size(), 450u);
+    for (const SourceEntry& entry : listing.entries)
+        EXPECT_EQ(received[entry.ref], entry);
+
+    // Asked for without a listing: addressbook-multiget, 200 at a time.
+    progress.clear();
+    received.clear();
+    Open(server.Url("/alice/family/"))->Fetch(Refs(listing), receive, record);
     EXPECT_EQ(progress, (std::vector<std::size_t>{0, 200, 400, 450}));
     ASSERT_EQ(received.size(), 450u);
     for (const SourceEntry& entry : listing.entries)
         EXPECT_EQ(received[entry.ref], entry);
+}
+
+TEST_F(CardDavSourceTest, TheWholeListingWhereTheServerGivesNoChanges) {
+    server.PutAddressBook("/alice/family/", Cards(5));
+    const auto source = Open(server.Url("/alice/family/"));
+    Listing stale = source->List({});
+    stale.entries.resize(2);
+    stale.token = "http://radicale.org/ns/sync/0000";
+    const Listing whole = source->List(stale);
+    EXPECT_EQ(whole.entries.size(), 5u);
+    EXPECT_EQ(FetchAll(*source, whole).size(), 5u);
 }
 
 TEST_F(CardDavSourceTest, SeesChangesThroughTheSyncToken) {
@@ -208,38 +230,26 @@ TEST_F(CardDavSourceTest, SeesChangesThroughTheSyncToken) {
     EXPECT_EQ(Sorted(unchanged.entries), Sorted(changed.entries));
 }
 
-TEST_F(CardDavSourceTest, NothingChangedCostsOneRequestAfterTheBooksOwnUrl) {
+TEST_F(CardDavSourceTest, NothingChangedCostsTheBooksCheckAndOneListing) {
     server.PutAddressBook("/alice/family/", Cards(30));
     const Listing first = Open(server.Url("/alice/family/"))->List({});
 
     const int before = server.RequestsReceived();
     const auto again = Open(server.Url("/alice/family/"));
     const Listing unchanged = again->List(first);
-    EXPECT_EQ(unchanged.entries, first.entries);
-    EXPECT_EQ(unchanged.token, first.token);
-    EXPECT_EQ(server.RequestsReceived() - before, 1);
-
-    server.PutCard("/alice/family/new.vcf", Card(99));
-    const auto later = Open(server.Url("/alice/family/"));
-    EXPECT_EQ(later->List(first).entries.size(), 31u);
-    EXPECT_EQ(later->List(first).entries.size(), 31u) << "the token found is used once only";
-}
-
-TEST_F(CardDavSourceTest, AnUnknownSyncTokenGivesTheWholeListing) {
-    server.PutAddressBook("/alice/family/", Cards(5));
-    const auto source = Open(server.Url("/alice/family/"));
-    Listing stale = source->List({});
-    stale.entries.resize(2);
-    stale.token = "http://radicale.org/ns/sync/0000";
-    EXPECT_EQ(source->List(stale).entries.size(), 5u);
+    EXPECT_EQ(Sorted(unchanged.entries), Sorted(first.entries));
+    EXPECT_EQ(server.RequestsReceived() - before, 2);
+    std::size_t fetched = 0;
+    again->Fetch({}, [&](const SourceEntry&, std::string_view) { ++fetched; }, {});
+    EXPECT_EQ(fetched, 0u);
+    EXPECT_EQ(server.RequestsReceived() - before, 2);
 }
 
 TEST_F(CardDavSourceTest, AnEntryGoneSinceTheListingIsLeftOut) {
     server.PutAddressBook("/alice/family/", Cards(3));
-    const auto source = Open(server.Url("/alice/family/"));
-    const Listing listing = source->List({});
+    const Listing listing = Open(server.Url("/alice/family/"))->List({});
     server.DeleteCard("/alice/family/person-1.vcf");
-    EXPECT_EQ(FetchAll(*source, listing).size(), 2u);
+    EXPECT_EQ(FetchAll(*Open(server.Url("/alice/family/")), listing).size(), 2u);
 }
 
 TEST_F(CardDavSourceTest, AWrongPasswordIsAskedAgainThenRefused) {
@@ -276,8 +286,8 @@ TEST_F(CardDavSourceTest, NoUserNameForAServerThatWantsOne) {
 
 TEST_F(CardDavSourceTest, AServerStoppedMidwayIsAnErrorNamingIt) {
     server.PutAddressBook("/alice/family/", Cards(450));
+    const Listing listing = Open(server.Url("/alice/family/"))->List({});
     const auto source = Open(server.Url("/alice/family/"));
-    const Listing listing = source->List({});
     std::size_t received = 0;
     try {
         source->Fetch(Refs(listing), [&](const SourceEntry&, std::string_view) { ++received; },
@@ -292,14 +302,15 @@ TEST_F(CardDavSourceTest, AServerStoppedMidwayIsAnErrorNamingIt) {
             << error.what();
     }
     EXPECT_EQ(received, 200u);
-    EXPECT_THROW(source->List(listing), SourceError);
+    EXPECT_THROW(source->List({}), SourceError);
 }
 
 TEST_F(CardDavSourceTest, AFetchStopsWhenProgressSaysSo) {
     server.PutAddressBook("/alice/family/", Cards(250));
+    const Listing listing = Open(server.Url("/alice/family/"))->List({});
     const auto source = Open(server.Url("/alice/family/"));
     std::size_t received = 0;
-    EXPECT_THROW(source->Fetch(Refs(source->List({})),
+    EXPECT_THROW(source->Fetch(Refs(listing),
                                [&](const SourceEntry&, std::string_view) { ++received; },
                                [](std::size_t done, std::size_t) { return done < 200; }),
                  SourceCancelled);

@@ -115,8 +115,10 @@ TEST_P(ConsoleCredentialsFromInput, OneLineNeitherStoreNorPrompt) {
     EXPECT_EQ(console.credentials.Password(kServer, "alice", false), GetParam().password);
     EXPECT_EQ(console.credentials.Password(kServer, "alice", true), std::nullopt)
         << "a script's password is not asked for twice";
+    console.credentials.Accepted(kServer, "alice", "s3cret");
     EXPECT_TRUE(console.prompts.empty());
     EXPECT_EQ(store.reads, 0);
+    EXPECT_EQ(store.writes, 0) << "a script's password is not kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(
