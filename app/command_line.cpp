@@ -163,20 +163,24 @@ std::string Absolute(const std::string& path) {
 }
 
 // The iPod the user named, or the one the windows would find, without the No iPod window.
-bool FindIpod(const Arguments& arguments) {
-    if (arguments.Has("ipod")) {
-        store::UseIpodAt(Absolute(arguments.Value("ipod")));
-    } else if (store::DiscoverIpod(nullptr) != store::DiscoveryOutcome::Found) {
+std::optional<store::ContactsFolder> FindIpod(platform::FileSystem& files,
+                                              const Arguments& arguments) {
+    std::optional<store::ContactsFolder> folder;
+    if (arguments.Has("ipod"))
+        folder = store::UseIpodAt(files, Absolute(arguments.Value("ipod")));
+    else
+        folder = store::DiscoverIpod(files, nullptr);
+    if (!folder) {
         PrintError("No iPod found");
-        return false;
+        return std::nullopt;
     }
-    store::RemoveImportLeftovers();
-    return true;
+    store::RemoveImportLeftovers(*folder);
+    return folder;
 }
 
-int List() {
+int List(const store::ContactsFolder& folder) {
     std::string names;
-    for (const std::string& name : store::ListCardNames()) {
+    for (const std::string& name : store::ListCardNames(folder)) {
         names += name;
         names += '\n';
     }
@@ -184,27 +188,28 @@ int List() {
     return 0;
 }
 
-int Import(const std::vector<std::string>& given, bool replace) {
+int Import(const store::ContactsFolder& folder, const std::vector<std::string>& given,
+           bool replace) {
     std::vector<std::string> paths;
     for (const std::string& path : given)
         paths.push_back(Absolute(path));
-    const store::ImportPlan plan = store::PlanImport(paths);
+    const store::ImportPlan plan = store::PlanImport(folder, paths);
     const store::ImportSummary summary = store::RunImport(
-        plan, replace ? store::ExistingCards::Replace : store::ExistingCards::Skip);
+        folder, plan, replace ? store::ExistingCards::Replace : store::ExistingCards::Skip);
     for (const std::string& problem : store::DescribeProblems(summary))
         PrintError(problem);
     Print(store::DescribeCounts(summary));
     return summary.Complete() ? 0 : 1;
 }
 
-int ExportAll(const std::string& given) {
-    const std::size_t count = store::ExportAllCards(Absolute(given));
+int ExportAll(const store::ContactsFolder& folder, const std::string& given) {
+    const std::size_t count = store::ExportAllCards(folder, Absolute(given));
     Print("Wrote " + std::to_string(count) + (count == 1 ? " card" : " cards") + " to " +
           Quoted(given) + ".");
     return 0;
 }
 
-int Sync(const Arguments& arguments) {
+int Sync(const store::ContactsFolder& folder, const Arguments& arguments) {
     SyncOptions options;
     options.source = arguments.Value("sync");
     if (options.source.rfind("https://", 0) != 0 && options.source.rfind("http://", 0) != 0)
@@ -217,25 +222,29 @@ int Sync(const Arguments& arguments) {
         options.user = arguments.Value("user");
     if (arguments.Has("address-book"))
         options.addressBook = arguments.Value("address-book");
-    return RunSync(options);
+    return RunSync(folder, options);
 }
 
 int Run(const Arguments& arguments) {
     // Said once; the cards then use the system's encoding.
+    std::string encoding;
     try {
-        UseStoredCardEncoding();
+        encoding = StoredCardEncoding();
     } catch (const std::exception& error) {
         PrintError(error.what());
     }
-    if (!FindIpod(arguments))
+    std::optional<store::ContactsFolder> folder =
+        FindIpod(platform::SystemFileSystem(), arguments);
+    if (!folder)
         return 1;
+    folder->SetCardEncoding(encoding);
     if (arguments.Has("list"))
-        return List();
+        return List(*folder);
     if (arguments.Has("import"))
-        return Import(arguments.files, arguments.Has("replace"));
+        return Import(*folder, arguments.files, arguments.Has("replace"));
     if (arguments.Has("sync"))
-        return Sync(arguments);
-    return ExportAll(arguments.Value("export-all"));
+        return Sync(*folder, arguments);
+    return ExportAll(*folder, arguments.Value("export-all"));
 }
 
 } // namespace

@@ -69,9 +69,11 @@ bool AskAboutCardsThere(const store::ImportPlan& plan, store::ExistingCards& exi
 
 } // namespace
 
-ImportActions::ImportActions(QWidget& window, QListWidget& list, std::function<void()> refresh,
-                             std::function<bool()> hasCards)
-    : QObject(&window), window_(window), list_(list), refresh_(std::move(refresh)),
+ImportActions::ImportActions(QWidget& window, QListWidget& list,
+                             std::function<const store::ContactsFolder&()> folder,
+                             std::function<void()> refresh, std::function<bool()> hasCards)
+    : QObject(&window), window_(window), list_(list), folder_(std::move(folder)),
+      refresh_(std::move(refresh)),
       hasCards_(std::move(hasCards)), menu_(new QMenu(&list)) {
     menu_->setObjectName("ListMenu");
     QAction* importAction = menu_->addAction(QString::fromUtf8("Import Contacts\u2026"));
@@ -104,7 +106,7 @@ void ImportActions::importClicked() {
     dialog.setWindowTitle("Import Contacts");
     dialog.setNameFilters({"Contact Card (vCard) Files (*.vcf)", "All Files (*)"});
     dialog.setSizeGripEnabled(true);
-    dialog.setDirectory(FromText(store::DriveCRootPath()));
+    dialog.setDirectory(FromText(folder_().Files().SystemRoot()));
     const std::optional<std::vector<std::string>> chosen = alerts::RunFilesDialog(dialog);
     if (!chosen)
         alerts::Abort();
@@ -115,10 +117,9 @@ void ImportActions::importClicked() {
 }
 
 void ImportActions::exportAllClicked() {
-    store::EnterDriveCRoot();
     std::optional<std::string> destination;
     {
-        ExportSaveDialog dialog(&window_, FromText(store::DriveCRootPath()), "Contacts.vcf");
+        ExportSaveDialog dialog(&window_, FromText(folder_().Files().SystemRoot()), "Contacts.vcf");
         dialog.setWindowTitle("Export All Contacts");
         destination = alerts::RunFileDialog(dialog);
     }
@@ -126,7 +127,7 @@ void ImportActions::exportAllClicked() {
         refresh_();
         alerts::Abort();
     }
-    store::ExportAllCards(*destination);
+    store::ExportAllCards(folder_(), *destination);
     refresh_();
 }
 
@@ -143,7 +144,7 @@ void ImportActions::Import(const QStringList& paths) {
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        plan = store::PlanImport(files);
+        plan = store::PlanImport(folder_(), files);
     }
     // Nothing to import at all: a drop of other files, or of a folder without cards.
     if (plan.files.empty() && plan.unreadable.empty())
@@ -164,7 +165,8 @@ void ImportActions::Import(const QStringList& paths) {
         progress.setAutoClose(false);
         progress.setAutoReset(false);
         progress.setValue(0);
-        summary = store::RunImport(plan, existing, [&progress](std::size_t done, std::size_t all) {
+        summary = store::RunImport(folder_(), plan, existing, [&progress](std::size_t done,
+                                                                          std::size_t all) {
             progress.setLabelText(QString::fromUtf8("Importing contacts\u2026 %1 of %2")
                                       .arg(done)
                                       .arg(all));

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "store/contacts_folder.h"
+
 class QListWidget;
 class QMenu;
 class QProgressDialog;
@@ -17,10 +19,12 @@ class ImportActions : public QObject {
     Q_OBJECT
 
 public:
-    // Takes drops on window and offers the menu on list. refresh fills the list again after an
-    // import or a back-up; hasCards tells whether the list shows any contact.
-    ImportActions(QWidget& window, QListWidget& list, std::function<void()> refresh,
-                  std::function<bool()> hasCards);
+    // Takes drops on window and offers the menu on list. folder gives the contacts folder in
+    // use (it throws store::StoreError while there is none); refresh fills the list again
+    // after an import or a back-up; hasCards tells whether the list shows any contact.
+    ImportActions(QWidget& window, QListWidget& list,
+                  std::function<const store::ContactsFolder&()> folder,
+                  std::function<void()> refresh, std::function<bool()> hasCards);
 
     // The handlers, each entered through alerts::Guard: importClicked serves the menu's
     // "Import Contacts…" (ImportContacts), exportAllClicked "Export All Contacts…"
@@ -46,6 +50,7 @@ protected:
 private:
     QWidget& window_;
     QListWidget& list_;
+    std::function<const store::ContactsFolder&()> folder_;
     std::function<void()> refresh_;
     std::function<bool()> hasCards_;
     QMenu* menu_;

@@ -41,8 +41,9 @@ public:
 
 // Creates a window owned by no other, runs it modally and destroys it, whatever happens; the
 // keyboard then comes back to the main window.
-template <class Window, class Prepare> void RunModalWindow(QWidget& mainWindow, Prepare&& prepare) {
-    Window window(nullptr);
+template <class Window, class Prepare, class... Arguments>
+void RunModalWindow(QWidget& mainWindow, Prepare&& prepare, Arguments&&... arguments) {
+    Window window(std::forward<Arguments>(arguments)..., nullptr);
     prepare(window);
     windowkit::RunModal(window, &mainWindow);
 }
@@ -51,6 +52,9 @@ template <class Window, class Prepare> void RunModalWindow(QWidget& mainWindow, 
 
 MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
+    for (std::string_view scheme : appearance::kSchemeNames)
+        ui->ComboBox1->addItem(
+            QString::fromLatin1(scheme.data(), static_cast<qsizetype>(scheme.size())));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(257, 497);
     QPalette palette = this->palette();
@@ -76,9 +80,11 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
     ui->Header->installEventFilter(this);
     ConnectHandlers();
     // Import and back-up: the list's context menu and drops on the window.
+    const auto folder = [this]() -> const store::ContactsFolder& { return ContactsFolder(); };
     auto* importActions = new ImportActions(
-        *this, *ui->ListBox1, [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; });
-    AddSyncItem(importActions->ContextMenu(), *this, [this] { ListRefresh(); });
+        *this, *ui->ListBox1, folder, [this] { ListRefresh(); },
+        [this] { return !listIsPlaceholder_; });
+    AddSyncItem(importActions->ContextMenu(), *this, folder, [this] { ListRefresh(); });
 
     // The current scheme: the combo box's selection (without its change handler) and the
     // scheme's pictures.
@@ -91,6 +97,16 @@ MainWindow::MainWindow(QWidget* owner) : QWidget(owner), ui(std::make_unique<Ui:
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::UseContactsFolder(store::ContactsFolder folder) {
+    folder_.emplace(std::move(folder));
+}
+
+const store::ContactsFolder& MainWindow::ContactsFolder() const {
+    if (!folder_)
+        throw store::StoreError("No contacts folder has been found yet.", std::string());
+    return *folder_;
+}
 
 void MainWindow::ConnectHandlers() {
     const auto guarded = [this](void (MainWindow::*handler)()) {
@@ -160,7 +176,7 @@ void MainWindow::schemeChanged() {
 }
 
 void MainWindow::addClicked() {
-    RunModalWindow<AddContactWindow>(*this, [](AddContactWindow&) {});
+    RunModalWindow<AddContactWindow>(*this, [](AddContactWindow&) {}, ContactsFolder());
     ListRefresh();
 }
 
@@ -169,11 +185,11 @@ void MainWindow::exitClicked() {
 }
 
 void MainWindow::ListRefresh() {
-    // The store makes the contacts folder current again, whatever moved it away. All entries
-    // go in with one insertion: one by one, the list lays itself out again for each.
+    // The folder is read afresh. All entries go in with one insertion: one by one, the list
+    // lays itself out again for each.
     QStringList entries;
     std::unordered_map<int, std::string> unusual;
-    store::VisitCards([&entries, &unusual](std::string_view name, std::string_view file) {
+    store::VisitCards(ContactsFolder(), [&entries, &unusual](std::string_view name, std::string_view file) {
         const bool usual = file.size() == name.size() + 4 && file.substr(0, name.size()) == name &&
                            file.substr(name.size()) == ".vcf";
         if (!usual)
@@ -207,7 +223,7 @@ void MainWindow::removeClicked() {
         // The file listed for the entry selected now; a failure shows at the refill, which
         // lists the card again.
         if (!ui->ListBox1->selectedItems().isEmpty())
-            store::DeleteCardFile(SelectedCard());
+            store::DeleteCardFile(ContactsFolder(), SelectedCard());
     }
     ListRefresh();
 }
@@ -218,7 +234,7 @@ void MainWindow::listDoubleClicked() {
         alerts::Abort();
     const store::ListedCard listed = SelectedCard();
     // Read first: a card that can't be read opens no window and leaves the list as it is.
-    const store::ContactCard card = store::ReadCardFile(listed.fileName);
+    const store::ContactCard card = store::ReadCardFile(ContactsFolder(), listed.fileName);
     RunModalWindow<ViewContactWindow>(
         *this, [&card](ViewContactWindow& window) { window.ShowCard(card); });
     ListRefresh();
@@ -229,13 +245,12 @@ void MainWindow::exportClicked() {
         alerts::Abort();
     const store::ListedCard listed = SelectedCard();
     // Opened before the dialog: a card that can't be opened shows no dialog at all.
-    auto card = std::make_unique<store::CardExport>(listed.fileName);
+    auto card = std::make_unique<store::CardExport>(ContactsFolder(), listed.fileName);
 
-    store::EnterDriveCRoot();
     std::optional<std::string> destination;
     {
         // The name offered is the one the list shows, with the usual extension.
-        ExportSaveDialog dialog(this, FromText(store::DriveCRootPath()),
+        ExportSaveDialog dialog(this, FromText(ContactsFolder().Files().SystemRoot()),
                                 FromText(listed.name + ".vcf"));
         destination = alerts::RunFileDialog(dialog);
     }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,6 +22,12 @@ public:
     // Builds the window and shows the current scheme in it; the list stays empty.
     explicit MainWindow(QWidget* owner = nullptr);
     ~MainWindow() override;
+
+    // The iPod's contacts folder the window shows, from now on; start-up gives it once the
+    // iPod is found.
+    void UseContactsFolder(store::ContactsFolder folder);
+    // The contacts folder in use; throws store::StoreError before one was given.
+    const store::ContactsFolder& ContactsFolder() const;
 
     // Fills the list with the contacts of the iPod, nothing selected.
     void ListRefresh();
@@ -63,6 +70,7 @@ private:
     void KeepSelection();
 
     std::unique_ptr<Ui::TForm1> ui;
+    std::optional<store::ContactsFolder> folder_;
     bool listIsPlaceholder_ = false;
     // The card file of each row whose file name is not its shown text and ".vcf" (another
     // letter case of the extension, bytes that are not text): the rest need no copy.

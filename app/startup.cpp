@@ -26,14 +26,19 @@ std::unique_ptr<MainWindow> StartUp(const StartupHooks& hooks) {
     alerts::Guard([] { appearance::LoadColourScheme(); });
     // Before any card is listed; a setting that can't be used is said once, and the cards
     // use the system's encoding.
-    alerts::Guard([] { app::UseStoredCardEncoding(); });
+    std::string encoding;
+    alerts::Guard([&encoding] { encoding = app::StoredCardEncoding(); });
     auto window = std::make_unique<MainWindow>();
-    if (store::DiscoverIpod(hooks.promptNoIpod) == store::DiscoveryOutcome::ExitChosen) {
+    std::optional<store::ContactsFolder> folder =
+        store::DiscoverIpod(*hooks.files, hooks.promptNoIpod);
+    if (!folder) {
         hooks.exitProcess(1);
         return nullptr;
     }
+    folder->SetCardEncoding(encoding);
     // What imports that were killed left on the iPod goes before anything is shown.
-    store::RemoveImportLeftovers();
+    store::RemoveImportLeftovers(*folder);
+    window->UseContactsFolder(std::move(*folder));
     window->ListRefresh();
     return window;
 }

@@ -10,12 +10,14 @@
 #include "app/main_window.h"
 #include "store/store.h"
 
-// What start-up asks of the outside world; tests replace both.
+// What start-up asks of the outside world; tests replace them.
 struct StartupHooks {
     // Shows the No iPod window and returns the user's choice.
     store::NoIpodPrompt promptNoIpod;
     // Ends the process at once with the exit code. It returns only in tests.
     std::function<void(int)> exitProcess;
+    // Where the iPod is searched for and its cards are kept.
+    platform::FileSystem* files = &platform::SystemFileSystem();
 };
 
 // The No iPod window, and an exit at once: nothing is saved and no window is closed.

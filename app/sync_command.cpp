@@ -41,10 +41,11 @@ std::optional<std::size_t> NoChoice(const std::vector<std::string>& names) {
     return std::nullopt;
 }
 
-std::unique_ptr<contactsync::Source> OpenSource(const SyncOptions& options,
+std::unique_ptr<contactsync::Source> OpenSource(platform::FileSystem& files,
+                                                const SyncOptions& options,
                                                 contactsync::Credentials& credentials) {
     if (!IsAddress(options.source))
-        return contactsync::OpenLocalSource(options.source);
+        return contactsync::OpenLocalSource(files, options.source);
     const contactsync::CardDavAccount account{options.source, options.user, options.addressBook};
     return contactsync::OpenCardDavSource(account, credentials, NoChoice);
 }
@@ -82,12 +83,12 @@ int Report(const contactsync::SyncSummary& summary) {
 
 } // namespace
 
-int RunSync(const SyncOptions& options) {
+int RunSync(const store::ContactsFolder& folder, const SyncOptions& options) {
     SystemConsoleCredentials credentials(options.passwordFromStdin);
     try {
         const std::unique_ptr<contactsync::Source> source =
-            OpenSource(options, credentials.credentials());
-        const contactsync::SyncPlan plan = contactsync::PlanSync(*source, {});
+            OpenSource(folder.Files(), options, credentials.credentials());
+        const contactsync::SyncPlan plan = contactsync::PlanSync(folder, *source, {});
         if (options.dryRun)
             return DryRun(plan);
         if (plan.RemovesMostCards() &&
@@ -97,8 +98,9 @@ int RunSync(const SyncOptions& options) {
             declined.kept = plan.kept;
             return Report(declined);
         }
-        return Report(contactsync::RunSync(plan, options.replace ? store::ExistingCards::Replace
-                                                                 : store::ExistingCards::Skip));
+        return Report(contactsync::RunSync(folder, plan,
+                                           options.replace ? store::ExistingCards::Replace
+                                                           : store::ExistingCards::Skip));
     } catch (const contactsync::SourceError& error) {
         PrintError(error.what());
     } catch (const contactsync::SourceCancelled& error) {

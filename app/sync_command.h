@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "store/contacts_folder.h"
+
 namespace app {
 
 struct SyncOptions {
@@ -18,8 +20,8 @@ struct SyncOptions {
     bool passwordFromStdin = false;
 };
 
-// Syncs the iPod found already with the source; the summary goes to stdout, every error to
-// stderr. The exit code: 0 when the iPod holds the source as it is, 1 otherwise.
-int RunSync(const SyncOptions& options);
+// Syncs the iPod's contacts folder, found already, with the source; the summary goes to stdout,
+// every error to stderr. The exit code: 0 when the iPod holds the source as it is, 1 otherwise.
+int RunSync(const store::ContactsFolder& folder, const SyncOptions& options);
 
 } // namespace app

@@ -5,7 +5,7 @@
 
 namespace app {
 
-int RunSync(const SyncOptions&) {
+int RunSync(const store::ContactsFolder&, const SyncOptions&) {
     std::fputs("kinfolio: sync with an address book isn't available in this build\n", stderr);
     return 1;
 }

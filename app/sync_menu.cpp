@@ -6,13 +6,14 @@
 #include "windowkit/alerts.h"
 #include "windows/sync_window.h"
 
-void AddSyncItem(QMenu& menu, QWidget& window, std::function<void()> refresh) {
+void AddSyncItem(QMenu& menu, QWidget& window, std::function<const store::ContactsFolder&()> folder,
+                 std::function<void()> refresh) {
     QAction* action = menu.addAction(QString::fromUtf8("Sync with Address Book\u2026"));
     action->setObjectName("SyncWithAddressBook");
-    QObject::connect(action, &QAction::triggered, &menu, [&window, refresh] {
-        alerts::Guard([&window, &refresh] {
+    QObject::connect(action, &QAction::triggered, &menu, [&window, folder, refresh] {
+        alerts::Guard([&window, &folder, &refresh] {
             // The list shows what is on the iPod now, also after a sync that stopped midway.
-            SyncWindow::Run(&window);
+            SyncWindow::Run(folder(), &window);
             refresh();
         });
     });

@@ -3,9 +3,13 @@
 
 #include <functional>
 
+#include "store/contacts_folder.h"
+
 class QMenu;
 class QWidget;
 
-// Adds the item to menu; it runs the Sync with Address Book window over window and calls
-// refresh when the sync changed the iPod's cards. Adds nothing where there is no sync.
-void AddSyncItem(QMenu& menu, QWidget& window, std::function<void()> refresh);
+// Adds the item to menu; it runs the Sync with Address Book window over window on the
+// contacts folder that folder gives at the time, then calls refresh. Adds nothing where
+// there is no sync.
+void AddSyncItem(QMenu& menu, QWidget& window, std::function<const store::ContactsFolder&()> folder,
+                 std::function<void()> refresh);

@@ -13,14 +13,17 @@ class QWidget;
 
 namespace appearance {
 
-// Name of the current scheme; "Green" at start. Not validated: any text, even empty.
+// The scheme names in the order of the main window's combo box: the one list of them, which
+// the main window fills its combo box from and the build reads for the scheme pictures
+// (resources/CMakeLists.txt).
+inline constexpr std::array<std::string_view, 4> kSchemeNames{"Blue", "Pink", "Green", "Silver"};
+// The scheme of a first run, and of one whose stored setting can't be read.
+inline constexpr std::string_view kDefaultScheme = "Green";
+
+// Name of the current scheme; kDefaultScheme at start. Not validated: any text, even empty.
 extern std::string CurrentScheme;
 
-// The scheme names in the order of the main window's combo box.
-inline constexpr std::array<std::string_view, 4> kSchemeNames{"Blue", "Pink", "Green", "Silver"};
-
-// The scheme that the name equals exactly (tried as "Pink", "Green", "Blue", "Silver"), or
-// empty text when it equals none.
+// The scheme that the name equals exactly, or empty text when it equals none.
 std::string MatchScheme(const std::string& name);
 
 // Shows CurrentScheme in one target of a window: the target's picture becomes a copy of

@@ -13,11 +13,11 @@
 
 namespace appearance {
 
-std::string CurrentScheme = "Green";
+std::string CurrentScheme(kDefaultScheme);
 
 std::string MatchScheme(const std::string& name) {
     // Letter case counts: "green" names no scheme.
-    for (std::string_view scheme : {"Pink", "Green", "Blue", "Silver"})
+    for (std::string_view scheme : kSchemeNames)
         if (name == scheme)
             return std::string(scheme);
     return {};

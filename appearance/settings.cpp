@@ -1,33 +1,32 @@
 // The one stored setting, the scheme's name, kept under the current user's key.
 
 #include "appearance/appearance.h"
+#include "appearance/settings_key.h"
 #include "desktop/desktop.h"
 
 namespace appearance {
 namespace {
 
-constexpr const char* kKey = "\\Software\\Quillmere Software\\Kinfolio";
 constexpr const char* kValue = "Scheme";
-constexpr const char* kDefaultScheme = "Green";
 
 } // namespace
 
 void LoadColourScheme() {
     const auto registry = desktop::CreateRegistry();
     registry->SetRootKey(desktop::kCurrentUserRoot);
-    if (registry->KeyExists(kKey)) {
-        registry->OpenKey(kKey, false);
+    if (registry->KeyExists(kSettingsKey)) {
+        registry->OpenKey(kSettingsKey, false);
         try {
             CurrentScheme = registry->ReadString(kValue);
         } catch (...) {
             // The program starts all the same, as on a first run; the caller shows why.
-            CurrentScheme = kDefaultScheme;
+            CurrentScheme = std::string(kDefaultScheme);
             throw;
         }
     } else {
         // First run for this user: the default is stored at once, not only at close.
-        registry->CreateKey(kKey);
-        registry->OpenKey(kKey, false);
+        registry->CreateKey(kSettingsKey);
+        registry->OpenKey(kSettingsKey, false);
         registry->WriteString(kValue, CurrentScheme);
     }
     registry->CloseKey();
@@ -36,7 +35,7 @@ void LoadColourScheme() {
 void SaveColourScheme() {
     const auto registry = desktop::CreateRegistry();
     registry->SetRootKey(desktop::kCurrentUserRoot);
-    registry->OpenKey(kKey, false);
+    registry->OpenKey(kSettingsKey, false);
     registry->WriteString(kValue, CurrentScheme);
     registry->CloseKey();
 }

@@ -1,11 +1,14 @@
-// The mount-table parser and the drive letters built from it, on any text. Beyond not
-// crashing: each letter names one mount point, a folder's drive is the letter it was
-// given, and letters survive the volumes going away and coming back.
-#include "platform/drive_table.h"
+// The mount-table parser and the search order of volumes built from it, on any text. Beyond
+// not crashing: the root file system comes first; every other entry is the folder of one
+// storage volume (the top mount of its folder, no optical disc), given once, ending in "/";
+// every such volume is there; the removable-media folders come before the rest, each group
+// in path order.
+#include "platform/mount_table.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,12 +20,8 @@ void Require(bool condition) {
         std::abort();
 }
 
-std::vector<std::string> MountPoints(const platform::DriveTable& table) {
-    std::vector<std::string> points(26);
-    for (int i = 0; i < 26; ++i)
-        if (const auto* drive = table.Find(i))
-            points[static_cast<std::size_t>(i)] = drive->mountPoint;
-    return points;
+bool IsOpticalDisc(const platform::Mount& mount) {
+    return mount.type == "iso9660" || mount.type == "udf";
 }
 
 } // namespace
@@ -30,38 +29,45 @@ std::vector<std::string> MountPoints(const platform::DriveTable& table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::vector<platform::Mount> mounts = platform::ParseMountInfo(text);
+    // The top storage mount of each folder but the root: the volumes the order must hold.
+    std::map<std::string, const platform::Mount*> top;
     for (const auto& mount : mounts) {
-        (void)platform::IsStorageVolume(mount);
+        (void)platform::IgnoresLetterCase(mount);
         (void)platform::IsRemovableLocation(mount.mountPoint);
+        if (platform::IsStorageVolume(mount)) {
+            Require(!mount.mountPoint.empty() && mount.mountPoint[0] == '/');
+            if (mount.mountPoint != "/")
+                top[mount.mountPoint] = &mount;
+        }
     }
+    std::set<std::string> expected;
+    for (const auto& [point, mount] : top)
+        if (!IsOpticalDisc(*mount))
+            expected.insert(point + "/");
 
-    platform::DriveTable table;
-    table.Update(mounts);
-    const platform::DriveTable::Drive* c = table.Find(2);
-    Require(c != nullptr && c->mounted && c->mountPoint == "/");
-    Require(table.Find(0) == nullptr && table.Find(1) == nullptr);
-    Require(table.Find(-1) == nullptr && table.Find(26) == nullptr);
-
+    const std::vector<std::string> order = platform::StorageVolumeOrder(mounts);
+    Require(!order.empty() && order.front() == "/");
     std::set<std::string> seen;
-    for (int i = 3; i < 26; ++i) {
-        const auto* drive = table.Find(i);
-        if (drive == nullptr)
-            continue;
-        Require(drive->mounted && !drive->mountPoint.empty() && drive->mountPoint[0] == '/');
-        Require(seen.insert(drive->mountPoint).second);
-        Require(table.DriveOf(drive->mountPoint) == i);
-        // A folder inside belongs to this drive or to one mounted deeper still.
-        const int inside = table.DriveOf(drive->mountPoint + "/Contacts");
-        Require(inside >= 3 && table.Find(inside)->mountPoint.size() >= drive->mountPoint.size());
+    bool pastRemovable = false;
+    std::string previous;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const std::string& folder = order[i];
+        Require(folder.size() > 1 && folder.back() == '/');
+        Require(seen.insert(folder).second);
+        Require(expected.count(folder) == 1);
+        const std::string point = folder.substr(0, folder.size() - 1);
+        const bool removable = platform::IsRemovableLocation(point);
+        // Once past the removable-media folders, none comes again; path order in each group.
+        Require(!(removable && pastRemovable));
+        if (!removable && !pastRemovable) {
+            pastRemovable = true;
+            previous.clear();
+        }
+        Require(previous.empty() || previous < point);
+        previous = point;
     }
-
-    const std::vector<std::string> before = MountPoints(table);
-    table.Update({});
-    Require(MountPoints(table) == before);
-    for (int i = 3; i < 26; ++i)
-        if (const auto* drive = table.Find(i))
-            Require(!drive->mounted);
-    table.Update(mounts);
-    Require(MountPoints(table) == before);
+    Require(seen == expected);
+    // The same text gives the same order.
+    Require(platform::StorageVolumeOrder(platform::ParseMountInfo(text)) == order);
     return 0;
 }

@@ -1,33 +1,12 @@
 #include "platform/arguments.h"
 
+#include "platform/wide_text_win32.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
 
 namespace platform {
-
-namespace {
-
-std::string Utf8(const wchar_t* wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(length - 1));
-    return text;
-}
-
-std::wstring Wide(const std::string& utf8) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                        length);
-    return wide;
-}
-
-} // namespace
 
 // argv holds the arguments in the ANSI code page, where a name the code page lacks is lost;
 // the command line itself is UTF-16.
@@ -38,13 +17,13 @@ std::vector<std::string> ProgramArguments(int, char**) {
     if (wide == nullptr)
         return arguments;
     for (int i = 1; i < count; ++i)
-        arguments.push_back(Utf8(wide[i]));
+        arguments.push_back(Utf8FromWide(wide[i]));
     LocalFree(wide);
     return arguments;
 }
 
 std::string AbsolutePath(const std::string& path) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WideFromUtf8(path);
     const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (length == 0)
         return {};
@@ -53,7 +32,7 @@ std::string AbsolutePath(const std::string& path) {
     if (written == 0 || written >= length)
         return {};
     full.resize(written);
-    return Utf8(full.c_str());
+    return Utf8FromWide(full);
 }
 
 } // namespace platform

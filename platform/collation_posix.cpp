@@ -1,5 +1,6 @@
 // Contact names collated with the user's locale, as POSIX gives it.
 #include "platform/filesystem.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,10 +37,7 @@ public:
         if (codePointOrder_ && IsAscii(a) && IsAscii(b)) {
             std::size_t n = std::min(a.size(), b.size());
             // These locales fold A-Z only: inline, without a call per letter.
-            const auto fold = [](char c) {
-                const auto u = static_cast<unsigned char>(c);
-                return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : static_cast<int>(u);
-            };
+            const auto fold = [](char c) { return static_cast<unsigned char>(LowerAscii(c)); };
             for (std::size_t i = 0; i < n; ++i) {
                 int x = fold(a[i]);
                 int y = fold(b[i]);
@@ -63,8 +61,7 @@ public:
         if (codePointOrder_ && IsAscii(name)) {
             key = name;
             for (char& c : key)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
+                c = LowerAscii(c);
             return true;
         }
         const std::wstring folded = Folded(name);
@@ -72,7 +69,7 @@ public:
             // UTF-8's way of writing code points keeps their order, and ASCII names as they are.
             key.reserve(folded.size() + 8);
             for (wchar_t c : folded)
-                AppendCodePoint(key, static_cast<std::uint32_t>(c));
+                AppendUtf8(key, static_cast<std::uint32_t>(c));
             return true;
         }
         // Bytes that are no text in the locale stand in as low surrogates, which glibc's
@@ -100,24 +97,6 @@ public:
     }
 
 private:
-    static void AppendCodePoint(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-
     static bool IsAscii(const std::string& text) {
         for (char c : text)
             if (static_cast<unsigned char>(c) >= 0x80)

@@ -1,4 +1,4 @@
-// Drive letters on Windows through GetDriveTypeA and the runtime library's current drive.
+// The drive letters discovery searches, through GetDriveTypeA and the current drive.
 #include "platform/drives_win32.h"
 
 #include <windows.h>
@@ -26,20 +26,22 @@ private:
 
 } // namespace
 
-int DriveType(const std::string& root) {
+std::vector<std::string> SearchedDriveRoots() {
     QuietDriveErrors quiet;
-    return static_cast<int>(GetDriveTypeA(root.c_str()));
-}
-
-void SetCurrentDrive(int drive) {
-    if (drive < 0 || drive > 25)
-        return;
-    QuietDriveErrors quiet;
-    (void)_chdrive(drive + 1);
-}
-
-int CurrentDrive() {
-    return _getdrive() - 1;
+    const int current = _getdrive() - 1;
+    std::vector<std::string> roots;
+    for (int drive = 2; drive < 26; ++drive) { // A: and B: are floppy letters: never asked
+        const std::string root{static_cast<char>('A' + drive), ':', '\\'};
+        const UINT type = GetDriveTypeA(root.c_str());
+        if (type == DRIVE_NO_ROOT_DIR ||
+            (type == DRIVE_CDROM && (drive != current || !roots.empty())))
+            continue;
+        // A drive that can't be read now (an empty card reader) is no candidate.
+        if (type != DRIVE_CDROM && GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        roots.push_back(root);
+    }
+    return roots;
 }
 
 } // namespace platform::win32

@@ -1,15 +1,14 @@
 #pragma once
-// Drive letters on Windows: types, the current drive. Used by the Win32 file system.
+// Drive letters on Windows: which of them discovery searches.
 
 #include <string>
+#include <vector>
 
 namespace platform::win32 {
 
-// GetDriveTypeA of a root such as "E:\"; an empty removable drive asks the user nothing.
-int DriveType(const std::string& root);
-// Makes drive 0 (A) .. 25 (Z) current; nothing changes when it can't be entered.
-void SetCurrentDrive(int drive);
-// The current drive, 0 for A; -1 when the current directory is on no drive letter.
-int CurrentDrive();
+// The roots "C:\\" to "Z:\\" of the drives that can be read now, in letter order. A CD-ROM
+// drive counts only when it holds the current directory and no lower letter counts (reading
+// one spins it up or asks for a disc). An empty card reader asks the user nothing.
+std::vector<std::string> SearchedDriveRoots();
 
 } // namespace platform::win32

@@ -1,8 +1,9 @@
-// Files and folders of POSIX systems through file descriptors; drive paths are mapped onto
-// the mounted volumes by drives_posix.cpp.
-#include "platform/drives_posix.h"
+// Files and folders of POSIX systems through file descriptors, by absolute path; the
+// volumes come from the mount table (volumes_posix.cpp).
+#include "platform/volumes_posix.h"
 #include "platform/filesystem.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +19,6 @@
 namespace platform {
 
 namespace {
-
-using posix::IsDrivePath;
 
 std::error_code LastError() {
     return std::error_code(errno, std::generic_category());
@@ -180,55 +179,39 @@ private:
 
 class PosixFileSystem : public FileSystem {
 public:
-    int DriveType(const std::string& root) override { return drives_.DriveType(root); }
-
-    void SetCurrentDrive(int number) override { drives_.SetCurrentDrive(number); }
-
-    int CurrentDrive() override { return drives_.CurrentDrive(); }
+    std::vector<std::string> VolumeRoots() override {
+        return StorageVolumeOrder(posix::ReadMountTable());
+    }
 
     bool DirectoryExists(const std::string& path) override {
         struct stat st {};
         return Stat(path, st) && S_ISDIR(st.st_mode);
     }
 
-    bool SetCurrentDir(const std::string& path) override {
-        std::string system;
-        return drives_.ToSystem(path, system) && ::chdir(system.c_str()) == 0;
-    }
-
-    FileNames FindFiles(const std::string& pattern) override {
-        FileNames names;
-        DIR* dir = ::opendir(".");
-        if (dir == nullptr)
-            return names;
-        int dirFd = ::dirfd(dir);
-        const bool fat = posix::IsFatFolder(dirFd);
-        while (dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-                continue;
-            if (!MatchesFilePattern(name, pattern))
-                continue;
-            if (entry->d_type != DT_REG) {
-                if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-                    continue;
-                struct stat st {};
-                if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                    continue;
-            }
-            if (fat && posix::IsSystemEntry(dirFd, name))
-                continue;
-            names.Add(name);
+    bool ListFiles(const std::string& path, std::string_view pattern, FileNames& names,
+                   std::error_code& ec) override {
+        ec.clear();
+        names = FileNames();
+        DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
+        if (dir == nullptr) {
+            ec = path.empty() ? std::make_error_code(std::errc::no_such_file_or_directory)
+                              : LastError();
+            return false;
         }
+        const int dirFd = ::dirfd(dir);
+        const bool fat = posix::IsFatFolder(dirFd);
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr)
+                break;
+            if (IsPlainFileOf(dirFd, *entry, pattern, fat))
+                names.Add(entry->d_name);
+        }
+        if (errno != 0)
+            ec = LastError();
         ::closedir(dir);
-        return names;
-    }
-
-    FileNames EntryNames() override {
-        FileNames names;
-        std::error_code ec;
-        ListFolder(".", names, ec);
-        return names;
+        return !ec;
     }
 
     bool ListFolder(const std::string& path, FileNames& names, std::error_code& ec) override {
@@ -260,7 +243,7 @@ public:
         std::string first, second;
         struct stat x {};
         struct stat y {};
-        return drives_.ToSystem(a, first) && drives_.ToSystem(b, second) &&
+        return ToSystem(a, first) && ToSystem(b, second) &&
                ::stat(first.c_str(), &x) == 0 && ::stat(second.c_str(), &y) == 0 &&
                x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     }
@@ -306,13 +289,13 @@ public:
 
     bool RemoveFolder(const std::string& path) override {
         std::string system;
-        return drives_.ToSystem(path, system) && ::rmdir(system.c_str()) == 0;
+        return ToSystem(path, system) && ::rmdir(system.c_str()) == 0;
     }
 
     bool DeleteFile(const std::string& path) override {
         std::string system;
         struct stat st {};
-        if (!drives_.ToSystem(path, system) || ::lstat(system.c_str(), &st) != 0 ||
+        if (!ToSystem(path, system) || ::lstat(system.c_str(), &st) != 0 ||
             S_ISDIR(st.st_mode))
             return false;
         // A read-only file stays, as on systems with a read-only attribute; this holds for
@@ -322,20 +305,9 @@ public:
         return ::unlink(system.c_str()) == 0;
     }
 
-    std::string NativePath(const std::string& path) override {
-        std::string system;
-        if (IsDrivePath(path)) {
-            if (!drives_.ToSystem(path, system, true))
-                return path;
-            return system;
-        }
-        if (!path.empty() && path[0] == '/')
-            return path;
-        std::string here = posix::CurrentFolder();
-        if (here.empty())
-            return path;
-        return here == "/" ? "/" + path : here + "/" + path;
-    }
+    std::string NativePath(const std::string& path) override { return path; }
+
+    std::string SystemRoot() override { return "/"; }
 
     std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                    std::error_code& ec) override {
@@ -481,18 +453,15 @@ public:
     }
 
     std::string SiblingPath(const std::string& path, const std::string& name) override {
-        std::string system = path;
-        if (IsDrivePath(path))
-            drives_.ToSystem(path, system, true);
-        std::size_t slash = system.rfind('/');
-        return slash == std::string::npos ? name : system.substr(0, slash + 1) + name;
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
     }
 
     // ---- Writing in place, and volumes -------------------------------------------------
     PathKind KindOf(const std::string& path) override {
         std::string system;
         struct stat st {};
-        if (!drives_.ToSystem(path, system) || ::stat(system.c_str(), &st) != 0)
+        if (!ToSystem(path, system) || ::stat(system.c_str(), &st) != 0)
             return PathKind::Missing;
         if (S_ISREG(st.st_mode))
             return PathKind::File;
@@ -503,7 +472,7 @@ public:
                                                  std::error_code& ec) override {
         ec.clear();
         std::string system;
-        if (!drives_.ToSystem(path, system)) {
+        if (!ToSystem(path, system)) {
             ec = std::make_error_code(std::errc::no_such_device);
             return nullptr;
         }
@@ -549,7 +518,7 @@ public:
         std::string first, second;
         struct stat x {};
         struct stat y {};
-        return drives_.ToSystem(a, first) && drives_.ToSystem(b, second) &&
+        return ToSystem(a, first) && ToSystem(b, second) &&
                ::stat(first.c_str(), &x) == 0 && ::stat(second.c_str(), &y) == 0 &&
                x.st_dev == y.st_dev;
     }
@@ -572,34 +541,53 @@ public:
     }
 
 private:
-    // The path of the system; a drive with no volume mounted is an error in ec.
-    bool ToSystem(const std::string& path, std::string& system, std::error_code& ec) {
-        if (drives_.ToSystem(path, system))
+    // The path as the system takes it; an empty one names nothing.
+    static bool ToSystem(const std::string& path, std::string& system) {
+        system = path;
+        return !path.empty();
+    }
+    static bool ToSystem(const std::string& path, std::string& system, std::error_code& ec) {
+        if (ToSystem(path, system))
             return true;
-        ec = std::make_error_code(std::errc::no_such_device);
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
 
     // stat(2) of the path, links followed; false when it names nothing reachable.
-    bool Stat(const std::string& path, struct stat& st) {
-        std::string system;
-        return drives_.ToSystem(path, system) && ::stat(system.c_str(), &st) == 0;
+    static bool Stat(const std::string& path, struct stat& st) {
+        return !path.empty() && ::stat(path.c_str(), &st) == 0;
     }
 
-    posix::Drives drives_;
+    // A regular file (links followed) whose name matches, and on FAT no system file.
+    static bool IsPlainFileOf(int dirFd, const dirent& entry, std::string_view pattern, bool fat) {
+        const char* name = entry.d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+            !MatchesFilePattern(name, pattern))
+            return false;
+        if (entry.d_type != DT_REG) {
+            if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+                return false;
+            struct stat st {};
+            if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                return false;
+        }
+        return !(fat && posix::IsSystemEntry(dirFd, name));
+    }
 };
 
 } // namespace
 
-namespace detail {
 FileSystem& SystemFileSystem() {
     static PosixFileSystem system;
     return system;
 }
-} // namespace detail
 
 bool IsPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || IsDrivePath(name))
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // A name that a drive-letter system would take for a drive ("C:x") is refused too, so
+    // that one rule holds on every system.
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return false;
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }

@@ -221,26 +221,35 @@ bool EntryInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& infor
     return got;
 }
 
+// The search pattern for the entries of the folder at path.
+std::string InFolder(const std::string& path, std::string_view pattern) {
+    std::string search = path;
+    if (!search.empty() && search.back() != '\\' && search.back() != '/')
+        search += '\\';
+    return search.append(pattern);
+}
+
 class Win32FileSystem : public FileSystem {
 public:
-    int DriveType(const std::string& root) override { return win32::DriveType(root); }
-    void SetCurrentDrive(int drive) override { win32::SetCurrentDrive(drive); }
-    int CurrentDrive() override { return win32::CurrentDrive(); }
+    std::vector<std::string> VolumeRoots() override { return win32::SearchedDriveRoots(); }
 
     bool DirectoryExists(const std::string& path) override {
         return HasAttribute(GetFileAttributesA(Ansi(path).c_str()), FILE_ATTRIBUTE_DIRECTORY);
     }
 
-    bool SetCurrentDir(const std::string& path) override {
-        return !path.empty() && SetCurrentDirectoryA(Ansi(path).c_str());
-    }
-
-    FileNames FindFiles(const std::string& pattern) override {
-        FileNames names;
+    bool ListFiles(const std::string& path, std::string_view pattern, FileNames& names,
+                   std::error_code& ec) override {
+        ec.clear();
+        names = FileNames();
         WIN32_FIND_DATAA found{};
-        HANDLE search = FindFirstFileA(Ansi(pattern).c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
+        HANDLE search = FindFirstFileA(Ansi(InFolder(path, pattern)).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            // No match in a folder that is there is an empty listing, not a failure.
+            ec = LastError();
+            if (GetLastError() == ERROR_FILE_NOT_FOUND && DirectoryExists(path))
+                ec.clear();
+            return !ec;
+        }
         do {
             const DWORD attributes = found.dwFileAttributes;
             if ((attributes &
@@ -253,14 +262,7 @@ public:
             names.Add(Utf8(found.cFileName));
         } while (FindNextFileA(search, &found));
         FindClose(search);
-        return names;
-    }
-
-    FileNames EntryNames() override {
-        FileNames names;
-        std::error_code ec;
-        ListFolder(".", names, ec);
-        return names;
+        return true;
     }
 
     bool MakeFolder(const std::string& path, std::error_code& ec) override {
@@ -278,12 +280,8 @@ public:
     bool ListFolder(const std::string& path, FileNames& names, std::error_code& ec) override {
         ec.clear();
         names = FileNames();
-        std::string pattern = Ansi(path);
-        if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/')
-            pattern += '\\';
-        pattern += '*';
         WIN32_FIND_DATAA found{};
-        HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+        HANDLE search = FindFirstFileA(Ansi(InFolder(path, "*")).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) {
             ec = LastError();
             return false;
@@ -327,6 +325,8 @@ public:
                !HasAttribute(GetFileAttributesA(Ansi(path).c_str()), FILE_ATTRIBUTE_READONLY) &&
                DeleteFileA(Ansi(path).c_str());
     }
+
+    std::string SystemRoot() override { return "C:\\"; }
 
     // Spelt as given, against the current directory when relative: a message names the
     // file the program was asked for, not what the system would make of it.
@@ -578,12 +578,10 @@ private:
 
 } // namespace
 
-namespace detail {
 FileSystem& SystemFileSystem() {
     static Win32FileSystem system;
     return system;
 }
-} // namespace detail
 
 bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..")

@@ -6,15 +6,7 @@
 
 namespace platform {
 
-namespace detail {
-// The system's own implementation, defined by the file of this system.
-FileSystem& SystemFileSystem();
-} // namespace detail
-
 namespace {
-FileSystem* replacement = nullptr;
-unsigned generation = 0;
-
 char Fold(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
@@ -25,19 +17,6 @@ void FileNames::Add(std::string_view name) {
         throw std::length_error("too many file names in one folder");
     bytes_.append(name);
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-}
-
-FileSystem& fileSystem() {
-    return replacement != nullptr ? *replacement : detail::SystemFileSystem();
-}
-
-void setFileSystem(FileSystem* fs) {
-    replacement = fs;
-    ++generation;
-}
-
-unsigned fileSystemGeneration() {
-    return generation;
 }
 
 bool MatchesFilePattern(std::string_view name, std::string_view pattern) {

@@ -2,10 +2,9 @@
 // The operating-system services the contact store relies on. Standard C++ types only, so
 // that one interface serves the POSIX implementation and the Win32 one.
 //
-// Paths may use drive letters ("E:\Contacts\"): the store works with drive roots as the
-// iPod's own world knows them. Where the system has no drive letters, the implementation
-// keeps a table of drive letters for the mounted volumes and maps such paths onto it.
-// A bare name is resolved against the process's current directory.
+// Paths are absolute, as the system spells them ("E:\Contacts\x.vcf" on Windows,
+// "/media/IPOD/Contacts/x.vcf" elsewhere); nothing here reads or changes the process's
+// current directory.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,16 +16,6 @@
 #include <vector>
 
 namespace platform {
-
-// Drive-type codes, GetDriveTypeA's; the POSIX layer gives its mounted volumes the same.
-// Discovery sets a CD-ROM drive apart; every other code is treated alike.
-inline constexpr int kDriveUnknown = 0;
-inline constexpr int kDriveNoRootDir = 1;
-inline constexpr int kDriveRemovable = 2;
-inline constexpr int kDriveFixed = 3;
-inline constexpr int kDriveRemote = 4;
-inline constexpr int kDriveCdrom = 5;
-inline constexpr int kDriveRamDisk = 6;
 
 // An open file. Every operation reports failure through its error code (the system's error,
 // whose message() is the system's own text). The destructor closes without reporting;
@@ -116,27 +105,25 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // Drive-type code of a root such as "C:\" (GetDriveTypeA codes).
-    virtual int DriveType(const std::string& root) = 0;
-    // Makes drive 0 (A) .. 25 (Z) current; when it can't be entered, nothing changes.
-    virtual void SetCurrentDrive(int drive) = 0;
-    // Number of the current drive, 0 for A.
-    virtual int CurrentDrive() = 0;
+    // The roots of the mounted volumes an iPod may be on, in the order they are searched,
+    // each ending in a separator. Windows: the drive letters C to Z that can be read now,
+    // where a CD-ROM drive counts only when it holds the current directory and no lower
+    // letter counts (anything else would spin it up); elsewhere: the mount table read once,
+    // the root file system first, then the volumes under the removable-media folders, then
+    // the rest, each in path order.
+    virtual std::vector<std::string> VolumeRoots() = 0;
 
     // True when the path names an existing folder; false also when it can't be read.
     virtual bool DirectoryExists(const std::string& path) = 0;
-    // Makes the folder the current directory; false when that fails (nothing changes).
-    virtual bool SetCurrentDir(const std::string& path) = 0;
-    // Names of the entries of the current directory matching a "*.ext"-style pattern, in
-    // the file system's order, letter case ignored. Plain, read-only and hidden files are
-    // included; folders, system files and volume labels are not. Empty when the search fails.
-    virtual FileNames FindFiles(const std::string& pattern) = 0;
-    // The names of every entry of the current directory, whatever it is (files, folders,
-    // system files), in the file system's order, without looking at any entry itself: one
-    // read of the folder. Empty when the folder can't be read.
-    virtual FileNames EntryNames() = 0;
-    // The names of every entry of the folder at path, as EntryNames gives those of the
-    // current directory; false and ec (the system's reason) when the folder can't be read.
+    // The plain files of the folder at path whose names match a "*.ext"-style pattern, in
+    // the file system's order, letter case ignored, symbolic links followed. Read-only and
+    // hidden files are included; folders, devices, system files and volume labels are not.
+    // False and ec (the system's reason) when the folder can't be read.
+    virtual bool ListFiles(const std::string& path, std::string_view pattern, FileNames& names,
+                           std::error_code& ec) = 0;
+    // The names of every entry of the folder at path, whatever it is (files, folders, system
+    // files), in the file system's order, without looking at any entry itself: one read of
+    // the folder. False and ec (the system's reason) when the folder can't be read.
     virtual bool ListFolder(const std::string& path, FileNames& names, std::error_code& ec) = 0;
     // True when both paths, symbolic links followed, name one and the same file or folder;
     // false when either is missing or can't be looked at.
@@ -154,6 +141,8 @@ public:
 
     // The path as the system spells it, for messages and for the save dialog.
     virtual std::string NativePath(const std::string& path) = 0;
+    // The first folder of a save dialog: the system drive's root ("C:\", "/").
+    virtual std::string SystemRoot() = 0;
 
     // ---- Files ----------------------------------------------------------------------------
     // Opens a file; nullptr (and ec) on failure. Writing never goes through a read-only
@@ -200,13 +189,8 @@ public:
     virtual bool SyncVolume(const std::string& path, std::error_code& ec) = 0;
 };
 
-// The process's implementation (the one of this system unless a test replaced it).
-FileSystem& fileSystem();
-// Replaces the implementation for tests; nullptr restores the system's own.
-void setFileSystem(FileSystem* replacement);
-// Counts the calls of setFileSystem, so that what is known of one file system (such as its
-// current directory) is not taken for the next one.
-unsigned fileSystemGeneration();
+// This system's own implementation, for the program's entry to hand to what needs one.
+FileSystem& SystemFileSystem();
 
 // True when name is one file name of this system's folders: no folder separator, no drive,
 // neither "." nor "..", not empty.

@@ -1,6 +1,8 @@
 // Fonts on Windows: the program's faces lie in "fonts" beside the executable.
 #include "platform/fonts.h"
 
+#include "platform/wide_text_win32.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -20,11 +22,7 @@ std::string ProgramFontFolder() {
     std::wstring folder(self.data(), length);
     folder.erase(folder.find_last_of(L"\\/") + 1);
     folder += L"fonts/";
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), utf8.data(),
-                          size, nullptr, nullptr);
+    std::string utf8 = Utf8FromWide(folder);
     // Qt's file names take "/" on every system; Windows takes it too.
     for (char& c : utf8)
         if (c == '\\')

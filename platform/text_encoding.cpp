@@ -2,6 +2,8 @@
 // locale has, how a code page is named, and whether bytes are UTF-8.
 #include "platform/text_encoding.h"
 
+#include "platform/utf8.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,13 +43,6 @@ constexpr LanguagePage kLanguages[] = {
     // East Asian
     {"ja", 932}, {"ko", 949},
 };
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    return text;
-}
 
 } // namespace
 
@@ -137,7 +132,7 @@ bool IsValidUtf8(std::string_view bytes) {
         if (p[1] < low || p[1] > high)
             return false;
         for (std::size_t i = 2; i < length; ++i)
-            if ((p[i] & 0xC0) != 0x80)
+            if (!IsUtf8Continuation(p[i]))
                 return false;
         p += length;
     }

@@ -1,6 +1,7 @@
 // Text conversion through iconv. Conversions never transliterate or skip: what the target
 // can't hold is reported, and bytes that don't decode become U+FFFD.
 #include "platform/text_encoding.h"
+#include "platform/utf8.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -65,7 +66,7 @@ std::size_t FirstInvalidUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[at]);
-        std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::size_t length = Utf8SequenceLength(c);
         if (at + length > text.size() || !IsValidUtf8(text.substr(at, length)))
             return at;
         at += length;

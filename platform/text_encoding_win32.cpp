@@ -2,6 +2,8 @@
 // iconv-style encoding names mapped onto code pages.
 
 #include "platform/text_encoding.h"
+#include "platform/utf8.h"
+#include "platform/wide_text_win32.h"
 
 #include <windows.h>
 
@@ -64,34 +66,6 @@ bool Usable(UINT codePage) {
     return IsValidCodePage(codePage) != 0;
 }
 
-// UTF-16 code units of valid UTF-8 (checked by the caller).
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                        wide.data(), length);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty())
-        return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length,
-                        nullptr, nullptr);
-    return out;
-}
-
-// Length in bytes of the UTF-8 sequence that starts with lead (valid input).
-std::size_t SequenceLength(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 // One character (one or two UTF-16 units) in the code page; false when it can't be written
 // there exactly.
 bool EncodeOne(const wchar_t* units, int count, UINT codePage, std::string& out) {
@@ -140,7 +114,7 @@ std::string Utf8Decoded(std::wstring wide, UINT codePage) {
             }
         }
     }
-    return Utf8(wide);
+    return Utf8FromWide(wide);
 }
 
 // The text in composed form (NFC); as it was when that fails.
@@ -196,7 +170,7 @@ bool EncodeText(std::string_view utf8, const std::string& encoding, std::string&
     if (!IsValidUtf8(utf8)) {
         // The first byte where the text stops being UTF-8.
         for (std::size_t i = 0; i < utf8.size();) {
-            const std::size_t n = SequenceLength(static_cast<unsigned char>(utf8[i]));
+            const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(utf8[i]));
             if (i + n > utf8.size() || !IsValidUtf8(utf8.substr(i, n))) {
                 failedAt = i;
                 return false;
@@ -213,8 +187,8 @@ bool EncodeText(std::string_view utf8, const std::string& encoding, std::string&
     }
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const std::size_t n = SequenceLength(static_cast<unsigned char>(utf8[at]));
-        const std::wstring units = Wide(utf8.substr(at, n));
+        const std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(utf8[at]));
+        const std::wstring units = WideFromUtf8(utf8.substr(at, n));
         if (codePage == kUtf16Le || codePage == kUtf16Be) {
             for (wchar_t unit : units) {
                 const auto u = static_cast<unsigned>(unit);
@@ -257,7 +231,7 @@ std::string DecodeText(std::string_view bytes, const std::string& encoding) {
         if (bytes.size() % 2 != 0)
             wide += static_cast<wchar_t>(0xFFFD);
         // Lone surrogates become U+FFFD through the conversion to UTF-8.
-        return Utf8(wide);
+        return Utf8FromWide(wide);
     }
     // Bytes that don't decode become U+FFFD, not the code page's own default character.
     std::wstring wide;

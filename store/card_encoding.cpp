@@ -1,85 +1,23 @@
 // The card encoding: fields go into card files in the 8-bit encoding the iPod reads, and
 // come back out of them as UTF-8, whoever wrote the card.
 #include "platform/text_encoding.h"
+#include "store/fields.h"
 #include "store/internal.h"
 #include "store/vcard.h"
 
-#include <cstring>
+#include <array>
 
 namespace store {
 
-namespace {
-
-// Empty while the system's encoding is used.
-std::string chosenEncoding;
-
-struct NamedField {
-    const char* label; // as the Add Contact window labels it
-    std::string ContactCard::*field;
-};
-
-// In the order of the Add Contact window.
-constexpr NamedField kFields[] = {
-    {"First Name", &ContactCard::FirstName},
-    {"Last Name", &ContactCard::LastName},
-    {"Address", &ContactCard::Address},
-    {"City", &ContactCard::City},
-    {"Province/State", &ContactCard::ProvinceState},
-    {"Country", &ContactCard::Country},
-    {"Phone", &ContactCard::Phone},
-    {"Fax", &ContactCard::Fax},
-    {"E-mail Address", &ContactCard::Email},
-    {"Website", &ContactCard::Website},
-    {"Note", &ContactCard::Note},
-};
-
-// Every byte a card's own text uses: the prefixes, the separators and line ends.
-const std::string& AsciiOfCards() {
-    static const std::string ascii = [] {
-        std::string text = "\r\n";
-        for (char c = 0x20; c < 0x7F; ++c)
-            text += c;
-        return text;
-    }();
-    return ascii;
-}
-
-} // namespace
-
-std::string CardEncoding() {
-    return chosenEncoding.empty() ? platform::SystemCardEncoding() : chosenEncoding;
-}
-
-void SetCardEncoding(const std::string& encoding) {
-    if (encoding.empty()) {
-        chosenEncoding.clear();
-        return;
-    }
-    if (!platform::IsKnownEncoding(encoding))
-        throw StoreError("The card encoding \"" + encoding +
-                             "\" is not an encoding that this system can convert text to.",
-                         std::string());
-    std::string encoded;
-    std::size_t failedAt = 0;
-    if (!platform::EncodeText(AsciiOfCards(), encoding, encoded, failedAt) ||
-        encoded != AsciiOfCards())
-        throw StoreError("The card encoding \"" + encoding +
-                             "\" can't be used: the iPod reads cards as 8-bit text, in which "
-                             "letters A to Z are single bytes.",
-                         std::string());
-    chosenEncoding = encoding;
-}
-
-std::vector<std::string> EncodeCardLines(const ContactCard& card) {
-    const std::string encoding = CardEncoding();
+std::vector<std::string> EncodeCardLines(const ContactCard& card, const std::string& encoding) {
     ContactCard encoded;
-    for (const auto& named : kFields) {
-        const std::string& text = card.*named.field;
+    for (const Field& field : kFields) {
+        const std::string& text = card.*field.member;
         std::size_t failedAt = 0;
-        if (!platform::EncodeText(text, encoding, encoded.*named.field, failedAt))
+        if (!platform::EncodeText(text, encoding, encoded.*field.member, failedAt))
             throw internal::EncodingRefusal(
                 "The iPod can't show \"" + internal::CharacterAt(text, failedAt) + "\" in the " +
-                    named.label + " field with the card encoding " + encoding + ".",
+                    std::string(field.caption) + " field with the card encoding " + encoding + ".",
                 std::string());
     }
     return BuildCardLines(encoded);
@@ -87,39 +25,38 @@ std::vector<std::string> EncodeCardLines(const ContactCard& card) {
 
 namespace internal {
 
+namespace {
+
+// True when the line begins with the prefix (in lower case), letter case aside.
+bool BeginsWith(const char* line, const char* end, std::string_view prefix) {
+    if (static_cast<std::size_t>(end - line) < prefix.size())
+        return false;
+    for (char c : prefix)
+        if (LowerAscii(*line++) != c)
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool HasWritersLines(std::string_view text) {
-    static const char* const kPrefixes[] = {
-        "n:", "note:", "tel;home:", "tel;fax:", "adr;home:;;", "url;home:", "email;pref;internet:",
-    };
-    constexpr unsigned kAll = (1u << 7) - 1;
+    constexpr auto& kPrefixes = card_line::kOfFields;
+    constexpr unsigned kAll = (1u << kPrefixes.size()) - 1;
+    // The prefixes begin with five letters between them: most lines are turned away by their
+    // first byte.
+    static const std::array<bool, 256> kFirsts = [] {
+        std::array<bool, 256> firsts{};
+        for (std::string_view prefix : kPrefixes)
+            firsts[static_cast<unsigned char>(prefix.front())] = true;
+        return firsts;
+    }();
     unsigned found = 0;
     auto check = [&](const char* line, const char* end) {
-        if (line == end)
+        if (line == end || !kFirsts[static_cast<unsigned char>(LowerAscii(*line))])
             return;
-        // Every prefix begins with a different letter but "n:" and "note:", "tel;home:" and
-        // "tel;fax:": most lines are turned away by their first byte.
-        char first = *line;
-        if (first >= 'A' && first <= 'Z')
-            first = static_cast<char>(first + ('a' - 'A'));
-        if (first != 'n' && first != 't' && first != 'a' && first != 'u' && first != 'e')
-            return;
-        for (unsigned i = 0; i < 7; ++i) {
-            const char* prefix = kPrefixes[i];
-            if (*prefix != first || (found & (1u << i)) != 0)
-                continue;
-            const char* p = line;
-            while (*prefix != '\0' && p < end) {
-                char c = *p;
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c + ('a' - 'A'));
-                if (c != *prefix)
-                    break;
-                ++prefix;
-                ++p;
-            }
-            if (*prefix == '\0')
+        for (unsigned i = 0; i < kPrefixes.size(); ++i)
+            if ((found & (1u << i)) == 0 && BeginsWith(line, end, kPrefixes[i]))
                 found |= 1u << i;
-        }
     };
     // Lines start at the text's start and after every CR and LF.
     const char* at = text.data();
@@ -136,22 +73,21 @@ bool HasWritersLines(std::string_view text) {
     return found == kAll;
 }
 
-ContactCard DecodedFields(ContactCard card, std::string_view text) {
+ContactCard DecodedFields(ContactCard card, std::string_view text, const std::string& encoding) {
     if (platform::IsValidUtf8(text))
         return card;
-    const std::string encoding = CardEncoding();
-    for (const auto& named : kFields) {
-        std::string& field = card.*named.field;
-        field = platform::DecodeText(field, encoding);
+    for (const Field& field : kFields) {
+        std::string& value = card.*field.member;
+        value = platform::DecodeText(value, encoding);
     }
     return card;
 }
 
-ContactCard ReadOtherWritersCard(std::string_view text) {
+ContactCard ReadOtherWritersCard(std::string_view text, const std::string& encoding) {
     if (text.empty())
         throw StoreError("It is not a contact card that Kinfolio can read: it is empty.",
                          std::string());
-    std::optional<ContactCard> card = ReadContactCard(text, CardEncoding());
+    std::optional<ContactCard> card = ReadContactCard(text, encoding);
     if (!card)
         throw StoreError("It is not a contact card that Kinfolio can read: it holds no vCard.",
                          std::string());

@@ -1,6 +1,7 @@
 #include "store/card_stream.h"
 
 #include "platform/text_encoding.h"
+#include "store/byte_order.h"
 #include "store/internal.h"
 
 namespace store::internal {
@@ -8,7 +9,6 @@ namespace store::internal {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 std::string_view WithoutLeadingBlanks(std::string_view line) {
     std::size_t i = 0;
@@ -53,28 +53,14 @@ bool CardStream::Fill(std::error_code& ec) {
 
 // Decided by the first bytes, as a whole file's encoding is.
 void CardStream::Detect() {
-    auto byteAt = [&](std::size_t i) {
-        return i < raw_.size() ? static_cast<unsigned char>(raw_[i]) : 0x100u;
-    };
-    std::size_t skip = 0;
-    encoding_ = Encoding::Utf8;
-    if (byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
-        encoding_ = Encoding::Utf16Le;
-        skip = 2;
-    } else if (byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
-        encoding_ = Encoding::Utf16Be;
-        skip = 2;
-    } else if (raw_.size() >= 2 && byteAt(0) != 0 && byteAt(1) == 0) {
-        encoding_ = Encoding::Utf16Le;
-    } else if (raw_.size() >= 2 && byteAt(0) == 0 && byteAt(1) != 0) {
-        encoding_ = Encoding::Utf16Be;
-    } else if (std::string_view(raw_).substr(0, 3) == kUtf8Mark) {
-        skip = 3;
+    const ByteOrder order = DetectByteOrder(raw_);
+    encoding_ = order.encoding == FileEncoding::Utf16Le   ? Encoding::Utf16Le
+                : order.encoding == FileEncoding::Utf16Be ? Encoding::Utf16Be
+                                                          : Encoding::Utf8;
+    // A marked file's cards carry the mark, its UTF-16 ones once they are UTF-8.
+    if (order.encoding != FileEncoding::Unmarked)
         mark_ = kUtf8Mark;
-    }
-    if (encoding_ != Encoding::Utf8)
-        mark_ = kUtf8Mark;
-    raw_.erase(0, skip);
+    raw_.erase(0, order.markLength);
 }
 
 // Moves what has been read into buffer_ as UTF-8. UTF-16 is decoded in whole units, a pair of
@@ -144,9 +130,7 @@ CardStream::Result CardStream::Next(std::string& card, std::error_code& ec) {
         std::size_t end = static_cast<std::size_t>(lineEnd - begin);
         const std::string_view line(begin + lineStart_, end - lineStart_);
         if (end < buffer_.size())
-            end += (buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n')
-                       ? 2
-                       : 1;
+            end += LineBreakLength(buffer_, end);
         scanned_ = 0;
         if (IsMarker(line, "BEGIN:VCARD")) {
             if (depth_++ == 0) {

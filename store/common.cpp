@@ -1,96 +1,19 @@
 #include "store/internal.h"
 
-#include "platform/text_encoding.h"
-
 #include <atomic>
 #include <cstdio>
 #include <random>
 
 namespace store {
 
-std::string ContactsDir;
-
 namespace internal {
 
-namespace {
-// Where the store last made ContactsDir current, and through which file system.
-platform::FileSystem* enteredThrough = nullptr;
-unsigned enteredGeneration = 0;
-std::string enteredDir;
-} // namespace
-
-namespace {
-
-// A folder that is there but can't be read says why; one that is gone went with its iPod.
-std::string WhyNotEntered(platform::FileSystem& fs) {
-    platform::FileNames names;
-    std::error_code ec;
-    if (fs.KindOf(ContactsDir) == platform::PathKind::Folder &&
-        !fs.ListFolder(ContactsDir, names, ec) && ec)
-        return ec.message() + ".";
-    return "Is the iPod still connected?";
-}
-
-} // namespace
-
-void EnterContactsDir() {
-    if (ContactsDir.empty())
-        return;
-    platform::FileSystem& fs = platform::fileSystem();
-    if (enteredThrough == &fs && enteredGeneration == platform::fileSystemGeneration() &&
-        enteredDir == ContactsDir)
-        return;
-    ForgetContactsDir();
-    if (!fs.SetCurrentDir(ContactsDir))
-        throw StoreError("Cannot open the contacts folder \"" + fs.NativePath(ContactsDir) +
-                             "\". " + WhyNotEntered(fs),
-                         fs.NativePath(ContactsDir));
-    RememberContactsDir();
-}
-
-void EnterContactsDirToOpen(const std::string& fileName) {
+std::string CardPath(const ContactsFolder& folder, const std::string& fileName,
+                     const std::string& what) {
     if (!platform::IsPlainFileName(fileName))
-        ThrowFileError("Cannot open file", platform::fileSystem().NativePath(fileName),
+        ThrowFileError(what, folder.Files().NativePath(folder.PathOf(fileName)),
                        "It is not a file of the contacts folder.");
-    EnterContactsDir();
-}
-
-void ForgetContactsDir() {
-    enteredThrough = nullptr;
-    enteredDir.clear();
-}
-
-void RememberContactsDir() {
-    enteredThrough = &platform::fileSystem();
-    enteredGeneration = platform::fileSystemGeneration();
-    enteredDir = ContactsDir;
-}
-
-std::string CharacterAt(std::string_view text, std::size_t offset) {
-    if (offset >= text.size())
-        return "\xEF\xBF\xBD";
-    auto c = static_cast<unsigned char>(text[offset]);
-    std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    std::string character(text.substr(offset, length));
-    return platform::IsValidUtf8(character) && character.size() == length ? character
-                                                                          : "\xEF\xBF\xBD";
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsAsciiNoCase(text.substr(0, prefix.size()), prefix);
+    return folder.PathOf(fileName);
 }
 
 std::string FileMessage(const std::string& what, const std::string& nativePath,
@@ -109,14 +32,15 @@ void ThrowFileError(const std::string& what, const std::string& nativePath,
 }
 
 std::string TemporaryName() {
-    static std::mt19937 random{std::random_device{}()};
+    // Drawn afresh each time: a generator kept between calls would be state shared by every
+    // caller.
+    std::random_device random;
     char name[32];
     std::snprintf(name, sizeof name, "~kinfolio%08x.tmp", static_cast<unsigned>(random()));
     return name;
 }
 
-platform::PathKind RequireFileOrNothing(const std::string& target) {
-    platform::FileSystem& fs = platform::fileSystem();
+platform::PathKind RequireFileOrNothing(platform::FileSystem& fs, const std::string& target) {
     const platform::PathKind kind = fs.KindOf(target);
     // Renaming over a device would replace the device; writing into one is no card either.
     if (kind == platform::PathKind::Folder)
@@ -133,9 +57,9 @@ namespace {
 // it at target); on any failure the temporary file is removed and the error names target.
 // The temporary file goes into the folder that holds beside.
 template <class Place>
-bool WriteThroughTemporary(const std::string& target, const std::string& beside, const char* data,
-                           std::size_t size, bool flush, bool takenIsFalse, Place&& place) {
-    platform::FileSystem& fs = platform::fileSystem();
+bool WriteThroughTemporary(platform::FileSystem& fs, const std::string& target,
+                           const std::string& beside, const char* data, std::size_t size,
+                           bool flush, bool takenIsFalse, Place&& place) {
     std::error_code ec;
     std::string temporary;
     std::unique_ptr<platform::File> file;
@@ -171,21 +95,20 @@ bool WriteThroughTemporary(const std::string& target, const std::string& beside,
 
 } // namespace
 
-void ReplaceWithText(const std::string& target, const char* data, std::size_t size, bool flush) {
-    RequireFileOrNothing(target);
-    WriteThroughTemporary(target, target, data, size, flush, false,
+void ReplaceWithText(platform::FileSystem& fs, const std::string& target, const char* data,
+                     std::size_t size, bool flush) {
+    RequireFileOrNothing(fs, target);
+    WriteThroughTemporary(fs, target, target, data, size, flush, false,
                           [&](const std::string& temporary, std::error_code& ec) {
-                              return platform::fileSystem().ReplaceFile(temporary, target, flush,
-                                                                        ec);
+                              return fs.ReplaceFile(temporary, target, flush, ec);
                           });
 }
 
-bool WriteNewFile(const std::string& target, const char* data, std::size_t size,
-                  const std::string& stagingFolder) {
-    platform::FileSystem& fs = platform::fileSystem();
+bool WriteNewFile(platform::FileSystem& fs, const std::string& target, const char* data,
+                  std::size_t size, const std::string& stagingFolder) {
     const std::string beside =
         stagingFolder.empty() ? target : fs.SiblingPath(stagingFolder, "new");
-    return WriteThroughTemporary(target, beside, data, size, false, true,
+    return WriteThroughTemporary(fs, target, beside, data, size, false, true,
                                  [&](const std::string& temporary, std::error_code& ec) {
                                      return fs.RenameToNewName(temporary, target, ec);
                                  });

@@ -5,26 +5,28 @@
 namespace store {
 
 struct CardExport::Impl {
+    platform::FileSystem* fs;
     std::unique_ptr<platform::File> card;
     std::string cardPath;
 };
 
-CardExport::CardExport(const std::string& cardFileName) : impl_(std::make_unique<Impl>()) {
-    platform::FileSystem& fs = platform::fileSystem();
-    internal::EnterContactsDirToOpen(cardFileName);
+CardExport::CardExport(const ContactsFolder& folder, const std::string& cardFileName)
+    : impl_(std::make_unique<Impl>()) {
+    platform::FileSystem& fs = folder.Files();
+    const std::string path = internal::CardPath(folder, cardFileName);
     std::error_code ec;
-    impl_->card = fs.OpenFile(cardFileName, platform::OpenMode::Read, ec);
+    impl_->fs = &fs;
+    impl_->card = fs.OpenFile(path, platform::OpenMode::Read, ec);
     if (!impl_->card)
-        internal::ThrowFileError("Cannot open file", fs.NativePath(cardFileName), ec);
-    impl_->cardPath = fs.NativePath(cardFileName);
+        internal::ThrowFileError("Cannot open file", fs.NativePath(path), ec);
+    impl_->cardPath = fs.NativePath(path);
 }
 
 CardExport::~CardExport() = default;
 
 namespace {
 
-void WriteInto(const std::string& destination, const std::string& bytes) {
-    platform::FileSystem& fs = platform::fileSystem();
+void WriteInto(platform::FileSystem& fs, const std::string& destination, const std::string& bytes) {
     std::error_code ec;
     auto file = fs.OpenExistingForWriting(destination, ec);
     if (!file)
@@ -38,11 +40,11 @@ void WriteInto(const std::string& destination, const std::string& bytes) {
 } // namespace
 
 void CardExport::CopyTo(const std::string& destination) {
-    platform::FileSystem& fs = platform::fileSystem();
+    platform::FileSystem& fs = *impl_->fs;
     const std::string native = fs.NativePath(destination);
     std::error_code ec;
     // Looked at first: a device is never even opened.
-    const platform::PathKind kind = internal::RequireFileOrNothing(destination);
+    const platform::PathKind kind = internal::RequireFileOrNothing(fs, destination);
 
     // Replacing the card with a copy of itself would leave it empty wherever the copy
     // fails: refuse it, by whatever path the card was chosen.
@@ -68,9 +70,9 @@ void CardExport::CopyTo(const std::string& destination) {
     // stays a link, and a file the user may write in a folder they can't add to can still
     // be replaced. A new one is only ever seen whole.
     if (kind == platform::PathKind::File)
-        WriteInto(destination, bytes);
+        WriteInto(fs, destination, bytes);
     else
-        internal::ReplaceWithText(destination, bytes.data(), bytes.size());
+        internal::ReplaceWithText(fs, destination, bytes.data(), bytes.size());
 }
 
 namespace {
@@ -85,11 +87,11 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
-std::size_t ExportAllCards(const std::string& destination) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::vector<ListedCard> cards = ListCards();
+std::size_t ExportAllCards(const ContactsFolder& folder, const std::string& destination) {
+    platform::FileSystem& fs = folder.Files();
+    const std::vector<ListedCard> cards = ListCards(folder);
     // Every file there is a contact; a back-up there would be taken in by the next one.
-    if (fs.SameEntry(FolderOf(destination), ContactsDir))
+    if (fs.SameEntry(FolderOf(destination), folder.Path()))
         internal::ThrowFileError("Cannot create file", fs.NativePath(destination),
                                  "It is in the iPod's contacts folder, where every file is a "
                                  "contact; choose a folder outside it.");
@@ -97,18 +99,19 @@ std::size_t ExportAllCards(const std::string& destination) {
     for (const ListedCard& card : cards) {
         std::string bytes;
         std::error_code ec;
-        if (!fs.ReadWholeFile(card.fileName, bytes, ec))
-            internal::ThrowFileError("Cannot open file", fs.NativePath(card.fileName), ec);
+        const std::string path = folder.PathOf(card.fileName);
+        if (!fs.ReadWholeFile(path, bytes, ec))
+            internal::ThrowFileError("Cannot open file", fs.NativePath(path), ec);
         all += bytes;
         if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
             all += "\r\n";
     }
-    internal::ReplaceWithText(destination, all.data(), all.size());
+    internal::ReplaceWithText(fs, destination, all.data(), all.size());
     return cards.size();
 }
 
-void RemoveImportLeftovers() {
-    internal::RemoveLeftoverStaging(ContactsDir);
+void RemoveImportLeftovers(const ContactsFolder& folder) {
+    internal::RemoveLeftoverStaging(folder);
 }
 
 } // namespace store

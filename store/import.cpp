@@ -5,26 +5,25 @@
 
 #include "platform/text_encoding.h"
 #include "store/card_stream.h"
+#include "store/fields.h"
 #include "store/internal.h"
 #include "store/name_set.h"
 #include "store/staging.h"
 #include "store/vcard.h"
+#include "store/vcard_values.h"
 
 namespace store {
 
 namespace {
 
+using internal::IsUtf8Continuation;
+using internal::kUtf8Mark;
 using internal::LowerAscii;
+using internal::OneLine;
 
 // Longest person part of a card's file name, in bytes: FAT holds 255 UTF-16 units a name,
 // and ".vcf" and a " 99" for people of the same name must still fit.
 constexpr std::size_t kLongestCardName = 200;
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return internal::StartsWithAsciiNoCase(text, prefix);
-}
 
 // The names of the contacts folder as one read of it found them, to tell which card names
 // are surely free without asking the file system name by name (each question scans the
@@ -34,16 +33,14 @@ class FolderNames {
 public:
     enum NothingYet { kNothingYet };
     // None yet, known to be none: names are added as they are written.
-    explicit FolderNames(NothingYet) : read_(true) {}
+    FolderNames(const ContactsFolder& folder, NothingYet) : folder_(folder), read_(true) {}
 
-    FolderNames() {
-        try {
-            internal::EnterContactsDir();
-        } catch (const StoreError&) {
-            return; // unknown: every name is asked about, and the writing says what failed
-        }
-        read_ = true;
-        for (std::string_view name : platform::fileSystem().EntryNames())
+    explicit FolderNames(const ContactsFolder& folder) : folder_(folder) {
+        platform::FileNames names;
+        std::error_code ec;
+        // Unknown when unread: every name is asked about, and the writing says what failed.
+        read_ = folder.Files().ListFolder(folder.Path(), names, ec);
+        for (std::string_view name : names)
             keys_.Insert(LooseKey(name));
     }
 
@@ -56,7 +53,7 @@ public:
     // True when the contacts folder holds a card file of that name, the file system's word;
     // only names that one of the names read might be are asked about.
     bool Holds(const std::string& fileName) const {
-        return MayHold(fileName) && CardFileExists(fileName);
+        return MayHold(fileName) && CardFileExists(folder_, fileName);
     }
 
 private:
@@ -81,31 +78,26 @@ private:
                 continue;
             }
             key += '\x80';
-            while (i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+            while (i < name.size() && IsUtf8Continuation(static_cast<unsigned char>(name[i])))
                 ++i;
         }
         return key;
     }
 
+    const ContactsFolder& folder_;
     bool read_ = false;
     internal::HashSet keys_;
 };
 
 // The first of "name N.vcf" (N = 2, 3, ...) that no file of the contacts folder has.
-std::string NextFreeName(const std::string& fileName) {
+std::string NextFreeName(const ContactsFolder& folder, const std::string& fileName) {
     const std::string person = fileName.substr(0, fileName.size() - 4);
     std::string name;
     for (int n = 2;; ++n) {
         name = person + " " + std::to_string(n) + ".vcf";
-        if (!CardFileExists(name))
+        if (!CardFileExists(folder, name))
             return name;
     }
-}
-
-std::string FoldAscii(std::string text) {
-    for (char& c : text)
-        c = LowerAscii(c);
-    return text;
 }
 
 // ---- The card of one person --------------------------------------------------------------
@@ -142,15 +134,6 @@ std::string EscapeText(std::string_view text) {
     return out;
 }
 
-// A value that needs no escaping but must stay on one line (numbers, addresses, dates).
-std::string OneLine(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        out += (c == '\r' || c == '\n') ? ' ' : c;
-    return out;
-}
-
 // ";type=home,voice" from a property's TYPE parameters; the given default when it has none.
 std::string TypeParameter(const VCardProperty& property, std::string_view fallback) {
     std::string types;
@@ -182,13 +165,6 @@ std::string TypeParameter(const VCardProperty& property, std::string_view fallba
     return types.empty() ? std::string() : ";type=" + types;
 }
 
-std::string TelephoneNumber(const VCardProperty& property) {
-    std::string value = property.value;
-    if (StartsWithNoCase(value, "tel:"))
-        value.erase(0, 4);
-    return OneLine(value);
-}
-
 std::string JoinComponents(const std::vector<std::string>& components) {
     std::string out;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -206,7 +182,7 @@ std::string ExtraLine(const VCardProperty& property) {
     // Written with their types, so that none begins like one of the writer's own lines
     // ("tel;home:", "email;pref;internet:", ...): the reader finds each field by its prefix.
     if (name == "TEL")
-        return "tel" + TypeParameter(property, "voice") + ":" + TelephoneNumber(property);
+        return "tel" + TypeParameter(property, "voice") + ":" + internal::PhoneNumber(property.value);
     if (name == "EMAIL")
         return "email" + TypeParameter(property, "internet") + ":" + OneLine(property.value);
     if (name == "ADR") {
@@ -238,14 +214,15 @@ struct CardOfPerson {
 };
 
 // In the card encoding; a line holding what the encoding can't show is refused, naming it.
-std::string EncodeExtraLine(const std::string& line, const std::string& property) {
+std::string EncodeExtraLine(const std::string& line, const std::string& property,
+                            const std::string& encoding) {
     std::string out;
     std::size_t failedAt = 0;
-    if (platform::EncodeText(line, CardEncoding(), out, failedAt))
+    if (platform::EncodeText(line, encoding, out, failedAt))
         return out;
     throw internal::EncodingRefusal(
         "The iPod can't show \"" + internal::CharacterAt(line, failedAt) + "\" in the " + property +
-            " property with the card encoding " + CardEncoding() + ".",
+            " property with the card encoding " + encoding + ".",
         std::string());
 }
 
@@ -254,9 +231,8 @@ std::string EncodeExtraLine(const std::string& line, const std::string& property
 // card encoding (they all keep ASCII as it is) is back in its first state, so the pieces
 // join into what one conversion gives. A character the encoding can't hold is refused as
 // EncodeCardLines refuses it.
-void AppendEncodedNote(std::string_view note, std::string& out) {
+void AppendEncodedNote(std::string_view note, std::string& out, const std::string& encoding) {
     constexpr std::size_t kPiece = 1 << 20;
-    const std::string encoding = CardEncoding();
     std::string piece;
     for (std::size_t start = 0; start < note.size();) {
         std::size_t end = std::min(note.size(), start + kPiece);
@@ -302,10 +278,11 @@ std::vector<ExtraOfCard> ExtraLines(const VCard& vcard,
 // The writer's lines of the fields and the extra lines before its last, each followed by
 // CR LF, in the card encoding. The note goes straight into the bytes: it can be as large
 // as the whole card, and a line of its own would be one more copy of it.
-std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extras) {
+std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extras,
+                      const std::string& encoding) {
     std::string note = std::move(fields.Note);
     fields.Note.clear();
-    const std::vector<std::string> lines = EncodeCardLines(fields);
+    const std::vector<std::string> lines = EncodeCardLines(fields, encoding);
     fields.Note = std::move(note);
     std::size_t size = fields.Note.size();
     for (const auto& line : lines)
@@ -316,12 +293,12 @@ std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extra
     bytes.reserve(size);
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         bytes += lines[i];
-        if (lines[i] == "note:") // the writer's note line, empty while the note was out
-            AppendEncodedNote(fields.Note, bytes);
+        if (lines[i] == card_line::kNote) // the writer's note line, empty while the note was out
+            AppendEncodedNote(fields.Note, bytes, encoding);
         bytes += "\r\n";
     }
     for (const auto& extra : extras) {
-        bytes += EncodeExtraLine(extra.line, *extra.property);
+        bytes += EncodeExtraLine(extra.line, *extra.property, encoding);
         bytes += "\r\n";
     }
     bytes += lines.back();
@@ -330,7 +307,7 @@ std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extra
 }
 
 // The note's text is moved out of vcard, not copied.
-CardOfPerson CardFromVCard(VCard& vcard) {
+CardOfPerson CardFromVCard(VCard& vcard, const std::string& encoding) {
     std::vector<const VCardProperty*> used;
     CardOfPerson person;
     person.fields = TakeContactCard(vcard, &used);
@@ -341,13 +318,13 @@ CardOfPerson CardFromVCard(VCard& vcard) {
         throw StoreError("It has no name, organisation or e-mail address.", std::string());
 
     const std::vector<ExtraOfCard> extras = ExtraLines(vcard, used, person.leftOut);
-    person.bytes = CardBytes(fields, extras);
+    person.bytes = CardBytes(fields, extras, encoding);
     return person;
 }
 
 // A card the writer wrote keeps its bytes: importing a back-up gives back the same files.
-std::optional<CardOfPerson> WritersOwnCard(const std::string& text) {
-    std::optional<ContactCard> fields = internal::ReadWritersCard(text);
+std::optional<CardOfPerson> WritersOwnCard(const std::string& text, const std::string& encoding) {
+    std::optional<ContactCard> fields = internal::ReadWritersCard(text, encoding);
     if (!fields)
         return std::nullopt;
     CardOfPerson person;
@@ -359,7 +336,7 @@ std::optional<CardOfPerson> WritersOwnCard(const std::string& text) {
 
 std::string UniqueName(const std::string& person, internal::NameSet& taken) {
     std::string name = person + ".vcf";
-    for (int n = 2; !taken.Insert(FoldAscii(name)); ++n)
+    for (int n = 2; !taken.Insert(LowerAscii(name)); ++n)
         name = person + " " + std::to_string(n) + ".vcf";
     return name;
 }
@@ -385,15 +362,16 @@ std::string PersonName(const ContactCard& fields) {
 
 // What an import does with a card of a file: its person, or why it can't be written.
 // uid, when given, receives the card's UID.
-CardOfPerson PersonOf(const std::string& text, std::string* uid = nullptr) {
-    if (std::optional<CardOfPerson> own = WritersOwnCard(text))
+CardOfPerson PersonOf(const std::string& text, const std::string& encoding,
+                      std::string* uid = nullptr) {
+    if (std::optional<CardOfPerson> own = WritersOwnCard(text, encoding))
         return std::move(*own);
-    std::vector<VCard> vcards = ParseVCards(text, CardEncoding(), 1);
+    std::vector<VCard> vcards = ParseVCards(text, encoding, 1);
     if (vcards.empty())
         throw StoreError("It is not a contact card (vCard).", std::string());
     if (const VCardProperty* property = vcards.front().Find("UID"); property && uid)
         *uid = property->value;
-    return CardFromVCard(vcards.front());
+    return CardFromVCard(vcards.front(), encoding);
 }
 
 std::string Detail(const std::error_code& ec) {
@@ -412,8 +390,9 @@ public:
     using OnCard = std::function<bool(PlannedCard&)>;
     using OnProblem = std::function<void(ImportProblem)>;
 
-    BookReader(OnCard card, OnProblem problem)
-        : card_(std::move(card)), problem_(std::move(problem)) {}
+    BookReader(const ContactsFolder& folder, OnCard card, OnProblem problem)
+        : fs_(folder.Files()), encoding_(folder.CardEncoding()), card_(std::move(card)),
+          problem_(std::move(problem)) {}
 
     // False when stopped by card.
     bool Read(const std::vector<std::string>& files) {
@@ -425,7 +404,7 @@ public:
 
 private:
     bool ReadFile(const std::string& file) {
-        platform::FileSystem& fs = platform::fileSystem();
+        platform::FileSystem& fs = fs_;
         std::error_code ec;
         std::unique_ptr<platform::File> open = fs.OpenFile(file, platform::OpenMode::Read, ec);
         if (!open) {
@@ -470,7 +449,7 @@ private:
     bool Take(const CardSource& source, std::string& text) {
         CardOfPerson person;
         try {
-            person = PersonOf(text);
+            person = PersonOf(text, encoding_);
         } catch (const internal::EncodingRefusal& refusal) {
             problem_({source, "Cannot write " + DescribeSource(source) + ". " + refusal.what(),
                       ImportProblem::Kind::Write});
@@ -494,6 +473,8 @@ private:
         return card_(card);
     }
 
+    platform::FileSystem& fs_;
+    const std::string& encoding_;
     OnCard card_;
     OnProblem problem_;
     internal::NameSet taken_;
@@ -501,9 +482,9 @@ private:
 
 } // namespace
 
-PersonCard PersonOfCard(std::string text) {
+PersonCard PersonOfCard(std::string text, const std::string& encoding) {
     PersonCard card;
-    CardOfPerson person = PersonOf(text, &card.uid);
+    CardOfPerson person = PersonOf(text, encoding, &card.uid);
     card.name = PersonName(person.fields);
     if (card.name.empty())
         throw StoreError("It has no name, organisation or e-mail address.", std::string());
@@ -517,7 +498,7 @@ bool IsEncodingRefusal(const StoreError& error) {
 }
 
 std::string DescribeSource(const CardSource& source) {
-    const std::string file = "\"" + platform::fileSystem().NativePath(source.file) + "\"";
+    const std::string file = "\"" + source.file + "\"";
     if (source.position == 0)
         return file;
     return "card " + std::to_string(source.position) + " of " + file;
@@ -547,16 +528,15 @@ std::string SafeCardName(const std::string& name) {
                     : static_cast<char>(c);
     if (safe.size() > kLongestCardName) {
         std::size_t cut = kLongestCardName;
-        while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80)
+        while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(safe[cut])))
             --cut;
         safe.resize(cut);
     }
     return safe;
 }
 
-std::vector<std::string> ImportFiles(const std::vector<std::string>& paths,
+std::vector<std::string> ImportFiles(platform::FileSystem& fs, const std::vector<std::string>& paths,
                                      std::vector<ImportProblem>& problems) {
-    platform::FileSystem& fs = platform::fileSystem();
     std::vector<std::string> files;
     for (const std::string& path : paths) {
         if (fs.KindOf(path) != platform::PathKind::Folder) {
@@ -582,19 +562,20 @@ std::vector<std::string> ImportFiles(const std::vector<std::string>& paths,
                 fs.KindOf(folder + std::string(name)) == platform::PathKind::File)
                 found.push_back(folder + std::string(name));
         std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-            return FoldAscii(a) < FoldAscii(b);
+            return LowerAscii(a) < LowerAscii(b);
         });
         files.insert(files.end(), found.begin(), found.end());
     }
     return files;
 }
 
-ImportPlan PlanImport(const std::vector<std::string>& paths) {
+ImportPlan PlanImport(const ContactsFolder& folder, const std::vector<std::string>& paths) {
     ImportPlan plan;
-    plan.files = ImportFiles(paths, plan.unreadable);
+    plan.files = ImportFiles(folder.Files(), paths, plan.unreadable);
     plan.listingProblems = plan.unreadable.size();
-    const FolderNames present;
+    const FolderNames present(folder);
     BookReader reader(
+        folder,
         [&](PlannedCard& card) {
             ++plan.people;
             plan.leftOut += card.leftOut;
@@ -610,9 +591,11 @@ ImportPlan PlanImport(const std::vector<std::string>& paths) {
     return plan;
 }
 
-std::vector<PlannedCard> PlannedCards(const std::vector<std::string>& files) {
+std::vector<PlannedCard> PlannedCards(const ContactsFolder& folder,
+                                      const std::vector<std::string>& files) {
     std::vector<PlannedCard> cards;
     BookReader reader(
+        folder,
         [&](PlannedCard& card) {
             cards.push_back(std::move(card));
             return true;
@@ -627,25 +610,27 @@ namespace {
 // Cards are written without a flush each (thousands of flushes cost many times the writing);
 // the volume is synced once whenever the import ends. A sync that fails is the import's
 // failure, unless a card had failed already.
-void Sync(ImportSummary& summary, const CardSource& last) {
+void Sync(const ContactsFolder& folder, ImportSummary& summary, const CardSource& last) {
     if (summary.Written() == 0)
         return;
-    platform::FileSystem& fs = platform::fileSystem();
+    platform::FileSystem& fs = folder.Files();
     std::error_code ec;
-    if (!fs.SyncVolume(ContactsDir, ec) && !summary.failure)
+    if (!fs.SyncVolume(folder.Path(), ec) && !summary.failure)
         summary.failure = ImportProblem{last, internal::FileMessage("Cannot write file",
-                                                                    fs.NativePath(ContactsDir),
+                                                                    fs.NativePath(folder.Path()),
                                                                     ec.message() + ".")};
 }
 
 // Writes the cards one by one as the reader hands them over.
 class ImportRun {
 public:
-    ImportRun(const ImportPlan& plan, ExistingCards existing, const ImportProgress& progress)
-        : existing_(existing), progress_(progress), total_(plan.people), staging_(ContactsDir) {}
+    ImportRun(const ContactsFolder& folder, const ImportPlan& plan, ExistingCards existing,
+              const ImportProgress& progress)
+        : folder_(folder), existing_(existing), progress_(progress), total_(plan.people),
+          present_(folder), written_(folder, FolderNames::kNothingYet), staging_(folder) {}
 
     ImportSummary Run(const ImportPlan& plan) {
-        BookReader reader([this](PlannedCard& card) { return Write(card); },
+        BookReader reader(folder_, [this](PlannedCard& card) { return Write(card); },
                           [this](ImportProblem problem) {
                               (problem.kind == ImportProblem::Kind::Read ? summary_.unreadable
                                                                          : summary_.unwritable)
@@ -655,7 +640,7 @@ public:
         summary_.unreadable.assign(plan.unreadable.begin(),
                                    plan.unreadable.begin() + plan.listingProblems);
         reader.Read(plan.files);
-        Sync(summary_, last_);
+        Sync(folder_, summary_, last_);
         return std::move(summary_);
     }
 
@@ -669,17 +654,19 @@ private:
         // differ in the letter case of letters outside ASCII for one. That is another
         // person, who keeps it; this one takes the next free "… N.vcf".
         if (!there && written_.Holds(fileName))
-            fileName = NextFreeName(fileName);
+            fileName = NextFreeName(folder_, fileName);
         try {
             if (!there || existing_ == ExistingCards::Replace)
                 last_ = card.source;
             // Another import may write the name meanwhile: then it is one already there.
-            if (!there && !internal::WriteNewCardBytes(fileName, card.bytes, staging_.Folder())) {
+            if (!there &&
+                !internal::WriteNewCardBytes(folder_, fileName, card.bytes, staging_.Folder())) {
                 there = true;
-                internal::RequireFileOrNothing(fileName); // a folder of that name is no card
+                // A folder of that name is no card.
+                internal::RequireFileOrNothing(folder_.Files(), folder_.PathOf(fileName));
             }
             if (there && existing_ == ExistingCards::Replace)
-                internal::WriteCardBytes(fileName, card.bytes, false);
+                internal::WriteCardBytes(folder_, fileName, card.bytes, false);
         } catch (const StoreError& error) {
             summary_.failure = ImportProblem{card.source, error.what()};
             return false;
@@ -704,6 +691,7 @@ private:
         return true;
     }
 
+    const ContactsFolder& folder_;
     ExistingCards existing_;
     const ImportProgress& progress_;
     std::size_t total_;
@@ -712,7 +700,7 @@ private:
     CardSource last_;
     // Read again: the folder may have changed while the user was asked.
     const FolderNames present_;
-    FolderNames written_{FolderNames::kNothingYet};
+    FolderNames written_;
     const internal::StagingFolder staging_;
 };
 
@@ -722,10 +710,10 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 } // namespace
 
-ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
-                        const ImportProgress& progress) {
-    internal::RemoveLeftoverStaging(ContactsDir);
-    ImportRun run(plan, existing, progress);
+ImportSummary RunImport(const ContactsFolder& folder, const ImportPlan& plan,
+                        ExistingCards existing, const ImportProgress& progress) {
+    internal::RemoveLeftoverStaging(folder);
+    ImportRun run(folder, plan, existing, progress);
     return run.Run(plan);
 }
 

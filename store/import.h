@@ -69,10 +69,10 @@ struct ImportPlan {
     std::size_t AlreadyThere() const { return alreadyThere; }
 };
 
-// Reads the files and folders (paths of the system, as given) and plans one card per person;
+// Reads the files and folders (absolute paths of the system) and plans one card per person;
 // one card is in memory at a time. Nothing fails: what can't be read or written is listed.
 // Needs the contacts folder only to look up which cards are already there.
-ImportPlan PlanImport(const std::vector<std::string>& paths);
+ImportPlan PlanImport(const ContactsFolder& folder, const std::vector<std::string>& paths);
 
 // One person of a card's text as an import writes them, for a sync that reads its cards
 // from elsewhere than files.
@@ -86,15 +86,17 @@ struct PersonCard {
     std::size_t leftOut = 0;
 };
 
-// The person of one card's text (one BEGIN:VCARD ... END:VCARD). Throws StoreError, whose
-// message names no file, for a card that can't be read or has no name, and EncodingRefusal
-// (a StoreError) for text the card encoding can't hold; IsEncodingRefusal tells them apart.
-PersonCard PersonOfCard(std::string text);
+// The person of one card's text (one BEGIN:VCARD ... END:VCARD), written in the card
+// encoding (a contacts folder's CardEncoding()). Throws StoreError, whose message names no
+// file, for a card that can't be read or has no name, and EncodingRefusal (a StoreError) for
+// text the card encoding can't hold; IsEncodingRefusal tells them apart.
+PersonCard PersonOfCard(std::string text, const std::string& encoding);
 bool IsEncodingRefusal(const StoreError& error);
 
 // The cards an import of the files would write, in order, each named and built; for tests
 // and tools (it holds them all).
-std::vector<PlannedCard> PlannedCards(const std::vector<std::string>& files);
+std::vector<PlannedCard> PlannedCards(const ContactsFolder& folder,
+                                      const std::vector<std::string>& files);
 
 // The text of every card of a file, in file order: from each line that begins with
 // "BEGIN:VCARD" (letter case ignored, leading blanks allowed) up to and including the line
@@ -141,8 +143,8 @@ using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // temporary file and a rename), and stops at the first card that can't be written. A card of
 // the name that appears meanwhile (another import) counts as one already there. First removes
 // what imports that were killed left behind.
-ImportSummary RunImport(const ImportPlan& plan, ExistingCards existing,
-                        const ImportProgress& progress = {});
+ImportSummary RunImport(const ContactsFolder& folder, const ImportPlan& plan,
+                        ExistingCards existing, const ImportProgress& progress = {});
 
 // The summary in a few lines for the user: what was imported, replaced, skipped and left
 // out, and which cards could not be read or written.
@@ -160,10 +162,10 @@ std::string DescribeOutcome(const ImportSummary& summary);
 // card that doesn't end in a line break is followed by CR LF, so the next one starts on its
 // own line. A destination in the contacts folder is refused: there it would be one more
 // contact. Throws StoreError naming the file; returns the number of cards written.
-std::size_t ExportAllCards(const std::string& destination);
+std::size_t ExportAllCards(const ContactsFolder& folder, const std::string& destination);
 
 // Removes what imports that were killed left on the iPod (their staging folders, see
 // RunImport); one that is running is left alone. Called at start-up.
-void RemoveImportLeftovers();
+void RemoveImportLeftovers(const ContactsFolder& folder);
 
 } // namespace store

@@ -148,22 +148,27 @@ std::vector<std::uint32_t> NameOrder(const platform::FileNames& files) {
     return order;
 }
 
-// The card files of the contacts folder, in the folder's order.
-platform::FileNames ReadContactsFolder() {
-    platform::FileSystem& fs = platform::fileSystem();
-    if (ContactsDir.empty())
-        throw StoreError("No contacts folder has been found yet.", std::string());
-    // Always set again: the folder is read afresh and the current directory is put back.
-    internal::ForgetContactsDir();
-    internal::EnterContactsDir();
-    return fs.FindFiles("*.vcf");
+// The card files of the contacts folder, in the folder's order. A folder that is there but
+// can't be read says why; one that is gone went with its iPod.
+platform::FileNames ReadContactsFolder(const ContactsFolder& folder) {
+    platform::FileSystem& fs = folder.Files();
+    platform::FileNames files;
+    std::error_code ec;
+    if (fs.ListFiles(folder.Path(), "*.vcf", files, ec))
+        return files;
+    const std::string why = fs.KindOf(folder.Path()) == platform::PathKind::Folder
+                                ? ec.message() + "."
+                                : std::string("Is the iPod still connected?");
+    throw StoreError("Cannot open the contacts folder \"" + fs.NativePath(folder.Path()) + "\". " +
+                         why,
+                     fs.NativePath(folder.Path()));
 }
 
 } // namespace
 
-void VisitCards(
-    const std::function<void(std::string_view name, std::string_view fileName)>& visit) {
-    const platform::FileNames files = ReadContactsFolder();
+void VisitCards(const ContactsFolder& folder,
+                const std::function<void(std::string_view name, std::string_view fileName)>& visit) {
+    const platform::FileNames files = ReadContactsFolder(folder);
     std::string shown;
     for (std::uint32_t at : NameOrder(files)) {
         const std::string_view name = Stem(files[at]);
@@ -176,16 +181,16 @@ void VisitCards(
     }
 }
 
-std::vector<ListedCard> ListCards() {
+std::vector<ListedCard> ListCards(const ContactsFolder& folder) {
     std::vector<ListedCard> cards;
-    VisitCards([&cards](std::string_view name, std::string_view fileName) {
+    VisitCards(folder, [&cards](std::string_view name, std::string_view fileName) {
         cards.push_back(ListedCard{std::string(name), std::string(fileName)});
     });
     return cards;
 }
 
-std::vector<std::string> ListCardNames() {
-    const platform::FileNames files = ReadContactsFolder();
+std::vector<std::string> ListCardNames(const ContactsFolder& folder) {
+    const platform::FileNames files = ReadContactsFolder(folder);
     std::vector<std::string> sorted;
     sorted.reserve(files.size());
     for (std::uint32_t at : NameOrder(files))
@@ -193,27 +198,14 @@ std::vector<std::string> ListCardNames() {
     return sorted;
 }
 
-bool DeleteCardFile(const ListedCard& card) {
-    if (!platform::IsPlainFileName(card.fileName))
-        return false;
-    try {
-        internal::EnterContactsDir();
-    } catch (const StoreError&) {
-        return false; // the contacts folder is gone: delete nothing anywhere else
-    }
-    return platform::fileSystem().DeleteFile(card.fileName);
+bool DeleteCardFile(const ContactsFolder& folder, const ListedCard& card) {
+    // A bare name only: a card's name never reaches a file of another folder.
+    return platform::IsPlainFileName(card.fileName) &&
+           folder.Files().DeleteFile(folder.PathOf(card.fileName));
 }
 
-void DeleteCardFile(const std::string& name) {
-    const std::string fileName = name + ".vcf";
-    if (!platform::IsPlainFileName(fileName))
-        return;
-    try {
-        internal::EnterContactsDir();
-    } catch (const StoreError&) {
-        return; // the contacts folder is gone: delete nothing anywhere else
-    }
-    platform::fileSystem().DeleteFile(fileName);
+void DeleteCardFile(const ContactsFolder& folder, const std::string& name) {
+    DeleteCardFile(folder, ListedCard{name, name + ".vcf"});
 }
 
 } // namespace store

@@ -22,27 +22,16 @@ void RemoveWithFiles(platform::FileSystem& fs, const std::string& folder) {
 
 } // namespace
 
-std::string IpodRootOf(const std::string& contactsDir) {
-    std::string root = contactsDir;
-    while (!root.empty() && (root.back() == '\\' || root.back() == '/'))
-        root.pop_back();
-    const std::size_t separator = root.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : root.substr(0, separator + 1);
-}
-
-StagingFolder::StagingFolder(const std::string& contactsDir) {
-    const std::string root = IpodRootOf(contactsDir);
-    if (root.empty())
-        return;
+StagingFolder::StagingFolder(const ContactsFolder& contacts) : fs_(contacts.Files()) {
     for (int attempt = 0; attempt < 5 && folder_.empty(); ++attempt)
-        if (!TryMake(root, contactsDir))
+        if (!TryMake(contacts.Root(), contacts.Path()))
             return;
 }
 
 // False when no folder can be made there at all; true when made, or worth another try (the
 // name was taken, or a clean-up of another run took the new folder for a leftover).
 bool StagingFolder::TryMake(const std::string& root, const std::string& contacts) {
-    platform::FileSystem& fs = platform::fileSystem();
+    platform::FileSystem& fs = fs_;
     // Spelt as the root is, so that paths inside it name it on every system.
     const std::string folder = root + TemporaryName() + root.back();
     std::error_code ec;
@@ -72,15 +61,15 @@ StagingFolder::~StagingFolder() {
     if (folder_.empty())
         return;
     lock_.reset();
-    RemoveWithFiles(platform::fileSystem(), folder_);
+    RemoveWithFiles(fs_, folder_);
 }
 
-void RemoveLeftoverStaging(const std::string& contactsDir) {
-    platform::FileSystem& fs = platform::fileSystem();
-    const std::string root = IpodRootOf(contactsDir);
+void RemoveLeftoverStaging(const ContactsFolder& contacts) {
+    platform::FileSystem& fs = contacts.Files();
+    const std::string& root = contacts.Root();
     platform::FileNames names;
     std::error_code ec;
-    if (root.empty() || !fs.ListFolder(root, names, ec))
+    if (!fs.ListFolder(root, names, ec))
         return;
     for (std::string_view name : names) {
         if (!platform::MatchesFilePattern(name, kStagingPattern))

@@ -11,15 +11,16 @@
 #include <string>
 
 #include "platform/filesystem.h"
+#include "store/contacts_folder.h"
 
 namespace store::internal {
 
 class StagingFolder {
 public:
-    // Makes one beside the contacts folder contactsDir (a path ending in a separator). None
-    // (Folder() empty) where it can't be made on the contacts folder's volume: the temporary
-    // files then go beside the cards.
-    explicit StagingFolder(const std::string& contactsDir);
+    // Makes one beside the contacts folder, at the iPod's root. None (Folder() empty) where
+    // it can't be made on the contacts folder's volume: the temporary files then go beside
+    // the cards.
+    explicit StagingFolder(const ContactsFolder& contacts);
     ~StagingFolder();
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
@@ -30,16 +31,15 @@ public:
 private:
     bool TryMake(const std::string& root, const std::string& contacts);
 
+    platform::FileSystem& fs_;
     std::string folder_;
     std::unique_ptr<platform::File> lock_;
 };
 
-// The iPod's root of a contacts folder (its path ending in a separator), with the separator.
-std::string IpodRootOf(const std::string& contactsDir);
 
 // Removes the staging folders of imports that ended without removing theirs (killed, or the
 // iPod pulled out): those whose lock nobody holds, with the temporary files in them. A folder
 // another running import uses is left alone. Nothing is reported: they never held a card.
-void RemoveLeftoverStaging(const std::string& contactsDir);
+void RemoveLeftoverStaging(const ContactsFolder& contacts);
 
 } // namespace store::internal

@@ -2,12 +2,15 @@
 // The contact store: finds the iPod, lists, writes, reads, removes and exports its cards.
 // Standard C++ only; the operating system is reached through platform/.
 //
-// Card files are named by their bare file name and resolved against the current
-// directory, which ListCardNames keeps at ContactsDir. Text is UTF-8 (file names in the
-// file system's own encoding); card contents are in the card encoding (below).
+// Everything works on one iPod's ContactsFolder (store/contacts_folder.h): card files are
+// named by their bare file name within it. Text is UTF-8 (file names in the file system's
+// own encoding); card contents are in the folder's card encoding (below).
+
+#include "store/contacts_folder.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,9 +31,6 @@ private:
 
 // ---- Discovery --------------------------------------------------------------------------
 
-// The iPod drive's root followed by "Contacts\" (E:\Contacts\); empty until found.
-extern std::string ContactsDir;
-
 // The user's answer in the No iPod window; the values are that window's modal results.
 enum class NoIpodChoice : int {
     CheckAgain = 6, // mrYes
@@ -40,35 +40,30 @@ enum class NoIpodChoice : int {
 // Shows the No iPod window and returns the user's choice; any value but Exit checks again.
 using NoIpodPrompt = std::function<NoIpodChoice()>;
 
-enum class DiscoveryOutcome {
-    Found,      // ContactsDir names the iPod's contacts folder
-    NotFound,   // this attempt found none; the user chose to check again
-    ExitChosen, // the user chose Exit (the caller ends the process with exit code 1)
-};
+// One scan of the mounted volumes (FileSystem::VolumeRoots, in their order): the root of the
+// first that holds iPod_Control, when it also holds a Contacts folder on its own volume;
+// nothing otherwise (the first iPod_Control decides).
+std::optional<std::string> FindIpodRoot(platform::FileSystem& files);
 
-// One discovery attempt: searches the drives and, when no iPod with a contacts folder is
-// found, asks the prompt once. Without a prompt nobody can ask to check again: that counts
-// as Exit.
-DiscoveryOutcome FindiPodDrive(const NoIpodPrompt& prompt);
-
-// Repeats attempts until one finds the iPod or the user chooses Exit; never NotFound.
-DiscoveryOutcome DiscoverIpod(const NoIpodPrompt& prompt);
+// Scans until an iPod is found, asking the prompt after each scan that finds none; nothing
+// when the user chose Exit (the caller ends the process with exit code 1). Without a prompt
+// nobody can ask to check again: that counts as Exit.
+std::optional<ContactsFolder> DiscoverIpod(platform::FileSystem& files, const NoIpodPrompt& prompt);
 
 // Takes the iPod whose root folder the user named (an absolute path of the system) instead of
 // searching, on the terms of the search: the root holds iPod_Control, and a Contacts folder
-// on the iPod's own volume. Sets ContactsDir; throws StoreError naming the folder otherwise.
-void UseIpodAt(const std::string& root);
+// on the iPod's own volume. Throws StoreError naming the folder otherwise.
+ContactsFolder UseIpodAt(platform::FileSystem& files, const std::string& root);
 
 // ---- Listing and removal ----------------------------------------------------------------
 
-// Makes ContactsDir the current directory and returns the sorted contact names (card
-// file names without their extension). Throws StoreError naming the contacts folder when
-// it can't be made current: the names of another folder are never returned.
-std::vector<std::string> ListCardNames();
+// The sorted contact names (card file names without their extension). Throws StoreError
+// naming the contacts folder when it can't be read.
+std::vector<std::string> ListCardNames(const ContactsFolder& folder);
 
 // Deletes the card name + ".vcf" from the contacts folder; failures are silent. Never
 // deletes a file of another folder.
-void DeleteCardFile(const std::string& name);
+void DeleteCardFile(const ContactsFolder& folder, const std::string& name);
 
 // One card file of the contacts folder as listed.
 struct ListedCard {
@@ -82,18 +77,19 @@ struct ListedCard {
     bool operator==(const ListedCard&) const = default;
 };
 
-// The card files of the contacts folder, in the order of ListCardNames, which it makes the
-// current directory; throws as ListCardNames does.
-std::vector<ListedCard> ListCards();
+// The card files of the contacts folder, in the order of ListCardNames; throws as
+// ListCardNames does.
+std::vector<ListedCard> ListCards(const ContactsFolder& folder);
 
 // The same listing without a copy of each name: visit is called for each card in order with
 // what ListedCard's name and fileName would hold, valid until it returns.
-void VisitCards(const std::function<void(std::string_view name, std::string_view fileName)>& visit);
+void VisitCards(const ContactsFolder& folder,
+                const std::function<void(std::string_view name, std::string_view fileName)>& visit);
 
 // Deletes the listed card's file from the contacts folder; false when it could not be
-// deleted (gone already, read-only, or the contacts folder can't be entered). Never
-// deletes a file of another folder.
-bool DeleteCardFile(const ListedCard& card);
+// deleted (gone already, read-only, or the contacts folder is gone). Never deletes a file
+// of another folder.
+bool DeleteCardFile(const ContactsFolder& folder, const ListedCard& card);
 
 // ---- Cards ------------------------------------------------------------------------------
 
@@ -118,17 +114,18 @@ std::vector<std::string> BuildCardLines(const ContactCard& card);
 // FirstName + " " + LastName + ".vcf".
 std::string CardFileName(const ContactCard& card);
 // True when a file (not a folder) of exactly that name exists in the contacts folder.
-bool CardFileExists(const std::string& fileName);
+bool CardFileExists(const ContactsFolder& folder, const std::string& fileName);
 // Writes the lines, each followed by CR LF, replacing an existing card in one step. Throws
 // StoreError naming the file; on failure the old card is intact. A name that the iPod's
 // file system can't hold is refused before anything is touched.
-void WriteCardFile(const std::string& fileName, const std::vector<std::string>& lines);
+void WriteCardFile(const ContactsFolder& folder, const std::string& fileName,
+                   const std::vector<std::string>& lines);
 
 // Reads the card; throws StoreError naming the file when it can't be opened or when it is
 // not a card this program can read. A card in this program's own format is read by
 // ParseCardLines; any other is read as a vCard (store/vcard.h). Fields come back as UTF-8:
-// a file that is not valid UTF-8 is decoded from the card encoding.
-ContactCard ReadCardFile(const std::string& fileName);
+// a file that is not valid UTF-8 is decoded from the folder's card encoding.
+ContactCard ReadCardFile(const ContactsFolder& folder, const std::string& fileName);
 // The fields of a card given its lines in file order; throws StoreError for malformed ones.
 ContactCard ParseCardLines(std::vector<std::string> lines);
 // The fields of a card given the whole file's bytes, as ReadCardFile reads them (lines
@@ -140,18 +137,11 @@ ContactCard ParseCardText(const std::string& text);
 // encoding, the 8-bit encoding the iPod reads: by default the system's (see
 // platform::SystemCardEncoding). File names are not affected.
 
-// The encoding cards are written in and 8-bit cards are read from.
-std::string CardEncoding();
-// Makes cards use the named encoding (any name iconv knows, such as "windows-1250" or
-// "ISO-8859-15"); an empty name goes back to the system's. Throws StoreError for a name
-// this system can't convert to, or for one that doesn't keep ASCII as single bytes.
-void SetCardEncoding(const std::string& encoding);
-
 // BuildCardLines with every field in the card encoding: what the writing path hands to
 // WriteCardFile. Throws StoreError, before anything is written, when a field holds a
 // character the encoding can't hold: The iPod can't show "Ł" in the Last Name field with
 // the card encoding windows-1252.
-std::vector<std::string> EncodeCardLines(const ContactCard& card);
+std::vector<std::string> EncodeCardLines(const ContactCard& card, const std::string& encoding);
 
 // ---- Export -----------------------------------------------------------------------------
 
@@ -159,12 +149,12 @@ std::vector<std::string> EncodeCardLines(const ContactCard& card);
 class CardExport {
 public:
     // Opens the card (a bare file name in the contacts folder); throws StoreError.
-    explicit CardExport(const std::string& cardFileName);
+    CardExport(const ContactsFolder& folder, const std::string& cardFileName);
     ~CardExport();
     CardExport(const CardExport&) = delete;
     CardExport& operator=(const CardExport&) = delete;
 
-    // Creates or empties the destination (a path of the system) and copies the card into
+    // Creates or empties the destination (an absolute path) and copies the card into
     // it byte for byte. Throws StoreError naming the destination; the destination being
     // the card itself is refused and the card stays intact.
     void CopyTo(const std::string& destination);
@@ -173,10 +163,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Makes the root of drive C: current, for the save dialog; failures are ignored.
-void EnterDriveCRoot();
-// The root of drive C: as a path of the system ("/" on Linux), the dialog's first folder.
-std::string DriveCRootPath();
 
 } // namespace store

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/contacts_folder.h"
 #include "store/import.h"
 
 namespace contactsync::ipod {
@@ -17,28 +18,31 @@ namespace contactsync::ipod {
 inline constexpr const char* kStateFileName = "Kinfolio Sync.json";
 
 // The state file's path as the system spells it, for messages.
-std::string StateFileNativePath();
+std::string StateFileNativePath(const store::ContactsFolder& folder);
 // The state file's text; nothing when there is none yet. Throws store::StoreError naming
 // the file when it is there but can't be read.
-std::optional<std::string> ReadStateFile();
+std::optional<std::string> ReadStateFile(const store::ContactsFolder& folder);
 // Replaces the state file in one step (a temporary file, flushed, then renamed over it).
 // Throws store::StoreError naming the file.
-void WriteStateFile(const std::string& text);
+void WriteStateFile(const store::ContactsFolder& folder, const std::string& text);
 
 // The names of every entry of the contacts folder (cards and whatever else is there).
 // Throws store::StoreError naming the folder when it can't be read.
-std::vector<std::string> ContactsFolderNames();
+std::vector<std::string> ContactsFolderNames(const store::ContactsFolder& folder);
 // The bytes of a card file of the contacts folder; nothing when it is missing or can't be
 // read.
-std::optional<std::string> CardBytes(const std::string& fileName);
+std::optional<std::string> CardBytes(const store::ContactsFolder& folder,
+                                     const std::string& fileName);
 
-// The person of one card's text, as an import writes them; throws store::StoreError.
-store::PersonCard PersonOf(std::string text);
+// The person of one card's text, as an import into the folder writes them (in its card
+// encoding); throws store::StoreError.
+store::PersonCard PersonOf(const store::ContactsFolder& folder, std::string text);
 
-// Writes and removes cards; the volume is synced once when Finish is called.
+// Writes and removes the folder's cards; the volume is synced once when Finish is called.
+// The folder must outlive the writer.
 class CardWriter {
 public:
-    CardWriter();
+    explicit CardWriter(const store::ContactsFolder& folder);
     ~CardWriter();
     CardWriter(const CardWriter&) = delete;
     CardWriter& operator=(const CardWriter&) = delete;
@@ -54,11 +58,12 @@ public:
 
 private:
     struct Staging;
+    const store::ContactsFolder& folder_;
     std::unique_ptr<Staging> staging_;
     bool wrote_ = false;
 };
 
-// The path as the system spells it, for messages.
-std::string NativePath(const std::string& path);
+// The path as the folder's file system spells it, for messages.
+std::string NativePath(const store::ContactsFolder& folder, const std::string& path);
 
 } // namespace contactsync::ipod

@@ -9,29 +9,29 @@ namespace contactsync {
 
 namespace {
 
-std::string Quoted(const std::string& path) {
-    return "\"" + platform::fileSystem().NativePath(path) + "\"";
+std::string Quoted(platform::FileSystem& fs, const std::string& path) {
+    return "\"" + fs.NativePath(path) + "\"";
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(platform::FileSystem& fs, const std::string& path) {
     std::string text;
     std::error_code ec;
-    if (!platform::fileSystem().ReadWholeFile(path, text, ec))
-        throw SourceError("Cannot read file " + Quoted(path) + ". " + ec.message() + ".");
+    if (!fs.ReadWholeFile(path, text, ec))
+        throw SourceError("Cannot read file " + Quoted(fs, path) + ". " + ec.message() + ".");
     return text;
 }
 
 // Both read whole files through the system's layer: a file's version is a hash of its bytes.
 class LocalSource : public Source {
 public:
-    explicit LocalSource(std::string path) : path_(std::move(path)) {}
+    LocalSource(platform::FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
     std::string Id() const override { return path_; }
 
     Listing List(const Listing&) override {
         Listing listing;
         for (const std::string& ref : Refs())
-            listing.entries.push_back({ref, HashOf(ReadFile(PathOf(ref)))});
+            listing.entries.push_back({ref, HashOf(ReadFile(fs_, PathOf(ref)))});
         return listing;
     }
 
@@ -42,9 +42,9 @@ public:
             if (progress && !progress(done, refs.size()))
                 throw SourceCancelled();
             ++done;
-            if (platform::fileSystem().KindOf(PathOf(ref)) != platform::PathKind::File)
+            if (fs_.KindOf(PathOf(ref)) != platform::PathKind::File)
                 continue; // gone since the listing
-            const std::string text = ReadFile(PathOf(ref));
+            const std::string text = ReadFile(fs_, PathOf(ref));
             receive({ref, HashOf(text)}, text);
         }
         if (progress)
@@ -55,6 +55,7 @@ protected:
     virtual std::vector<std::string> Refs() const = 0;
     virtual std::string PathOf(const std::string& ref) const = 0;
 
+    platform::FileSystem& fs_;
     const std::string path_;
 };
 
@@ -93,17 +94,18 @@ std::string WithoutSeparator(std::string path) {
 
 class FolderSource : public LocalSource {
 public:
-    explicit FolderSource(const std::string& path)
-        : LocalSource(path), folder_(WithSeparator(path)) {}
+    FolderSource(platform::FileSystem& fs, const std::string& path)
+        : LocalSource(fs, path), folder_(WithSeparator(path)) {}
 
 private:
     // The folder's .vcf files by name, in one order whatever the file system's.
     std::vector<std::string> Refs() const override {
-        platform::FileSystem& fs = platform::fileSystem();
+        platform::FileSystem& fs = fs_;
         platform::FileNames names;
         std::error_code ec;
         if (!fs.ListFolder(path_, names, ec))
-            throw SourceError("Cannot open folder " + Quoted(path_) + ". " + ec.message() + ".");
+            throw SourceError("Cannot open folder " + Quoted(fs, path_) + ". " + ec.message() +
+                              ".");
         std::vector<std::string> refs;
         for (std::string_view name : names)
             if (platform::MatchesFilePattern(name, "*.vcf") &&
@@ -121,18 +123,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<Source> OpenLocalSource(const std::string& path) {
-    switch (platform::fileSystem().KindOf(path)) {
+std::unique_ptr<Source> OpenLocalSource(platform::FileSystem& fs, const std::string& path) {
+    switch (fs.KindOf(path)) {
     case platform::PathKind::File:
-        return std::make_unique<FileSource>(path);
+        return std::make_unique<FileSource>(fs, path);
     case platform::PathKind::Folder:
-        return std::make_unique<FolderSource>(WithoutSeparator(path));
+        return std::make_unique<FolderSource>(fs, WithoutSeparator(path));
     case platform::PathKind::Missing:
-        throw SourceError("Cannot open " + Quoted(path) + ". There is no such file or folder.");
+        throw SourceError("Cannot open " + Quoted(fs, path) + ". There is no such file or folder.");
     case platform::PathKind::Other:
         break;
     }
-    throw SourceError("Cannot open " + Quoted(path) + ". It is a device, pipe or socket.");
+    throw SourceError("Cannot open " + Quoted(fs, path) + ". It is a device, pipe or socket.");
 }
 
 } // namespace contactsync

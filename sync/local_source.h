@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/filesystem.h"
 #include "sync/source.h"
 
 namespace contactsync {
 
-// path is absolute: a file or a folder. Throws SourceError naming it when it is neither.
-std::unique_ptr<Source> OpenLocalSource(const std::string& path);
+// path is absolute: a file or a folder of fs, which must outlive the source. Throws
+// SourceError naming it when it is neither.
+std::unique_ptr<Source> OpenLocalSource(platform::FileSystem& fs, const std::string& path);
 
 } // namespace contactsync

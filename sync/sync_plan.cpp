@@ -35,9 +35,10 @@ struct FetchedEntry {
     std::vector<SyncedCard> left; // old cards kept because of that
 };
 
-std::string DescribeCard(const std::string& sourceId, const std::string& ref, std::size_t position,
-                         std::size_t count) {
-    std::string where = "\"" + (ref == sourceId ? ipod::NativePath(ref) : ref) + "\"";
+std::string DescribeCard(const store::ContactsFolder& folder, const std::string& sourceId,
+                         const std::string& ref, std::size_t position, std::size_t count) {
+    // A local source's path is one of the system the iPod is reached through.
+    std::string where = "\"" + (ref == sourceId ? ipod::NativePath(folder, ref) : ref) + "\"";
     if (ref != sourceId)
         where += " of \"" + sourceId + "\"";
     return count == 1 ? where : "card " + std::to_string(position) + " of " + where;
@@ -51,13 +52,14 @@ struct OldCard {
 
 class Planner {
 public:
-    Planner(Source& source, const FetchProgress& progress) : source_(source), progress_(progress) {
+    Planner(const store::ContactsFolder& folder, Source& source, const FetchProgress& progress)
+        : folder_(folder), source_(source), progress_(progress) {
         plan_.sourceId = source.Id();
-        if (std::optional<std::string> text = ipod::ReadStateFile()) {
+        if (std::optional<std::string> text = ipod::ReadStateFile(folder_)) {
             try {
                 plan_.before = StateFromText(*text);
             } catch (const SyncStateError& error) {
-                const std::string path = ipod::StateFileNativePath();
+                const std::string path = ipod::StateFileNativePath(folder_);
                 throw store::StoreError("Cannot read file \"" + path + "\". " + error.what() +
                                             " Remove it to sync again.",
                                         path);
@@ -66,7 +68,7 @@ public:
         old_ = plan_.before.Of(plan_.sourceId);
         for (const SyncedEntry& entry : old_.entries)
             oldEntries_[entry.ref] = &entry;
-        for (const std::string& name : ipod::ContactsFolderNames())
+        for (const std::string& name : ipod::ContactsFolderNames(folder_))
             onIpod_.insert(Folded(name));
     }
 
@@ -97,7 +99,7 @@ private:
         if (old == nullptr || old->version.empty() || old->version != entry.version)
             return false;
         for (const SyncedCard& card : old->cards) {
-            const std::optional<std::string> bytes = ipod::CardBytes(card.fileName);
+            const std::optional<std::string> bytes = ipod::CardBytes(folder_, card.fileName);
             if (!bytes || HashOf(*bytes) != card.hash)
                 return false;
         }
@@ -129,7 +131,7 @@ private:
         std::vector<std::string> cards = store::SplitCards(text);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             try {
-                store::PersonCard person = ipod::PersonOf(std::move(cards[i]));
+                store::PersonCard person = ipod::PersonOf(folder_, std::move(cards[i]));
                 std::string key = person.uid.empty() ? "name:" + person.name : "uid:" + person.uid;
                 fetched.people.push_back({std::move(key), person.name, std::move(person.bytes)});
             } catch (const store::StoreError& error) {
@@ -137,14 +139,14 @@ private:
                 plan_.problems.push_back(
                     std::string(store::IsEncodingRefusal(error) ? "Cannot write "
                                                                 : "Cannot read ") +
-                    DescribeCard(plan_.sourceId, entry.ref, i + 1, cards.size()) + ". " +
+                    DescribeCard(folder_, plan_.sourceId, entry.ref, i + 1, cards.size()) + ". " +
                     error.what());
             }
         }
         if (cards.empty()) {
             fetched.unreadable = true;
             plan_.problems.push_back("Cannot read " +
-                                     DescribeCard(plan_.sourceId, entry.ref, 0, 1) +
+                                     DescribeCard(folder_, plan_.sourceId, entry.ref, 0, 1) +
                                      ". It holds no contact card (vCard).");
         }
         received_[entry.ref] = std::move(fetched);
@@ -280,7 +282,7 @@ private:
             return true;
         }
         if (sameName) {
-            const std::optional<std::string> bytes = ipod::CardBytes(write.fileName);
+            const std::optional<std::string> bytes = ipod::CardBytes(folder_, write.fileName);
             if (bytes && HashOf(*bytes) == hash)
                 return false;
             write.oldHash = old->hash;
@@ -302,6 +304,7 @@ private:
             }
     }
 
+    const store::ContactsFolder& folder_;
     Source& source_;
     const FetchProgress& progress_;
     SyncPlan plan_;
@@ -338,8 +341,9 @@ bool SyncPlan::RemovesMostCards() const {
     return Removed() * 2 > before.CardCount();
 }
 
-SyncPlan PlanSync(Source& source, const FetchProgress& progress) {
-    return Planner(source, progress).Plan();
+SyncPlan PlanSync(const store::ContactsFolder& folder, Source& source,
+                  const FetchProgress& progress) {
+    return Planner(folder, source, progress).Plan();
 }
 
 } // namespace contactsync

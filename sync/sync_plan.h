@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/contacts_folder.h"
 #include "sync/source.h"
 #include "sync/sync_state.h"
 
@@ -61,10 +62,11 @@ struct SyncPlan {
     bool ChangesNothing() const { return writes.empty() && removals.empty(); }
 };
 
-// Reads the state, lists the source and fetches the entries that changed or whose cards
-// the user changed or removed on the iPod. A fetch that fails midway is a problem of the
-// plan (fetchStopped). Throws SourceError when the source can't be listed, SourceCancelled,
-// store::StoreError when the iPod can't be read.
-SyncPlan PlanSync(Source& source, const FetchProgress& progress);
+// Reads the state kept beside the folder, lists the source and fetches the entries that
+// changed or whose cards the user changed or removed on the iPod. A fetch that fails midway is a
+// problem of the plan (fetchStopped). Throws SourceError when the source can't be listed,
+// SourceCancelled, store::StoreError when the iPod can't be read.
+SyncPlan PlanSync(const store::ContactsFolder& folder, Source& source,
+                  const FetchProgress& progress);
 
 } // namespace contactsync

@@ -55,8 +55,9 @@ SyncedSource StateAfter(const SyncPlan& plan, const std::vector<Outcome>& writes
 
 class Run {
 public:
-    Run(const SyncPlan& plan, store::ExistingCards existing, const SyncProgress& progress)
-        : plan_(plan), existing_(existing), progress_(progress),
+    Run(const store::ContactsFolder& folder, const SyncPlan& plan, store::ExistingCards existing,
+        const SyncProgress& progress)
+        : folder_(folder), plan_(plan), existing_(existing), progress_(progress),
           writes_(plan.writes.size(), Outcome::Pending),
           removals_(plan.removals.size(), Outcome::Pending) {
         summary_.kept = plan.kept;
@@ -70,7 +71,7 @@ public:
             SkipAsked();
         if (!plan_.ChangesNothing()) {
             SaveState(); // every card about to be written is already the sync's
-            ipod::CardWriter writer;
+            ipod::CardWriter writer(folder_);
             WriteCards(writer);
             if (!summary_.failure && !summary_.cancelled && !plan_.fetchStopped)
                 RemoveCards(writer);
@@ -93,7 +94,7 @@ private:
         state.Put(StateAfter(plan_, writes_, removals_));
         if (state == saved_)
             return;
-        ipod::WriteStateFile(StateToText(state));
+        ipod::WriteStateFile(folder_, StateToText(state));
         saved_ = std::move(state);
     }
 
@@ -162,6 +163,7 @@ private:
         return true;
     }
 
+    const store::ContactsFolder& folder_;
     const SyncPlan& plan_;
     store::ExistingCards existing_;
     const SyncProgress& progress_;
@@ -174,9 +176,9 @@ private:
 
 } // namespace
 
-SyncSummary RunSync(const SyncPlan& plan, store::ExistingCards existing,
-                    const SyncProgress& progress) {
-    return Run(plan, existing, progress).Go();
+SyncSummary RunSync(const store::ContactsFolder& folder, const SyncPlan& plan,
+                    store::ExistingCards existing, const SyncProgress& progress) {
+    return Run(folder, plan, existing, progress).Go();
 }
 
 } // namespace contactsync

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/contacts_folder.h"
 #include "store/import.h"
 #include "sync/sync_plan.h"
 
@@ -40,11 +41,11 @@ struct SyncSummary {
 // after the card just handled.
 using SyncProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
-// Writes the plan's cards (asked ones as existing says), then removes the cards of people
-// gone unless the fetch stopped or a write failed; saves the state first with every card
-// about to be written counted as the sync's, and again at the end with what was done.
-// Throws store::StoreError when the state can't be written before any card is.
-SyncSummary RunSync(const SyncPlan& plan, store::ExistingCards existing,
-                    const SyncProgress& progress = {});
+// Writes the plan's cards into the folder the plan was made for (asked ones as existing says), then
+// removes the cards of people gone unless the fetch stopped or a write failed; saves the state
+// first with every card about to be written counted as the sync's, and again at the end with what
+// was done. Throws store::StoreError when the state can't be written before any card is.
+SyncSummary RunSync(const store::ContactsFolder& folder, const SyncPlan& plan,
+                    store::ExistingCards existing, const SyncProgress& progress = {});
 
 } // namespace contactsync

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "appearance/appearance.h"
+#include "store/fields.h"
 #include "store/store.h"
 #include "ui_TForm2.h"
 #include "windowkit/alerts.h"
+#include "windowkit/layout_object.h"
 #include "windowkit/modal.h"
 #include "windowkit/text.h"
 
@@ -44,10 +46,21 @@ std::string NoteText(const QPlainTextEdit& memo) {
     return ToText(note);
 }
 
+// The fields as the window's entries and note hold them.
+store::ContactCard EnteredCard(const QWidget& window) {
+    store::ContactCard card;
+    for (const store::Field& field : store::kFields)
+        card.*field.member =
+            store::IsNoteField(field)
+                ? NoteText(windowkit::LayoutObject<QPlainTextEdit>(window, field.addContactObject))
+                : ToText(windowkit::LayoutObject<QLineEdit>(window, field.addContactObject).text());
+    return card;
+}
+
 } // namespace
 
-AddContactWindow::AddContactWindow(QWidget* owner)
-    : windowkit::ModalWindow(owner), ui(std::make_unique<Ui::TForm2>()) {
+AddContactWindow::AddContactWindow(const store::ContactsFolder& folder, QWidget* owner)
+    : windowkit::ModalWindow(owner), folder_(folder), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, Qt::white);
     windowkit::FitLabelsToText(*this);
@@ -91,25 +104,14 @@ void AddContactWindow::AddContact() {
         return;
     }
 
-    store::ContactCard card;
-    card.FirstName = ToText(ui->Edit1->text());
-    card.LastName = ToText(ui->Edit7->text());
-    card.Address = ToText(ui->Edit5->text());
-    card.City = ToText(ui->Edit8->text());
-    card.ProvinceState = ToText(ui->Edit9->text());
-    card.Country = ToText(ui->Edit10->text());
-    card.Phone = ToText(ui->Edit3->text());
-    card.Fax = ToText(ui->Edit4->text());
-    card.Email = ToText(ui->Edit2->text());
-    card.Website = ToText(ui->Edit6->text());
-    card.Note = NoteText(*ui->Memo1);
+    const store::ContactCard card = EnteredCard(*this);
 
     // Text the card encoding can't hold is refused here, before any question or write, and the
     // window stays open for the user to change it.
-    const std::vector<std::string> lines = store::EncodeCardLines(card);
+    const std::vector<std::string> lines = store::EncodeCardLines(card, folder_.CardEncoding());
     const std::string fileName = store::CardFileName(card);
 
-    if (store::CardFileExists(fileName)) {
+    if (store::CardFileExists(folder_, fileName)) {
         const alerts::AlertAnswer answer =
             alerts::ShowAlert("Do you want to overwrite the following contact?\n\n" +
                                   card.FirstName + " " + card.LastName,
@@ -126,7 +128,7 @@ void AddContactWindow::AddContact() {
     }
 
     // A failure raises here, before the window closes, so every entry stays for a retry.
-    store::WriteCardFile(fileName, lines);
+    store::WriteCardFile(folder_, fileName, lines);
     windowkit::EndModal(*this, windowkit::ModalResult::Ok);
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "store/contacts_folder.h"
 #include "windowkit/window_frame.h"
 
 namespace Ui {
@@ -13,7 +14,8 @@ class AddContactWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    explicit AddContactWindow(QWidget* owner = nullptr);
+    // Writes the card into folder, which must outlive the window.
+    explicit AddContactWindow(const store::ContactsFolder& folder, QWidget* owner = nullptr);
     ~AddContactWindow() override;
 
     // The handlers of the layout's buttons: addClicked serves Button3 ("&Add"), cancelClicked
@@ -36,5 +38,6 @@ private:
     void CutLongNote();
     void TextWasCut(int longest, const char* field);
 
+    const store::ContactsFolder& folder_;
     std::unique_ptr<Ui::TForm2> ui;
 };

@@ -101,7 +101,8 @@ QLineEdit* MakeEdit(const char* name, QWidget* owner) {
 
 } // namespace
 
-SyncWindow::SyncWindow(QWidget* owner) : windowkit::ModalWindow(owner) {
+SyncWindow::SyncWindow(const store::ContactsFolder& folder, QWidget* owner)
+    : windowkit::ModalWindow(owner), folder_(folder) {
     setObjectName("SyncWindow");
     setWindowTitle(kCaption);
     BuildControls();
@@ -159,8 +160,8 @@ void SyncWindow::BuildControls() {
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool SyncWindow::Run(QWidget* owner) {
-    SyncWindow window(owner);
+bool SyncWindow::Run(const store::ContactsFolder& folder, QWidget* owner) {
+    SyncWindow window(folder, owner);
     windowkit::RunModal(window);
     return window.Changed();
 }
@@ -173,7 +174,7 @@ void SyncWindow::browseClicked() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowTitle("Address Book");
     dialog.setNameFilters({"Contact Card (vCard) Files (*.vcf)", "All Files (*)"});
-    dialog.setDirectory(FromText(store::DriveCRootPath()));
+    dialog.setDirectory(FromText(folder_.Files().SystemRoot()));
     if (const std::optional<std::string> chosen = alerts::RunFileDialog(dialog)) {
         source_->setText(FromText(*chosen));
         sourceEdited();
@@ -218,9 +219,10 @@ contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
             {source.toStdString(), ToText(user_->text()), std::string()}, credentials, ChooseBook);
     else
         opened = contactsync::OpenLocalSource(
-            platform::AbsolutePath(QFile::encodeName(source).toStdString()));
-    return contactsync::PlanSync(
-        *opened, [this](std::size_t done, std::size_t total) { return Progress(done, total); });
+            folder_.Files(), platform::AbsolutePath(QFile::encodeName(source).toStdString()));
+    return contactsync::PlanSync(folder_, *opened, [this](std::size_t done, std::size_t total) {
+        return Progress(done, total);
+    });
 }
 
 void SyncWindow::syncClicked() {
@@ -244,7 +246,7 @@ void SyncWindow::syncClicked() {
     const contactsync::SyncPlan plan = std::move(*plan_);
     plan_.reset(); // a plan is carried out once: the next sync checks again
     const contactsync::SyncSummary summary =
-        contactsync::RunSync(plan, existing, [this](std::size_t done, std::size_t total) {
+        contactsync::RunSync(folder_, plan, existing, [this](std::size_t done, std::size_t total) {
             return Progress(done, total);
         });
     changed_ = changed_ || summary.added + summary.changed + summary.removed > 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "store/contacts_folder.h"
 #include "sync/sync_plan.h"
 #include "windowkit/window_frame.h"
 
@@ -23,12 +24,13 @@ class SyncWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    explicit SyncWindow(QWidget* owner = nullptr);
+    // Syncs the cards of folder, which must outlive the window.
+    explicit SyncWindow(const store::ContactsFolder& folder, QWidget* owner = nullptr);
     ~SyncWindow() override;
 
     // Creates the window, runs it modally and destroys it; true when the sync changed the
     // iPod's cards.
-    static bool Run(QWidget* owner);
+    static bool Run(const store::ContactsFolder& folder, QWidget* owner);
 
     // The controls' handlers, each entered through alerts::Guard: browseClicked serves
     // BrowseButton, checkClicked CheckButton, syncClicked SyncButton, cancelClicked
@@ -55,6 +57,7 @@ private:
     void SetRunning(bool running);
     void ShowText(const std::string& text);
 
+    const store::ContactsFolder& folder_;
     QLineEdit* source_;
     QLineEdit* user_;
     QLineEdit* password_;

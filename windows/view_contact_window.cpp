@@ -4,12 +4,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <initializer_list>
 #include <limits>
 
 #include "appearance/appearance.h"
+#include "store/fields.h"
 #include "ui_TForm3.h"
 #include "windowkit/alerts.h"
+#include "windowkit/layout_object.h"
 #include "windowkit/modal.h"
 #include "windowkit/text.h"
 
@@ -93,12 +94,11 @@ ViewContactWindow::ViewContactWindow(QWidget* owner)
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
     windowkit::FitLabelsToText(*this);
 
-    for (QWidget* field : std::initializer_list<QWidget*>{
-             ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8,
-             ui->Edit9, ui->Edit10, ui->Memo1}) {
-        QPalette palette = field->palette();
+    for (const store::Field& field : store::kFields) {
+        QWidget& shown = windowkit::LayoutObject<QWidget>(*this, field.viewContactObject);
+        QPalette palette = shown.palette();
         palette.setColor(QPalette::Text, kValueText);
-        field->setPalette(palette);
+        shown.setPalette(palette);
     }
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->setMaxLength(std::numeric_limits<int>::max());
@@ -112,17 +112,14 @@ ViewContactWindow::ViewContactWindow(QWidget* owner)
 ViewContactWindow::~ViewContactWindow() = default;
 
 void ViewContactWindow::ShowCard(const store::ContactCard& card) {
-    ShowValue(*ui->Edit1, card.FirstName);
-    ShowValue(*ui->Edit7, card.LastName);
-    ShowValue(*ui->Edit5, card.Address);
-    ShowValue(*ui->Edit8, card.City);
-    ShowValue(*ui->Edit9, card.ProvinceState);
-    ShowValue(*ui->Edit10, card.Country);
-    ShowValue(*ui->Edit3, card.Phone);
-    ShowValue(*ui->Edit4, card.Fax);
-    ShowValue(*ui->Edit2, card.Email);
-    ShowValue(*ui->Edit6, card.Website);
-    ui->Memo1->setPlainText(ShownOfNote(FromText(card.Note)));
+    for (const store::Field& field : store::kFields) {
+        const std::string& value = card.*field.member;
+        if (store::IsNoteField(field))
+            windowkit::LayoutObject<QPlainTextEdit>(*this, field.viewContactObject)
+                .setPlainText(ShownOfNote(FromText(value)));
+        else
+            ShowValue(windowkit::LayoutObject<QLineEdit>(*this, field.viewContactObject), value);
+    }
 }
 
 void ViewContactWindow::closeClicked() {

@@ -85,7 +85,6 @@ private:
 
 int RunKinfolio(const std::string& root) {
     MappedDrive drive(root);
-    platform::setFileSystem(&drive);
     FirstPaint watcher([](QWidget& w) { return qobject_cast<MainWindow*>(&w) != nullptr; });
     qApp->installEventFilter(&watcher);
     const StartupHooks hooks{[] {
@@ -93,7 +92,8 @@ int RunKinfolio(const std::string& root) {
                                  std::_Exit(2);
                                  return store::NoIpodChoice::Exit;
                              },
-                             [](int code) { std::_Exit(code); }};
+                             [](int code) { std::_Exit(code); },
+                             &drive};
     RunMainWindow(hooks);
     std::fprintf(stderr, "startup_bench: the main window was never painted\n");
     return 3;

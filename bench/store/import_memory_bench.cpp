@@ -6,11 +6,13 @@
 //   import_memory_bench make MEGABYTES FILE   a vCard 3.0, its note folded and escaped
 //   import_memory_bench split FILE            the file read and cut into cards, no more
 //   import_memory_bench import FILE           the whole plan of the import
+#include "platform/filesystem.h"
 #include "store/import.h"
 #include "store/store.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -62,11 +64,22 @@ int Split(const char* file) {
 }
 
 int Import(const char* file) {
-    const store::ImportPlan plan = store::PlanImport({file});
+    // An empty iPod in a fresh folder, its cards in windows-1252, as the plan looks up which
+    // cards are already there.
+    std::string root = (std::filesystem::temp_directory_path() / "kinfolio-bench-XXXXXX").string();
+    if (::mkdtemp(root.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::filesystem::create_directory(std::filesystem::path(root) / "Contacts");
+    const store::ContactsFolder folder(platform::SystemFileSystem(), root, "windows-1252");
+    const store::ImportPlan plan = store::PlanImport(folder, {file});
     std::printf("import: %zu card(s), %zu unreadable; peak %ld MB\n", plan.people,
                 plan.unreadable.size(), PeakKilobytes() / 1024);
     for (const auto& problem : plan.unreadable)
         std::printf("  %s\n", problem.message.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
     return plan.unreadable.empty() ? 0 : 1;
 }
 
@@ -74,7 +87,6 @@ int Import(const char* file) {
 
 int main(int argc, char** argv) {
     const std::string step = argc > 1 ? argv[1] : "";
-    store::SetCardEncoding("windows-1252");
     if (step == "make" && argc == 4)
         return Make(std::atol(argv[2]), argv[3]);
     if (step == "split" && argc == 3)

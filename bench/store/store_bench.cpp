@@ -5,7 +5,8 @@
 // Prints each figure and the ratio.
 //
 //   store_bench [folder] [other writers' cards]
-//   (cards are made in a fresh folder under folder, /tmp by default)
+//   (cards are made in a fresh folder under folder, /tmp by default, each set in the Contacts
+//   folder of an iPod root of its own)
 #include "platform/filesystem.h"
 #include "store/store.h"
 
@@ -168,15 +169,17 @@ int main(int argc, char** argv) {
     if (locale == static_cast<locale_t>(0))
         locale = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
 
+    platform::FileSystem& files = platform::SystemFileSystem();
     for (int count : {10000, 100000}) {
-        const fs::path folder = work / std::to_string(count);
+        const fs::path root = work / std::to_string(count);
+        const fs::path folder = root / "Contacts";
         MakeCards(folder, count);
-        store::ContactsDir = folder.string() + "/";
+        const store::ContactsFolder contacts(files, root.string());
         const int runs = count > 10000 ? 5 : 11;
         std::size_t listed = 0, plainListed = 0;
         PlainListing(folder, locale); // warm the folder's cache
         auto [listing, plain] = Time(
-            runs, [&] { listed = store::ListCardNames().size(); },
+            runs, [&] { listed = store::ListCardNames(contacts).size(); },
             [&] { plainListed = PlainListing(folder, locale).size(); });
         if (listed != static_cast<std::size_t>(count) || plainListed != listed) {
             std::fprintf(stderr, "listed %zu and %zu of %d cards\n", listed, plainListed, count);
@@ -187,22 +190,22 @@ int main(int argc, char** argv) {
         Report(what, listing, plain);
 
         if (count == 10000) {
-            auto names = store::ListCardNames();
-            std::vector<std::string> files;
+            auto names = store::ListCardNames(contacts);
+            std::vector<std::string> cardFiles;
             for (const auto& name : names)
-                files.push_back(name + ".vcf");
+                cardFiles.push_back(name + ".vcf");
             std::size_t bytes = 0, cards = 0;
-            for (const auto& file : files) // warm the files' cache
-                bytes += PlainRead(file);
+            for (const auto& file : cardFiles) // warm the files' cache
+                bytes += PlainRead(contacts.PathOf(file));
             auto [reading, plainRead] = Time(
                 runs,
                 [&] {
-                    for (const auto& file : files)
-                        cards += store::ReadCardFile(file).LastName.size();
+                    for (const auto& file : cardFiles)
+                        cards += store::ReadCardFile(contacts, file).LastName.size();
                 },
                 [&] {
-                    for (const auto& file : files)
-                        bytes += PlainRead(file);
+                    for (const auto& file : cardFiles)
+                        bytes += PlainRead(contacts.PathOf(file));
                 });
             Report("read 10000 cards", reading, plainRead);
             if (cards == 0 || bytes == 0)
@@ -210,30 +213,30 @@ int main(int argc, char** argv) {
         }
     }
     {
-        const fs::path folder = work / "other-writers";
-        const std::vector<std::string> files =
-            fs::is_directory(otherWriters) ? CopyCards(otherWriters, folder, 10000)
+        const fs::path root = work / "other-writers";
+        const std::vector<std::string> cardFiles =
+            fs::is_directory(otherWriters) ? CopyCards(otherWriters, root / "Contacts", 10000)
                                            : std::vector<std::string>();
-        if (files.empty()) {
+        if (cardFiles.empty()) {
             std::printf("read 10000 cards of other writers: no cards at %s\n",
                         otherWriters.c_str());
         } else {
-            store::ContactsDir = folder.string() + "/";
-            store::ListCardNames();
+            const store::ContactsFolder contacts(files, root.string());
+            store::ListCardNames(contacts);
             std::size_t bytes = 0, fields = 0;
-            for (const auto& file : files) // warm the files' cache
-                bytes += PlainRead(file);
+            for (const auto& file : cardFiles) // warm the files' cache
+                bytes += PlainRead(contacts.PathOf(file));
             auto [reading, plainRead] = Time(
                 11,
                 [&] {
-                    for (const auto& file : files) {
-                        store::ContactCard card = store::ReadCardFile(file);
+                    for (const auto& file : cardFiles) {
+                        store::ContactCard card = store::ReadCardFile(contacts, file);
                         fields += card.FirstName.size() + card.Email.size();
                     }
                 },
                 [&] {
-                    for (const auto& file : files)
-                        bytes += PlainRead(file);
+                    for (const auto& file : cardFiles)
+                        bytes += PlainRead(contacts.PathOf(file));
                 });
             Report("read 10000 cards of other writers", reading, plainRead);
             if (fields == 0 || bytes == 0)

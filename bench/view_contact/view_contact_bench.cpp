@@ -19,10 +19,10 @@
 
 namespace {
 
-double OpenMs(const std::string& fileName) {
+double OpenMs(const store::ContactsFolder& folder, const std::string& fileName) {
     QElapsedTimer timer;
     timer.start();
-    const store::ContactCard card = store::ReadCardFile(fileName);
+    const store::ContactCard card = store::ReadCardFile(folder, fileName);
     ViewContactWindow window;
     window.ShowCard(card);
     window.show();
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     TempIpod ipod;
-    ipod.Discover();
+    const store::ContactsFolder folder = ipod.Discover();
     std::printf("%-8s %-11s %10s %10s\n", "field", "length", "median ms", "max ms");
     for (const bool note : {true, false}) {
         for (const std::size_t length : {std::size_t(1) << 10, std::size_t(1) << 20,
@@ -51,11 +51,11 @@ int main(int argc, char** argv) {
             card.FirstName = "Jane";
             card.LastName = "Doe";
             (note ? card.Note : card.FirstName) = std::string(length, 'x');
-            store::WriteCardFile("Long.vcf", store::BuildCardLines(card));
-            OpenMs("Long.vcf"); // warm-up
+            store::WriteCardFile(folder, "Long.vcf", store::BuildCardLines(card));
+            OpenMs(folder, "Long.vcf"); // warm-up
             std::vector<double> times;
             for (int i = 0; i < runs; ++i)
-                times.push_back(OpenMs("Long.vcf"));
+                times.push_back(OpenMs(folder, "Long.vcf"));
             std::sort(times.begin(), times.end());
             std::printf("%-8s %-11zu %10.1f %10.1f\n", note ? "note" : "first", length,
                         times[times.size() / 2], times.back());

@@ -72,12 +72,12 @@ class ActionsTest : public QObject {
         return window;
     }
 
-    // Writes a new card through the store, as the Add Contact window does.
-    static void AddCardThroughStore(const std::string& name) {
+    // Writes a new card through the store into the folder, as the Add Contact window does.
+    static void AddCardThroughStore(const store::ContactsFolder& folder, const std::string& name) {
         store::ContactCard card;
         card.FirstName = name;
         card.LastName = "Next";
-        store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
+        store::WriteCardFile(folder, store::CardFileName(card), store::BuildCardLines(card));
     }
 
 private Q_SLOTS:
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
     void exportOffersTheCardAndCancelWritesNothing() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, oldContent);
         TempIpod ipod;
         ipod.AddCard("No Contacts", kFullCard + "x");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         const QString destination = ipod.outside(target);
@@ -160,7 +160,7 @@ private Q_SLOTS:
 
     void exportOntoTheCardItselfFailsAndKeepsIt() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
     void cardThatCantBeOpenedShowsNoDialog() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -203,7 +203,7 @@ private Q_SLOTS:
     void afterAnyExportNewCardsGoToTheContactsFolder() {
         QFETCH(int, outcome);
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -216,7 +216,7 @@ private Q_SLOTS:
         ClickButton(*window, "Button4");
         QCOMPARE(alerts::lastShown().exceptionCount, outcome == 2 ? 1 : 0);
 
-        alerts::Guard([] { AddCardThroughStore("Zed"); });
+        alerts::Guard([&window] { AddCardThroughStore(window->ContactsFolder(), "Zed"); });
         QCOMPARE(alerts::lastShown().exceptionCount, outcome == 2 ? 1 : 0);
         QVERIFY(ipod.cards().contains("Zed Next.vcf"));
         QVERIFY(!QFile::exists("/Zed Next.vcf"));
@@ -226,7 +226,7 @@ private Q_SLOTS:
 
     void saveDialogIsQtsOwnWithTheExportSettings() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         QDir(ipod.outside("")).mkpath("locked");
@@ -318,7 +318,7 @@ private Q_SLOTS:
 
     void saveDialogAsksBeforeReplacing() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         const QString target = ipod.outside("existing.vcf");
@@ -367,7 +367,7 @@ private Q_SLOTS:
     void viewShowsTheCardAndRefreshes() {
         QFETCH(bool, byButton);
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         QStringList shown;
@@ -404,7 +404,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("No Contacts");
         ipod.AddCard("Zed Brown");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window), (QStringList{"No Contacts", "Zed Brown"}));
@@ -423,7 +423,7 @@ private Q_SLOTS:
 
     void viewWithNothingSelectedDoesNothing() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         alerts::Guard([&] { window->viewClicked(); });
@@ -439,7 +439,7 @@ private Q_SLOTS:
     void unreadableCardOpensNoWindowAndKeepsTheSelection() {
         QFETCH(bool, removed);
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -458,7 +458,7 @@ private Q_SLOTS:
 
     void nothingTypedInTheViewSurvivesAndSchemeIsCurrent() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         // Choose Pink: the next View window shows it.
@@ -490,7 +490,7 @@ private Q_SLOTS:
 
     void addedContactShowsUpSortedWithNothingSelected() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         QPointer<QWidget> addWindow;
@@ -515,7 +515,7 @@ private Q_SLOTS:
 
     void cancelledAddWritesNothingAndRefreshes() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -559,7 +559,7 @@ private Q_SLOTS:
             out.write(bytes.constData(), bytes.size());
             QVERIFY(out.good());
         }
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window), (QStringList{"Adam Brown", entry}));
@@ -606,7 +606,7 @@ private Q_SLOTS:
 
     void bannerOpensAFreshAboutWindowEachTime() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(ipod, hooks);
         QVERIFY(window);
         int opened = 0;

@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "appearance/appearance.h"
 #include "desktop/desktop.h"
+#include "platform/filesystem.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/widgets.h"
 #include "windowkit/alerts.h"
@@ -72,8 +73,12 @@ private:
     QTemporaryDir dir_;
 };
 
-// Start-up hooks that record instead of showing the No iPod window or ending the process.
+// Start-up hooks that record instead of showing the No iPod window or ending the process,
+// searching the given file system for the iPod.
 struct RecordingHooks {
+    explicit RecordingHooks(platform::FileSystem& searched) : files(&searched) {}
+
+    platform::FileSystem* files;
     int prompts = 0;
     std::vector<int> exitCodes;
     // The No iPod window's answers, in turn; when they run out, Exit.
@@ -88,7 +93,7 @@ struct RecordingHooks {
                                 return i < int(answers.size()) ? answers[i]
                                                                : store::NoIpodChoice::Exit;
                             },
-                            [this](int code) { exitCodes.push_back(code); }};
+                            [this](int code) { exitCodes.push_back(code); }, files};
     }
 };
 

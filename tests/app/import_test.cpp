@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     void menuOffersImportAndExportAll() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         auto* list = Find<QListWidget>(*window, "ListBox1");
@@ -114,7 +114,7 @@ private Q_SLOTS:
 
     void importFromMenuWritesOneCardPerPerson() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString one = ipod.outside("one.vcf");
@@ -136,14 +136,14 @@ private Q_SLOTS:
                  qPrintable(alerts_.last()));
         QCOMPARE(alerts::lastShown().alertCaption, std::string("Kinfolio - Import Contacts"));
         // The card reads back as the writer's own, with the further number after the eleven lines.
-        const store::ContactCard bob = store::ReadCardFile("Bob Smith.vcf");
+        const store::ContactCard bob = store::ReadCardFile(window->ContactsFolder(), "Bob Smith.vcf");
         QCOMPARE(bob.FirstName, std::string("Bob"));
         QCOMPARE(bob.LastName, std::string("Smith"));
     }
 
     void importCancelledInTheFileDialogDoesNothing() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         alerts::SetNextFileNames(std::nullopt);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         TempIpod ipod;
         const QByteArray kept = TempIpod::PlainCard("Jane Doe");
         ipod.AddCard("Jane Doe", kept);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("book.vcf");
@@ -198,7 +198,7 @@ private Q_SLOTS:
             QCOMPARE(jane, kept);
         } else {
             QVERIFY(jane != kept);
-            QCOMPARE(store::ReadCardFile("Jane Doe.vcf").Phone, std::string("555 0199"));
+            QCOMPARE(store::ReadCardFile(window->ContactsFolder(), "Jane Doe.vcf").Phone, std::string("555 0199"));
         }
         if (summaryStart.isEmpty()) {
             QCOMPARE(alerts_.size(), 1); // Cancel: no summary, nothing written
@@ -234,7 +234,7 @@ private Q_SLOTS:
 
     void cancelInTheMiddleLeavesOnlyWholeCards() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("many.vcf");
@@ -257,7 +257,7 @@ private Q_SLOTS:
         for (const QString& name : ipod.cards()) {
             const QByteArray bytes = ipod.read(name);
             QVERIFY2(bytes.toLower().endsWith("end:vcard\r\n"), qPrintable(name));
-            QVERIFY(store::ReadCardFile(name.toStdString()).LastName == "Many");
+            QVERIFY(store::ReadCardFile(window->ContactsFolder(), name.toStdString()).LastName == "Many");
         }
         QCOMPARE(Entries(*window).size(), 5);
         QCOMPARE(alerts_.size(), 1);
@@ -268,7 +268,7 @@ private Q_SLOTS:
 
     void summaryNamesTheCardsThatCouldNotBeRead() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("mixed.vcf");
@@ -290,7 +290,7 @@ private Q_SLOTS:
 
     void dropOfFilesAndFoldersImportsThem() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString single = ipod.outside("single.vcf");
@@ -324,7 +324,7 @@ private Q_SLOTS:
     // iPod's root of the folder the new cards were staged in.
     void dropImportsWholeCardsOnlyAndLeavesNothingBehind() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString book = ipod.outside("book.vcf");
@@ -361,7 +361,7 @@ private Q_SLOTS:
 
     void dropOfSomethingElseIsRefused() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         QMimeData data;
@@ -379,7 +379,7 @@ private Q_SLOTS:
         const QByteArray adam = TempIpod::PlainCard("Adam Brown");
         ipod.AddCard("Jane Doe", jane);
         ipod.AddCard("Adam Brown", adam);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString target = ipod.outside("all.vcf");
@@ -399,7 +399,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
         ipod.AddCard("Adam Brown");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         const QString target = ipod.outside("all.vcf");
@@ -420,7 +420,7 @@ private Q_SLOTS:
     void exportAllCancelledWritesNothing() {
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = Start(hooks);
         QVERIFY(window);
         alerts::SetNextFileName(std::nullopt);

@@ -15,7 +15,9 @@
 #include "tests/support/permissions_obeyed.h"
 #include "tests/support/temp_ipod.h"
 
-using platform::testing::ScopedFakeFileSystem;
+using platform::testing::FakeFileSystem;
+using platform::testing::kDriveFixed;
+using platform::testing::kDriveRemovable;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -38,7 +40,7 @@ private Q_SLOTS:
 
     void windowIsAFramelessWhiteIpod() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
@@ -108,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QString, face);
         QFETCH(bool, bold);
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         auto* widget = Find<QWidget>(*window, name.toLatin1());
@@ -137,7 +139,7 @@ private Q_SLOTS:
 
     void drawingOrderAndHolders() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         // Children are drawn in creation order: later ones lie above earlier ones.
@@ -194,7 +196,7 @@ private Q_SLOTS:
     void tabOrderAndAccessKeys() {
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -227,20 +229,19 @@ private Q_SLOTS:
     // ---- Start-up ---------------------------------------------------------------------------
 
     void startUpLoadsShowsFindsThenLists() {
-        ScopedFakeFileSystem files;
-        files.fake.AddDrive('C', platform::kDriveFixed);
-        files.fake.AddDrive('E', platform::kDriveRemovable);
-        files.fake.AddFile("E:\\Contacts\\Zoe Ray.vcf", "x");
-        files.fake.AddFile("E:\\Contacts\\Al Bo.vcf", "x");
+        FakeFileSystem files;
+        files.AddDrive('C', kDriveFixed);
+        files.AddDrive('E', kDriveRemovable);
+        files.AddFile("E:\\Contacts\\Zoe Ray.vcf", "x");
+        files.AddFile("E:\\Contacts\\Al Bo.vcf", "x");
         PrivateSettings::Store("Pink");
-        store::ContactsDir.clear();
 
         // The iPod comes only after the No iPod window: by then the scheme is loaded and
         // shown, and the list not filled yet.
         QString schemeAtPrompt, comboAtPrompt;
         bool pinkShownAtPrompt = false;
         int entriesAtPrompt = -1;
-        RecordingHooks hooks;
+        RecordingHooks hooks(files);
         hooks.answers = {store::NoIpodChoice::CheckAgain};
         hooks.onPrompt = [&] {
             schemeAtPrompt = QString::fromStdString(appearance::CurrentScheme);
@@ -255,7 +256,7 @@ private Q_SLOTS:
                     QVERIFY(!form->isVisible());
                 }
             }
-            files.fake.AddFolder("E:\\iPod_Control");
+            files.AddFolder("E:\\iPod_Control");
         };
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
@@ -265,13 +266,13 @@ private Q_SLOTS:
         QVERIFY(pinkShownAtPrompt);
         QCOMPARE(entriesAtPrompt, 0);
         QCOMPARE(Entries(*window), (QStringList{"Al Bo", "Zoe Ray"}));
-        QCOMPARE(files.fake.CurrentDirectory(), std::string("E:\\Contacts\\"));
+        QCOMPARE(window->ContactsFolder().Path(), std::string("E:\\Contacts\\"));
         QVERIFY(hooks.exitCodes.empty());
     }
 
     void noIpodWindowRetriesUntilFound() {
         TempIpod ipod(false);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         hooks.answers = {store::NoIpodChoice::CheckAgain, store::NoIpodChoice::CheckAgain,
                          store::NoIpodChoice::CheckAgain};
         hooks.onPrompt = [&] {
@@ -294,7 +295,7 @@ private Q_SLOTS:
         if (!firstRun)
             PrivateSettings::Store("Blue");
         TempIpod ipod(false);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         hooks.answers = {store::NoIpodChoice::CheckAgain, store::NoIpodChoice::Exit};
         auto window = StartMainWindow(hooks);
         QVERIFY(!window);
@@ -315,7 +316,7 @@ private Q_SLOTS:
             TempIpod::Write(settings_->path() + "/Quillmere Software/Kinfolio.conf",
                             "[General]\nScheme=Blue, Pink\n");
             TempIpod ipod;
-            RecordingHooks hooks;
+            RecordingHooks hooks(ipod);
             QTimer::singleShot(0, [&] {
                 QTRY_VERIFY(WindowOfClass<MainWindow>() &&
                             WindowOfClass<MainWindow>()->isVisible());
@@ -331,7 +332,7 @@ private Q_SLOTS:
             PrivateSettings::Store("Silver");
             alerts::lastShown() = alerts::LastShown{};
             TempIpod ipod;
-            RecordingHooks hooks;
+            RecordingHooks hooks(ipod);
             bool closed = false;
             QTimer::singleShot(0, [&] {
                 QTRY_VERIFY(WindowOfClass<MainWindow>() &&
@@ -375,7 +376,7 @@ private Q_SLOTS:
         if (kind == 2)
             QFile::setPermissions(file, {});
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         QString comboShown;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(WindowOfClass<MainWindow>() && WindowOfClass<MainWindow>()->isVisible());
@@ -434,15 +435,13 @@ private Q_SLOTS:
         PrivateSettings::Store("Pink");
         if (!stored.isEmpty())
             PrivateSettings::StoreValue("CardEncoding", stored.toStdString());
-        // Whatever was in use before doesn't linger.
-        store::SetCardEncoding("windows-1253");
-        // In use before the iPod is searched for, and so before any card is listed.
+        // Judged before the iPod is searched for, and so before any card is listed.
         TempIpod ipod(false);
-        std::string encodingAtPrompt;
-        RecordingHooks hooks;
+        int complaintsAtPrompt = -1;
+        RecordingHooks hooks(ipod);
         hooks.answers = {store::NoIpodChoice::CheckAgain};
         hooks.onPrompt = [&] {
-            encodingAtPrompt = store::CardEncoding();
+            complaintsAtPrompt = alerts::lastShown().exceptionCount;
             ipod.Plug();
             ipod.AddCard("Jane Doe");
         };
@@ -451,8 +450,8 @@ private Q_SLOTS:
         QCOMPARE(Entries(*window), QStringList{"Jane Doe"});
         const std::string expected =
             used.isEmpty() ? platform::SystemCardEncoding() : used.toStdString();
-        QCOMPARE(encodingAtPrompt, expected);
-        QCOMPARE(store::CardEncoding(), expected);
+        QCOMPARE(complaintsAtPrompt, complaint ? 1 : 0);
+        QCOMPARE(window->ContactsFolder().CardEncoding(), expected);
         QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
         if (complaint) {
             const QString message = QString::fromStdString(alerts::lastShown().exceptionMessage);
@@ -469,7 +468,6 @@ private Q_SLOTS:
         QCOMPARE(PrivateSettings::Stored(), std::optional<std::string>("Green"));
         QCOMPARE(PrivateSettings::StoredValue("CardEncoding"), stored.toStdString());
         QCOMPARE(alerts::lastShown().exceptionCount, complaint ? 1 : 0);
-        store::SetCardEncoding(std::string());
     }
 
     // ---- The list and the card buttons ---------------------------------------------------
@@ -478,7 +476,7 @@ private Q_SLOTS:
         TempIpod ipod;
         for (const char* name : {"zed Brown", "Adam Brown", "bob Carr", "Jane Doe"})
             ipod.AddCard(name);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window),
@@ -495,7 +493,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Adam Brown");
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -525,7 +523,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Adam Brown");
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         auto* list = Find<QListWidget>(*window, "ListBox1");
@@ -566,7 +564,7 @@ private Q_SLOTS:
 
     void placeholderChangesNothing() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         QCOMPARE(Entries(*window), QStringList{"No Contacts"});
@@ -592,7 +590,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("No Contacts");
         ipod.AddCard(other);
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         QVERIFY(!window->ListIsPlaceholder());
@@ -624,7 +622,7 @@ private Q_SLOTS:
         TempIpod ipod;
         ipod.AddCard("Adam Brown");
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -649,7 +647,7 @@ private Q_SLOTS:
     void removingTheLastContactLeavesThePlaceholder() {
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -662,7 +660,7 @@ private Q_SLOTS:
     void unpluggedIpodIsReportedNamingTheFolder() {
         TempIpod ipod;
         ipod.AddCard("Jane Doe");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
@@ -680,7 +678,7 @@ private Q_SLOTS:
 
     void choosingASchemeChangesBodyAndBannerAtOnce() {
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
@@ -724,7 +722,7 @@ private Q_SLOTS:
     void everyWayOfClosingStoresTheScheme() {
         QFETCH(bool, exitButton);
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
@@ -751,7 +749,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         PrivateSettings::Store(stored.toStdString());
         TempIpod ipod;
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");

@@ -31,7 +31,7 @@ private Q_SLOTS:
         TempIpod::Write(book,
                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:1\r\nN:Lee;Ann;;;\r\nEND:VCARD\r\n"
                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:2\r\nN:Roe;Bo;;;\r\nEND:VCARD\r\n");
-        RecordingHooks hooks;
+        RecordingHooks hooks(ipod);
         auto window = StartMainWindow(hooks);
         QVERIFY(window);
         auto* list = Find<QListWidget>(*window, "ListBox1");

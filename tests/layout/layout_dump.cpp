@@ -16,6 +16,8 @@
 
 #include "app/main_window.h"
 #include "appearance/appearance.h"
+#include "platform/filesystem.h"
+#include "store/contacts_folder.h"
 #include "windows/about_window.h"
 #include "windows/add_contact_window.h"
 #include "windows/no_ipod_window.h"
@@ -54,7 +56,10 @@ int main(int argc, char** argv) {
         layout += Layout("MainWindow", main);
     }
     {
-        AddContactWindow add;
+        // Only laid out: nothing is written to the folder.
+        platform::FileSystem& files = platform::SystemFileSystem();
+        const store::ContactsFolder folder(files, files.SystemRoot());
+        AddContactWindow add(folder);
         layout += Layout("AddContactWindow", add);
     }
     {

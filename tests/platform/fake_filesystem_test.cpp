@@ -8,21 +8,19 @@ using platform::OpenMode;
 using platform::testing::FakeAttributes;
 using platform::testing::FakeFileSystem;
 
-TEST(FakeFileSystem, DrivesOnlyBecomeCurrentWhenTheyCanBeEntered) {
+TEST(FakeFileSystem, VolumeRootsAreTheDrivesThatCanBeEntered) {
     FakeFileSystem fs;
+    fs.AddDrive('A', platform::testing::kDriveRemovable);
     fs.AddDrive('C');
-    fs.AddDrive('E', platform::kDriveRemovable, false);
-    fs.SetCurrentDrive(4);
-    EXPECT_EQ(fs.CurrentDrive(), 2);
-    fs.SetCurrentDrive(7); // no such drive
-    EXPECT_EQ(fs.CurrentDrive(), 2);
+    fs.AddDrive('D', platform::testing::kDriveCdrom);
+    fs.AddDrive('E', platform::testing::kDriveRemovable, false);
+    fs.AddDrive('F', platform::testing::kDriveRemote);
+    EXPECT_EQ(fs.VolumeRoots(), (std::vector<std::string>{"C:\\", "F:\\"}));
     fs.SetEnterable('E', true);
-    fs.SetCurrentDrive(4);
-    EXPECT_EQ(fs.CurrentDrive(), 4);
-    EXPECT_EQ(fs.DriveType("E:\\"), platform::kDriveRemovable);
-    EXPECT_EQ(fs.DriveType("Q:\\"), platform::kDriveNoRootDir);
-    EXPECT_EQ(fs.DriveTypeQueries(), (std::vector<std::string>{"E:\\", "Q:\\"}));
-    EXPECT_EQ(fs.SetDriveCalls(), (std::vector<int>{4, 7, 4}));
+    EXPECT_EQ(fs.VolumeRoots(), (std::vector<std::string>{"C:\\", "E:\\", "F:\\"}));
+    fs.RemoveDrive('C');
+    fs.ForceCurrentDrive('D');
+    EXPECT_EQ(fs.VolumeRoots(), (std::vector<std::string>{"D:\\", "E:\\", "F:\\"}));
 }
 
 TEST(FakeFileSystem, FoldersAndFilesIgnoreLetterCase) {
@@ -32,15 +30,13 @@ TEST(FakeFileSystem, FoldersAndFilesIgnoreLetterCase) {
     fs.AddFile("E:\\Contacts\\Jane Doe.vcf", "card");
     EXPECT_TRUE(fs.DirectoryExists("E:\\IPOD_CONTROL\\"));
     EXPECT_FALSE(fs.DirectoryExists("E:\\Contacts\\Jane Doe.vcf"));
-    ASSERT_TRUE(fs.SetCurrentDir("e:\\contacts\\"));
-    EXPECT_EQ(fs.CurrentDirectory(), "E:\\Contacts\\");
-    EXPECT_TRUE(fs.FileExists("JANE DOE.VCF"));
-    EXPECT_EQ(fs.NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
+    EXPECT_TRUE(fs.FileExists("e:\\contacts\\JANE DOE.VCF"));
+    EXPECT_EQ(fs.NativePath("e:\\Contacts\\Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
     fs.SetEnterable('E', false);
-    EXPECT_FALSE(fs.FileExists("Jane Doe.vcf"));
+    EXPECT_FALSE(fs.FileExists("E:\\Contacts\\Jane Doe.vcf"));
 }
 
-TEST(FakeFileSystem, FindFilesLeavesOutFoldersAndSystemFiles) {
+TEST(FakeFileSystem, ListFilesLeavesOutFoldersAndSystemFiles) {
     FakeFileSystem fs;
     fs.AddDrive('E');
     fs.AddFile("E:\\C\\b.vcf");
@@ -49,12 +45,15 @@ TEST(FakeFileSystem, FindFilesLeavesOutFoldersAndSystemFiles) {
     fs.AddFile("E:\\C\\a.VCF", "", FakeAttributes{true, false, false});
     fs.AddFile("E:\\C\\note.txt");
     fs.AddFolder("E:\\C\\Old.vcf");
-    ASSERT_TRUE(fs.SetCurrentDir("E:\\C"));
-    const platform::FileNames found = fs.FindFiles("*.vcf");
+    platform::FileNames found;
+    std::error_code ec;
+    ASSERT_TRUE(fs.ListFiles("E:\\C\\", "*.vcf", found, ec)) << ec.message();
     EXPECT_EQ(std::vector<std::string>(found.begin(), found.end()),
               (std::vector<std::string>{"b.vcf", "hidden.vcf", "a.VCF"}));
-    EXPECT_FALSE(fs.DeleteFile("a.VCF")); // read-only
-    EXPECT_TRUE(fs.DeleteFile("b.vcf"));
+    EXPECT_FALSE(fs.ListFiles("E:\\Nowhere\\", "*.vcf", found, ec));
+    EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fs.DeleteFile("E:\\C\\a.VCF")); // read-only
+    EXPECT_TRUE(fs.DeleteFile("E:\\C\\b.vcf"));
     EXPECT_FALSE(fs.HasFile("E:\\C\\b.vcf"));
 }
 
@@ -87,7 +86,7 @@ namespace {
 TEST(FakeFileSystem, KindsWritingInPlaceAndVolumes) {
     platform::testing::FakeFileSystem fake;
     fake.AddDrive('C');
-    fake.AddDrive('E', platform::kDriveRemovable);
+    fake.AddDrive('E', platform::testing::kDriveRemovable);
     fake.AddFile("E:\\Contacts\\Jane Doe.vcf", "old content");
     fake.AddFile("E:\\Locked.vcf", "x", {true, false, false});
     EXPECT_EQ(fake.KindOf("E:\\contacts\\jane doe.VCF"), platform::PathKind::File);

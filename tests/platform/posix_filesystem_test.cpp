@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::fileSystem;
+using platform::SystemFileSystem;
 using platform::OpenMode;
 
 TEST(Names, CutExtension) {
@@ -119,15 +119,19 @@ TEST(Names, SortKeysOrderAsTheCollation) {
 
 class PosixFileSystem : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fileSystem().SetCurrentDir(dir.string())); }
+    // Relative names in these tests are the folder's: the file system takes any path the
+    // system does.
+    void SetUp() override { fs::current_path(dir); }
+    void TearDown() override { fs::current_path(previous); }
     void Write(const std::string& name, const std::string& bytes = "x") {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
     testsupport::TemporaryFolder folder{"kinfolio-platform"};
     const fs::path dir = folder.path();
+    const fs::path previous = fs::current_path();
 };
 
-TEST_F(PosixFileSystem, FindFilesTakesFilesOnly) {
+TEST_F(PosixFileSystem, ListFilesTakesFilesOnly) {
     Write("Jane Doe.vcf");
     Write("adam.VCF");
     Write(".hidden.vcf");
@@ -136,7 +140,9 @@ TEST_F(PosixFileSystem, FindFilesTakesFilesOnly) {
     fs::create_symlink(dir / "Jane Doe.vcf", dir / "link.vcf");
     fs::create_symlink(dir / "Old.vcf", dir / "folderlink.vcf");
     ::mkfifo((dir / "pipe.vcf").c_str(), 0600);
-    const platform::FileNames found = fileSystem().FindFiles("*.vcf");
+    platform::FileNames found;
+    std::error_code ec;
+    ASSERT_TRUE(SystemFileSystem().ListFiles(dir.string(), "*.vcf", found, ec)) << ec.message();
     std::vector<std::string> names(found.begin(), found.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
@@ -147,7 +153,7 @@ TEST_F(PosixFileSystem, ReadOnlyFilesAreNeitherDeletedNorReplaced) {
     Write("locked.vcf", "old");
     Write("new.tmp", "new");
     ::chmod((dir / "locked.vcf").c_str(), 0444);
-    auto& sys = fileSystem();
+    auto& sys = SystemFileSystem();
     EXPECT_FALSE(sys.DeleteFile("locked.vcf"));
     std::error_code ec;
     EXPECT_FALSE(sys.ReplaceFile("new.tmp", "locked.vcf", true, ec));
@@ -165,14 +171,15 @@ TEST_F(PosixFileSystem, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
     Write("new.tmp", "new");
     fs::create_directory(dir / "Old.vcf");
     ::mkfifo((dir / "pipe").c_str(), 0600);
-    auto& sys = fileSystem();
-    const platform::FileNames entries = sys.EntryNames();
+    auto& sys = SystemFileSystem();
+    platform::FileNames entries;
+    std::error_code ec;
+    ASSERT_TRUE(sys.ListFolder(dir.string(), entries, ec)) << ec.message();
     std::vector<std::string> names(entries.begin(), entries.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Jane Doe.vcf", "Old.vcf", "new.tmp", "pipe"}));
 
     // This folder's file system refuses a taken name in the rename itself.
-    std::error_code ec;
     EXPECT_FALSE(sys.RenameToNewName("new.tmp", "Jane Doe.vcf", ec));
     EXPECT_EQ(ec, std::errc::file_exists);
     std::string content;
@@ -185,7 +192,7 @@ TEST_F(PosixFileSystem, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
 }
 
 TEST_F(PosixFileSystem, FilesReadWriteAndKnowThemselves) {
-    auto& sys = fileSystem();
+    auto& sys = SystemFileSystem();
     std::error_code ec;
     auto file = sys.OpenFile("a.vcf", OpenMode::CreateNew, ec);
     ASSERT_TRUE(file) << ec.message();
@@ -214,22 +221,22 @@ TEST_F(PosixFileSystem, FilesReadWriteAndKnowThemselves) {
     EXPECT_TRUE(sys.DirectoryExists(dir.string() + "/folder/"));
 }
 
-TEST_F(PosixFileSystem, DrivePathsMapOntoTheMountTable) {
-    auto& sys = fileSystem();
-    EXPECT_EQ(sys.DriveType("C:\\"), platform::kDriveFixed);
-    EXPECT_EQ(sys.DriveType("Z:\\"), platform::kDriveNoRootDir);
-    EXPECT_EQ(sys.NativePath("C:\\"), "/");
-    EXPECT_EQ(sys.NativePath("c:\\tmp\\x.vcf"), "/tmp/x.vcf");
-    EXPECT_EQ(sys.NativePath("x.vcf"), (dir / "x.vcf").string());
-    EXPECT_TRUE(sys.DirectoryExists("C:\\tmp\\"));
-    EXPECT_FALSE(sys.DirectoryExists("Z:\\tmp\\"));
-    sys.SetCurrentDrive(25); // no such drive: nothing changes
-    EXPECT_EQ(fs::current_path(), dir);
-    sys.SetCurrentDrive(2);
-    EXPECT_EQ(fs::current_path(), fs::path("/"));
-    EXPECT_EQ(sys.CurrentDrive(), 2);
+// Paths are the system's own: no drive letters, nothing read from the current directory.
+TEST_F(PosixFileSystem, VolumesAndPathsAreTheSystems) {
+    auto& sys = SystemFileSystem();
+    const std::vector<std::string> roots = sys.VolumeRoots();
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots.front(), "/");
+    for (const std::string& root : roots) {
+        EXPECT_EQ(root.back(), '/') << root;
+        EXPECT_TRUE(sys.DirectoryExists(root)) << root;
+    }
+    EXPECT_EQ(sys.SystemRoot(), "/");
+    EXPECT_EQ(sys.NativePath("/tmp/x.vcf"), "/tmp/x.vcf");
+    EXPECT_FALSE(sys.DirectoryExists("C:\\tmp\\"));
     EXPECT_EQ(sys.SiblingPath("/a/b/c.vcf", "t.tmp"), "/a/b/t.tmp");
     EXPECT_EQ(sys.SiblingPath("c.vcf", "t.tmp"), "t.tmp");
+    EXPECT_EQ(fs::current_path(), dir);
 }
 
 } // namespace
@@ -254,7 +261,7 @@ TEST_F(PosixFileSystem, KindsOfWhatAPathNames) {
         {"missing", PathKind::Missing},   {"card.vcf/below", PathKind::Missing},
     };
     for (const auto& [path, kind] : cases)
-        EXPECT_EQ(fileSystem().KindOf(path), kind) << path;
+        EXPECT_EQ(SystemFileSystem().KindOf(path), kind) << path;
     // The folder's clean-up makes what it holds writable, through links too.
     fs::remove(dir / "to-null");
 }
@@ -266,7 +273,7 @@ TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
     struct stat before {};
     ASSERT_EQ(::stat((dir / "card.vcf").c_str(), &before), 0);
     std::error_code ec;
-    auto file = fileSystem().OpenExistingForWriting("link.vcf", ec);
+    auto file = SystemFileSystem().OpenExistingForWriting("link.vcf", ec);
     ASSERT_TRUE(file) << ec.message();
     // Nothing is emptied before the caller says so.
     EXPECT_EQ(file->Size(ec), 11u);
@@ -292,7 +299,7 @@ TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
         {"locked.vcf", std::errc::permission_denied},
     };
     for (const auto& [path, error] : refused) {
-        EXPECT_FALSE(fileSystem().OpenExistingForWriting(path, ec)) << path;
+        EXPECT_FALSE(SystemFileSystem().OpenExistingForWriting(path, ec)) << path;
         EXPECT_EQ(ec, error) << path;
     }
     EXPECT_FALSE(fs::exists(dir / "missing.vcf"));
@@ -300,9 +307,9 @@ TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
 
 TEST_F(PosixFileSystem, SyncVolumeNeedsAnExistingFolder) {
     std::error_code ec;
-    EXPECT_TRUE(fileSystem().SyncVolume(dir.string(), ec)) << ec.message();
+    EXPECT_TRUE(SystemFileSystem().SyncVolume(dir.string(), ec)) << ec.message();
     EXPECT_FALSE(ec);
-    EXPECT_FALSE(fileSystem().SyncVolume((dir / "Missing").string(), ec));
+    EXPECT_FALSE(SystemFileSystem().SyncVolume((dir / "Missing").string(), ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
@@ -320,7 +327,7 @@ TEST_F(PosixFileSystem, OnSameVolumeComparesTheDevicesLinksFollowed) {
     fs::create_directory(dir / "Real");
     fs::create_symlink(other, dir / "Linked");
     fs::create_symlink(dir / "Real", dir / "Local");
-    auto& sys = fileSystem();
+    auto& sys = SystemFileSystem();
     EXPECT_TRUE(sys.OnSameVolume(dir.string(), (dir / "Contacts").string()));
     EXPECT_TRUE(sys.OnSameVolume(dir.string(), (dir / "Local").string()));
     EXPECT_FALSE(sys.OnSameVolume(dir.string(), (dir / "Linked").string()));

@@ -58,8 +58,9 @@ TEST_F(LocaleVariables, FirstSetOneDecides) {
     EXPECT_EQ(platform::SystemCardEncoding(), "CP932");
     Set("LC_ALL", ""); // set but empty counts as not set
     EXPECT_EQ(platform::SystemCardEncoding(), "windows-1251");
-    store::SetCardEncoding("");
-    EXPECT_EQ(store::CardEncoding(), "windows-1251");
+    // A contacts folder without an encoding of its own takes the system's.
+    const store::ContactsFolder folder(platform::SystemFileSystem(), "/media/IPOD/");
+    EXPECT_EQ(folder.CardEncoding(), "windows-1251");
 }
 
 using testsupport::Named;
@@ -67,10 +68,10 @@ using testsupport::ReadBytes;
 using testsupport::WithCardEncoding;
 
 TEST_F(WithCardEncoding, FileNamesStayUtf8) {
-    store::SetCardEncoding("windows-1252");
-    store::ListCardNames();
+    Folder().SetCardEncoding("windows-1252");
+    store::ListCardNames(Folder());
     store::ContactCard card = Named("J\xC3\xA9r\xC3\xB4me", "Dupr\xC3\xA9");
-    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
+    store::WriteCardFile(Folder(), store::CardFileName(card), store::EncodeCardLines(card, Folder().CardEncoding()));
     EXPECT_EQ(testsupport::EntriesOf(contacts),
               std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf"});
     EXPECT_NE(ReadBytes(Card("J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9.vcf")).find("n:Dupr\xE9;J\xE9r\xF4me\r\n"),

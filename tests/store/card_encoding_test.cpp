@@ -187,10 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
 using testsupport::WithCardEncoding;
 
 TEST_F(WithCardEncoding, UnknownOrUnusableNamesAreRefused) {
-    store::SetCardEncoding("windows-1250");
+    Folder().SetCardEncoding("windows-1250");
     for (const char* name : {"no-such-encoding", "UTF-16", "windows-1252//TRANSLIT"}) {
         try {
-            store::SetCardEncoding(name);
+            Folder().SetCardEncoding(name);
             ADD_FAILURE() << name << " accepted";
         } catch (const store::StoreError& error) {
             EXPECT_NE(std::string(error.what()).find(std::string("\"") + name + "\""),
@@ -198,24 +198,24 @@ TEST_F(WithCardEncoding, UnknownOrUnusableNamesAreRefused) {
                 << error.what();
         }
     }
-    EXPECT_EQ(store::CardEncoding(), "windows-1250");
-    store::SetCardEncoding("iso-8859-15");
-    EXPECT_EQ(store::CardEncoding(), "iso-8859-15");
-    store::SetCardEncoding("");
-    EXPECT_EQ(store::CardEncoding(), platform::SystemCardEncoding());
+    EXPECT_EQ(Folder().CardEncoding(), "windows-1250");
+    Folder().SetCardEncoding("iso-8859-15");
+    EXPECT_EQ(Folder().CardEncoding(), "iso-8859-15");
+    Folder().SetCardEncoding("");
+    EXPECT_EQ(Folder().CardEncoding(), platform::SystemCardEncoding());
 }
 
 TEST_F(WithCardEncoding, MontrealIsWrittenInWindows1252) {
-    store::SetCardEncoding("windows-1252");
-    store::ListCardNames();
+    Folder().SetCardEncoding("windows-1252");
+    store::ListCardNames(Folder());
     store::ContactCard card = Named("Jane", "Doe");
     card.City = "Montr\xC3\xA9" "al";
-    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
+    store::WriteCardFile(Folder(), store::CardFileName(card), store::EncodeCardLines(card, Folder().CardEncoding()));
     const std::string bytes = ReadBytes(Card("Jane Doe.vcf"));
     const std::string montreal = "\x4D\x6F\x6E\x74\x72\xE9\x61\x6C";
     EXPECT_NE(bytes.find("\r\nadr;home:;;;" + montreal + ";;;\r\n"), std::string::npos);
     EXPECT_EQ(bytes.size(), 140u + 8u);
-    EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf"), card);
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Jane Doe.vcf"), card);
 }
 
 struct FieldRefusal {
@@ -228,13 +228,13 @@ class RefusedCharacter : public WithCardEncoding,
                          public ::testing::WithParamInterface<FieldRefusal> {};
 
 TEST_P(RefusedCharacter, NamesFieldAndCharacterAndWritesNothing) {
-    store::SetCardEncoding("windows-1252");
+    Folder().SetCardEncoding("windows-1252");
     WriteBytes(Card("Jane Doe.vcf"), "old");
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     store::ContactCard card = Named("Jane", "Doe");
     card.*GetParam().field = "Bia\xC5\x82ystok \xC5\x81" "a";
     try {
-        store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(card));
+        store::WriteCardFile(Folder(), "Jane Doe.vcf", store::EncodeCardLines(card, Folder().CardEncoding()));
         FAIL() << "written";
     } catch (const store::StoreError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -262,33 +262,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WithCardEncoding, TheExampleMessage) {
-    store::SetCardEncoding("windows-1252");
+    Folder().SetCardEncoding("windows-1252");
     try {
-        store::EncodeCardLines(Named("Jan", "\xC5\x81ukasz"));
+        store::EncodeCardLines(Named("Jan", "\xC5\x81ukasz"), Folder().CardEncoding());
         FAIL();
     } catch (const store::StoreError& error) {
         EXPECT_STREQ(error.what(), "The iPod can't show \"\xC5\x81\" in the Last Name field with "
                                    "the card encoding windows-1252.");
     }
-    store::SetCardEncoding("windows-1250");
-    EXPECT_EQ(store::EncodeCardLines(Named("Jan", "\xC5\x81ukasz"))[2], "n:\xA3ukasz;Jan");
+    Folder().SetCardEncoding("windows-1250");
+    EXPECT_EQ(store::EncodeCardLines(Named("Jan", "\xC5\x81ukasz"), Folder().CardEncoding())[2], "n:\xA3ukasz;Jan");
 }
 
 TEST_F(WithCardEncoding, NoteKeepsEveryCharacter) {
-    store::SetCardEncoding("windows-1252");
-    store::ListCardNames();
+    Folder().SetCardEncoding("windows-1252");
+    store::ListCardNames(Folder());
     store::ContactCard card = Named("Jane", "Doe");
     card.Note = "a\xC2\xA0" "b\tc\r\nd"; // a non-breaking space, a tab, a line break
-    store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(card));
+    store::WriteCardFile(Folder(), "Jane Doe.vcf", store::EncodeCardLines(card, Folder().CardEncoding()));
     EXPECT_NE(ReadBytes(Card("Jane Doe.vcf")).find("\r\nnote:a\xA0" "b\tc\r\nd\r\n"),
               std::string::npos);
-    EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Note, "a\xC2\xA0" "b\tc");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Jane Doe.vcf").Note, "a\xC2\xA0" "b\tc");
 }
 
 // A card of this program's format read back: UTF-8 stays, 8-bit is decoded.
 TEST_F(WithCardEncoding, Windows1252AndUtf8CardsBothReadMontreal) {
-    store::SetCardEncoding("windows-1252");
-    store::ListCardNames();
+    Folder().SetCardEncoding("windows-1252");
+    store::ListCardNames(Folder());
     std::string latin, utf8;
     for (const auto& line : store::BuildCardLines(Named("Jane", "Doe"))) {
         std::string l = line;
@@ -301,23 +301,23 @@ TEST_F(WithCardEncoding, Windows1252AndUtf8CardsBothReadMontreal) {
     }
     WriteBytes(Card("Latin.vcf"), latin);
     WriteBytes(Card("Utf8.vcf"), utf8);
-    EXPECT_EQ(store::ReadCardFile("Latin.vcf").City, "Montr\xC3\xA9" "al");
-    EXPECT_EQ(store::ReadCardFile("Utf8.vcf").City, "Montr\xC3\xA9" "al");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Latin.vcf").City, "Montr\xC3\xA9" "al");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Utf8.vcf").City, "Montr\xC3\xA9" "al");
     // The card encoding decides what the 8-bit bytes are.
-    store::SetCardEncoding("windows-1251");
-    EXPECT_EQ(store::ReadCardFile("Latin.vcf").City, "Montr\xD0\xB9" "al");
-    EXPECT_EQ(store::ReadCardFile("Utf8.vcf").City, "Montr\xC3\xA9" "al");
+    Folder().SetCardEncoding("windows-1251");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Latin.vcf").City, "Montr\xD0\xB9" "al");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Utf8.vcf").City, "Montr\xC3\xA9" "al");
 }
 
 // The reader of this program's cards keeps its edge cases on files: a second note line
 // that begins like the phone line wins the phone, as the sorted look-up finds it first.
 TEST_F(WithCardEncoding, WritersCardsKeepTheSortedLookUp) {
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     WriteBytes(Card("Jane Doe.vcf"),
                "begin:vcard\r\nversion:3.0\r\nn:Doe;Jane;Ann\r\nfn:Doe Jane\r\nnote:first\r\n"
                "tel;home:123\r\ntel;home:555\r\ntel;fax:\r\nadr;home:;;Flat 2;12 Elm Road;"
                "Halifax;NS;;Canada\r\nurl;home:\r\nemail;pref;internet:\r\nend:vcard\r\n");
-    store::ContactCard card = store::ReadCardFile("Jane Doe.vcf");
+    store::ContactCard card = store::ReadCardFile(Folder(), "Jane Doe.vcf");
     EXPECT_EQ(card.FirstName, "Jane;Ann");
     EXPECT_EQ(card.Phone, "123");
     EXPECT_EQ(card.Note, "first");

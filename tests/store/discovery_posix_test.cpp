@@ -1,5 +1,5 @@
 // Discovery on the system's own file system, where a folder of the memory file system
-// /dev/shm stands in for the iPod's drive and /tmp is another volume: POSIX only.
+// /dev/shm stands in for the iPod's volume and /tmp is another volume: POSIX only.
 #include "support.h"
 #include "tests/support/mapped_drive.h"
 
@@ -27,20 +27,16 @@ TEST_F(DiscoveryLoop, ContactsLinkedOffTheVolumeOnARealFileSystem) {
     files::create_directory(ipod / "iPod_Control");
     files::create_directory(ipod / "Cards");
     files::create_symlink(elsewhere, ipod / "Contacts");
-    const files::path previous = files::current_path();
 
     MappedDrive drive(ipod.string());
-    platform::setFileSystem(&drive);
-    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::ExitChosen);
-    EXPECT_TRUE(store::ContactsDir.empty());
+    EXPECT_FALSE(store::DiscoverIpod(drive, nullptr).has_value());
     // A link that stays on the iPod's volume is its contacts folder.
     files::remove(ipod / "Contacts");
     files::create_symlink(ipod / "Cards", ipod / "Contacts");
-    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::Found);
-    EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
-    platform::setFileSystem(nullptr);
+    const std::optional<store::ContactsFolder> folder = store::DiscoverIpod(drive, nullptr);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->Path(), ipod.string() + "/Contacts/");
 
-    files::current_path(previous);
     files::remove_all(ipod);
     files::remove_all(elsewhere);
 }

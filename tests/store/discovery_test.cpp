@@ -6,12 +6,11 @@
 
 namespace {
 
-using platform::kDriveCdrom;
-using platform::kDriveFixed;
-using platform::kDriveRemote;
-using platform::kDriveRemovable;
 using platform::testing::FakeFileSystem;
-using platform::testing::ScopedFakeFileSystem;
+using platform::testing::kDriveCdrom;
+using platform::testing::kDriveFixed;
+using platform::testing::kDriveRemote;
+using platform::testing::kDriveRemovable;
 
 struct DriveSpec {
     char letter;
@@ -26,8 +25,7 @@ struct DiscoveryCase {
     std::vector<DriveSpec> drives;
     char startDrive;
     bool found;
-    const char* contactsDir; // expected ContactsDir ("" when none)
-    char currentAfter;       // current drive after the attempt
+    const char* root; // the iPod's root found ("" when none)
 };
 
 void Build(FakeFileSystem& fs, const DiscoveryCase& c) {
@@ -45,29 +43,22 @@ void Build(FakeFileSystem& fs, const DiscoveryCase& c) {
 
 using Discovery = testsupport::StoreTestWithParam<DiscoveryCase>;
 
-TEST_P(Discovery, OneAttempt) {
+TEST_P(Discovery, OneScan) {
     const DiscoveryCase& c = GetParam();
-    ScopedFakeFileSystem scoped;
-    Build(scoped.fake, c);
+    FakeFileSystem fake;
+    Build(fake, c);
+    const std::optional<std::string> root = store::FindIpodRoot(fake);
+    EXPECT_EQ(root.has_value(), c.found);
+    EXPECT_EQ(root.value_or(""), c.root);
     int prompts = 0;
-    const store::DiscoveryOutcome outcome = store::FindiPodDrive([&] {
+    const std::optional<store::ContactsFolder> folder = store::DiscoverIpod(fake, [&] {
         ++prompts;
-        return store::NoIpodChoice::CheckAgain;
+        return store::NoIpodChoice::Exit;
     });
-    EXPECT_EQ(outcome == store::DiscoveryOutcome::Found, c.found);
-    EXPECT_NE(outcome, store::DiscoveryOutcome::ExitChosen);
-    EXPECT_EQ(store::ContactsDir, c.contactsDir);
+    EXPECT_EQ(folder.has_value(), c.found);
     EXPECT_EQ(prompts, c.found ? 0 : 1);
-    EXPECT_EQ(scoped.fake.CurrentDrive(), c.currentAfter - 'A');
-    for (const auto& root : scoped.fake.DriveTypeQueries())
-        EXPECT_TRUE(root != "A:\\" && root != "B:\\") << root;
-    for (int drive : scoped.fake.SetDriveCalls()) {
-        EXPECT_GE(drive, 2);
-        for (const auto& d : c.drives) {
-            if (d.type == kDriveCdrom) {
-                EXPECT_NE(drive, d.letter - 'A') << "a CD-ROM drive was entered";
-            }
-        }
+    if (folder) {
+        EXPECT_EQ(folder->Path(), std::string(c.root) + "Contacts\\");
     }
 }
 
@@ -82,131 +73,120 @@ INSTANTIATE_TEST_SUITE_P(
                        kC},
                       'C',
                       false,
-                      "",
-                      'C'},
+                      ""},
         DiscoveryCase{"LowestCompleteIpodWins",
                       {kC,
                        {'E', kDriveRemovable, true, true, true},
                        {'G', kDriveRemovable, true, true, true}},
                       'C',
                       true,
-                      "E:\\Contacts\\",
-                      'G'},
+                      "E:\\"},
         DiscoveryCase{"FirstIpodWithoutContactsDecides",
                       {kC,
                        {'E', kDriveRemovable, true, true, false},
                        {'G', kDriveRemovable, true, true, true}},
                       'C',
                       false,
-                      "",
-                      'G'},
+                      ""},
         DiscoveryCase{
-            "CdromIsNotEntered", {kC, {'D', kDriveCdrom, true, true, true}}, 'C', false, "", 'C'},
+            "CdromIsNotEntered", {kC, {'D', kDriveCdrom, true, true, true}}, 'C', false, ""},
         DiscoveryCase{"CdromThatWasCurrentWithNoLowerLetter",
                       {{'D', kDriveCdrom, true, true, true}},
                       'D',
                       true,
-                      "D:\\Contacts\\",
-                      'D'},
-        DiscoveryCase{"CdromThatWasCurrentButCIsEntered",
+                      "D:\\"},
+        DiscoveryCase{"CdromThatWasCurrentAfterALowerLetter",
                       {kC, {'D', kDriveCdrom, true, true, true}},
                       'D',
                       false,
-                      "",
-                      'C'},
+                      ""},
         DiscoveryCase{"EmptyCardReaderIsNoCandidate",
                       {kC, {'E', kDriveRemovable, false, true, true}},
                       'C',
                       false,
-                      "",
-                      'C'},
+                      ""},
         DiscoveryCase{
-            "CurrentDriveIsTheHighestEnteredLetter",
+            "ARemoteDriveAfterTheIpodChangesNothing",
             {kC, {'E', kDriveRemovable, true, true, true}, {'F', kDriveRemote, true, false, false}},
             'C',
             true,
-            "E:\\Contacts\\",
-            'F'},
-        DiscoveryCase{"NoDrivesAtAll", {}, 'C', false, "", 'C'}),
+            "E:\\"},
+        DiscoveryCase{"NoDrivesAtAll", {}, 'C', false, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 using DiscoveryLoop = testsupport::StoreTest;
 
 TEST_F(DiscoveryLoop, RetriesUntilTheIpodIsConnected) {
-    ScopedFakeFileSystem scoped;
-    scoped.fake.AddDrive('C');
+    FakeFileSystem fake;
+    fake.AddDrive('C');
     int prompts = 0;
-    const store::DiscoveryOutcome outcome = store::DiscoverIpod([&] {
+    const std::optional<store::ContactsFolder> folder = store::DiscoverIpod(fake, [&] {
         if (++prompts == 3) { // connected before the third OK
-            scoped.fake.AddDrive('E', kDriveRemovable);
-            scoped.fake.AddFolder("E:\\iPod_Control");
-            scoped.fake.AddFolder("E:\\Contacts");
+            fake.AddDrive('E', kDriveRemovable);
+            fake.AddFolder("E:\\iPod_Control");
+            fake.AddFolder("E:\\Contacts");
         }
         // Any value but Exit retries (the window closed from its title bar gives 2).
         return prompts == 1 ? static_cast<store::NoIpodChoice>(2) : store::NoIpodChoice::CheckAgain;
     });
     EXPECT_EQ(prompts, 3);
-    EXPECT_EQ(outcome, store::DiscoveryOutcome::Found);
-    EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->Path(), "E:\\Contacts\\");
+    EXPECT_EQ(folder->Root(), "E:\\");
 }
 
 TEST_F(DiscoveryLoop, ExitEndsTheLoop) {
-    ScopedFakeFileSystem scoped;
-    scoped.fake.AddDrive('C');
+    FakeFileSystem fake;
+    fake.AddDrive('C');
     int prompts = 0;
-    const store::DiscoveryOutcome outcome = store::DiscoverIpod([&] {
+    const std::optional<store::ContactsFolder> folder = store::DiscoverIpod(fake, [&] {
         ++prompts;
         return store::NoIpodChoice::Exit;
     });
     EXPECT_EQ(prompts, 1);
-    EXPECT_EQ(outcome, store::DiscoveryOutcome::ExitChosen);
-    EXPECT_TRUE(store::ContactsDir.empty());
+    EXPECT_FALSE(folder.has_value());
 }
 
 // A Contacts that leads to another volume (a symbolic link off the iPod) counts as missing:
 // the prompt comes, nothing is found, and a complete iPod on a later letter isn't used.
 TEST_F(DiscoveryLoop, ContactsOnAnotherVolumeIsMissing) {
-    ScopedFakeFileSystem scoped;
-    scoped.fake.AddDrive('C');
+    FakeFileSystem fake;
+    fake.AddDrive('C');
     for (char letter : {'E', 'G'}) {
-        scoped.fake.AddDrive(letter, kDriveRemovable);
-        scoped.fake.AddFolder(std::string(1, letter) + ":\\iPod_Control");
-        scoped.fake.AddFile(std::string(1, letter) + ":\\Contacts\\Jane Doe.vcf");
+        fake.AddDrive(letter, kDriveRemovable);
+        fake.AddFolder(std::string(1, letter) + ":\\iPod_Control");
+        fake.AddFile(std::string(1, letter) + ":\\Contacts\\Jane Doe.vcf");
     }
-    scoped.fake.PlaceOnOtherVolume("E:\\Contacts");
+    fake.PlaceOnOtherVolume("E:\\Contacts");
     int prompts = 0;
-    EXPECT_EQ(store::FindiPodDrive([&] {
-                  ++prompts;
-                  return store::NoIpodChoice::Exit;
-              }),
-              store::DiscoveryOutcome::ExitChosen);
+    EXPECT_FALSE(store::DiscoverIpod(fake, [&] {
+                     ++prompts;
+                     return store::NoIpodChoice::Exit;
+                 }).has_value());
     EXPECT_EQ(prompts, 1);
-    EXPECT_TRUE(store::ContactsDir.empty());
 
     // What lies inside the contacts folder doesn't matter: only the folder itself does.
-    ScopedFakeFileSystem inside;
-    inside.fake.AddDrive('C');
-    inside.fake.AddDrive('E', kDriveRemovable);
-    inside.fake.AddFolder("E:\\iPod_Control");
-    inside.fake.AddFolder("E:\\Contacts\\Elsewhere");
-    inside.fake.PlaceOnOtherVolume("E:\\Contacts\\Elsewhere");
-    EXPECT_EQ(store::FindiPodDrive(nullptr), store::DiscoveryOutcome::Found);
-    EXPECT_EQ(store::ContactsDir, "E:\\Contacts\\");
+    FakeFileSystem inside;
+    inside.AddDrive('C');
+    inside.AddDrive('E', kDriveRemovable);
+    inside.AddFolder("E:\\iPod_Control");
+    inside.AddFolder("E:\\Contacts\\Elsewhere");
+    inside.PlaceOnOtherVolume("E:\\Contacts\\Elsewhere");
+    EXPECT_EQ(store::FindIpodRoot(inside).value_or("none"), "E:\\");
 }
 
 TEST_F(DiscoveryLoop, ListingFollowsDiscoveryOntoTheIpod) {
-    ScopedFakeFileSystem scoped;
-    scoped.fake.AddDrive('C');
-    scoped.fake.AddDrive('E', kDriveRemovable);
-    scoped.fake.AddFolder("E:\\iPod_Control");
-    scoped.fake.AddFile("E:\\Contacts\\Jane Doe.vcf");
-    scoped.fake.AddFile("E:\\Contacts\\System.vcf", "", {false, false, true});
-    scoped.fake.AddDrive('F', kDriveRemote);
-    ASSERT_EQ(store::DiscoverIpod([] { return store::NoIpodChoice::Exit; }),
-              store::DiscoveryOutcome::Found);
-    EXPECT_EQ(scoped.fake.CurrentDrive(), 'F' - 'A');
-    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
-    EXPECT_EQ(scoped.fake.CurrentDirectory(), "E:\\Contacts\\");
+    FakeFileSystem fake;
+    fake.AddDrive('C');
+    fake.AddDrive('E', kDriveRemovable);
+    fake.AddFolder("E:\\iPod_Control");
+    fake.AddFile("E:\\Contacts\\Jane Doe.vcf");
+    fake.AddFile("E:\\Contacts\\System.vcf", "", {false, false, true});
+    fake.AddDrive('F', kDriveRemote);
+    const std::optional<store::ContactsFolder> folder =
+        store::DiscoverIpod(fake, [] { return store::NoIpodChoice::Exit; });
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(store::ListCardNames(*folder), std::vector<std::string>{"Jane Doe"});
 }
 
 } // namespace

@@ -12,8 +12,8 @@ protected:
         ContactsFolderTest::SetUp();
         const store::ContactCard card =
             Named("Jane", "Doe", [](store::ContactCard& c) { c.Note = "one\r\ntwo\r\nthree"; });
-        store::ListCardNames();
-        store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(card));
+        store::ListCardNames(Folder());
+        store::WriteCardFile(Folder(), "Jane Doe.vcf", store::BuildCardLines(card));
         bytes = ReadBytes(Card("Jane Doe.vcf"));
         outside = root / "Exports";
         fs::create_directory(outside);

@@ -33,8 +33,7 @@ TEST_F(Export, IntoAnExistingFileKeepsItsModeAndOwner) {
     struct stat before {};
     ASSERT_EQ(::stat(target.c_str(), &before), 0);
 
-    store::CardExport exporter("Jane Doe.vcf");
-    store::EnterDriveCRoot();
+    store::CardExport exporter(Folder(), "Jane Doe.vcf");
     exporter.CopyTo(target.string());
 
     struct stat after {};
@@ -55,7 +54,7 @@ TEST_F(Export, ThroughASymbolicLinkWritesItsTarget) {
     fs::create_directory(outside / "real");
     WriteBytes(outside / "real" / "target.vcf", "old content that is longer than nothing");
     fs::create_symlink("real/target.vcf", outside / "link.vcf");
-    store::CardExport exporter("Jane Doe.vcf");
+    store::CardExport exporter(Folder(), "Jane Doe.vcf");
     exporter.CopyTo((outside / "link.vcf").string());
     EXPECT_TRUE(fs::is_symlink(outside / "link.vcf"));
     EXPECT_EQ(fs::read_symlink(outside / "link.vcf"), fs::path("real/target.vcf"));
@@ -82,13 +81,13 @@ TEST_F(Export, IntoAWritableFileOfAReadOnlyFolder) {
             ::_exit(3);
         int code = 0;
         try {
-            store::CardExport exporter("Jane Doe.vcf");
+            store::CardExport exporter(Folder(), "Jane Doe.vcf");
             exporter.CopyTo((outside / "open.vcf").string());
         } catch (const store::StoreError&) {
             code = 1;
         }
         try {
-            store::CardExport exporter("Jane Doe.vcf");
+            store::CardExport exporter(Folder(), "Jane Doe.vcf");
             exporter.CopyTo((outside / "new.vcf").string());
             code = 2;
         } catch (const store::StoreError& error) {
@@ -147,7 +146,7 @@ TEST_F(Export, DevicesPipesSocketsAndFoldersAreRefused) {
     for (const auto& [path, type] : targets) {
         if (path == "/dev/null" && HasFailure())
             break;
-        store::CardExport exporter("Jane Doe.vcf");
+        store::CardExport exporter(Folder(), "Jane Doe.vcf");
         try {
             exporter.CopyTo(path);
             ADD_FAILURE() << "exported onto " << path;
@@ -170,7 +169,7 @@ TEST_F(Export, CardWriterRefusesAPipeOrFolderInTheCardsPlace) {
     fs::create_directory(Card("Folder Card.vcf"));
     for (const char* name : {"Pipe Card.vcf", "Folder Card.vcf"}) {
         try {
-            store::WriteCardFile(name, store::BuildCardLines(Named("A", "B")));
+            store::WriteCardFile(Folder(), name, store::BuildCardLines(Named("A", "B")));
             ADD_FAILURE() << "wrote over " << name;
         } catch (const store::StoreError& error) {
             EXPECT_EQ(error.path(), Card(name).string());

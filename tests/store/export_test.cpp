@@ -14,11 +14,10 @@ namespace fs = std::filesystem;
 TEST_F(Export, CopiesTheBytesToNewAndExistingFiles) {
     WriteBytes(outside / "old.vcf", std::string(1000, 'o'));
     for (const char* target : {"Jane Doe.vcf", "no extension", "old.vcf"}) {
-        store::CardExport exporter("Jane Doe.vcf");
-        store::EnterDriveCRoot();
+        store::CardExport exporter(Folder(), "Jane Doe.vcf");
         exporter.CopyTo((outside / target).string());
         EXPECT_EQ(ReadBytes(outside / target), bytes) << target;
-        store::ListCardNames();
+        store::ListCardNames(Folder());
     }
     EXPECT_EQ(EntriesOf(outside),
               (std::vector<std::string>{"Jane Doe.vcf", "no extension", "old.vcf"}));
@@ -26,16 +25,17 @@ TEST_F(Export, CopiesTheBytesToNewAndExistingFiles) {
 }
 
 TEST_F(Export, CardStaysOpenFromBeforeTheDialog) {
-    store::CardExport exporter("Jane Doe.vcf");
-    store::EnterDriveCRoot();
-    // Drive C: is the root file system where there are no drive letters.
+    const fs::path current = fs::current_path();
+    store::CardExport exporter(Folder(), "Jane Doe.vcf");
+    // The save dialog starts at drive C:, the root file system where there are no drive
+    // letters; nothing changes the current directory.
     const std::string driveC = kSeparator == "/" ? "/" : "C:\\";
-    EXPECT_EQ(fs::current_path(), fs::path(driveC));
-    EXPECT_EQ(store::DriveCRootPath(), driveC);
+    EXPECT_EQ(Folder().Files().SystemRoot(), driveC);
     exporter.CopyTo((outside / "copy.vcf").string());
+    EXPECT_EQ(fs::current_path(), current);
     EXPECT_EQ(ReadBytes(outside / "copy.vcf"), bytes);
     // A card added after the export still goes into the contacts folder.
-    store::WriteCardFile("After Export.vcf", {"x"});
+    store::WriteCardFile(Folder(), "After Export.vcf", {"x"});
     EXPECT_TRUE(fs::exists(Card("After Export.vcf")));
 }
 
@@ -58,8 +58,7 @@ TEST_F(Export, OntoTheCardItselfIsRefusedByWhateverPath) {
         paths.push_back((outside / link).string());
     for (const auto& path : paths) {
         {
-            store::CardExport exporter("Jane Doe.vcf");
-            store::EnterDriveCRoot();
+            store::CardExport exporter(Folder(), "Jane Doe.vcf");
             try {
                 exporter.CopyTo(path);
                 ADD_FAILURE() << "exported onto itself through " << path;
@@ -76,7 +75,7 @@ TEST_F(Export, OntoTheCardItselfIsRefusedByWhateverPath) {
 }
 
 TEST_F(Export, DestinationThatCantBeCreatedNamesIt) {
-    store::CardExport exporter("Jane Doe.vcf");
+    store::CardExport exporter(Folder(), "Jane Doe.vcf");
     const std::string target = (outside / "no such folder" / "x.vcf").string();
     try {
         exporter.CopyTo(target);
@@ -94,20 +93,20 @@ TEST_F(Export, DestinationThatCantBeCreatedNamesIt) {
 
 // A destination that fills up or goes away midway: the error names it and says so; a new
 // destination is then not left behind at all.
-TEST(ExportFailures, MidwayFailureNamesTheDestination) {
-    testsupport::ResetStore();
-    platform::testing::ScopedFakeFileSystem scoped;
-    auto& fake = scoped.fake;
+using ExportFailures = testsupport::StoreTest;
+
+TEST_F(ExportFailures, MidwayFailureNamesTheDestination) {
+    platform::testing::FakeFileSystem fake;
     fake.AddDrive('C');
-    fake.AddDrive('E', platform::kDriveRemovable);
+    fake.AddDrive('E', platform::testing::kDriveRemovable);
     const std::string card(300, 'c');
     fake.AddFile("E:\\Contacts\\Jane Doe.vcf", card);
     fake.AddFile("C:\\Exports\\old.vcf", std::string(500, 'o'));
-    store::ContactsDir = "E:\\Contacts\\";
+    UseFolder(fake, "E:\\");
 
     for (const char* target : {"C:\\Exports\\old.vcf", "C:\\Exports\\new.vcf"}) {
         SCOPED_TRACE(target);
-        store::CardExport exporter("Jane Doe.vcf");
+        store::CardExport exporter(Folder(), "Jane Doe.vcf");
         fake.FailWritesAfter(100);
         try {
             exporter.CopyTo(target);
@@ -125,12 +124,11 @@ TEST(ExportFailures, MidwayFailureNamesTheDestination) {
     EXPECT_EQ(fake.Content("C:\\Exports\\old.vcf"), std::string(100, 'c'));
     EXPECT_EQ(fake.Entries("C:\\Exports\\"), std::vector<std::string>{"old.vcf"});
     EXPECT_EQ(fake.Content("E:\\Contacts\\Jane Doe.vcf"), card);
-    testsupport::ResetStore();
 }
 
 TEST_F(Export, MissingCardFailsBeforeTheDialog) {
     try {
-        store::CardExport exporter("Nobody.vcf");
+        store::CardExport exporter(Folder(), "Nobody.vcf");
         FAIL();
     } catch (const store::StoreError& error) {
         EXPECT_EQ(error.path(), Card("Nobody.vcf").string());

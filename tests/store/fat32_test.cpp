@@ -7,6 +7,8 @@
 #include "store/store.h"
 #include "support.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,23 +34,24 @@ namespace fs = std::filesystem;
 using namespace testsupport::fat32;
 
 TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
-    // Discovery through the system's drive letters; the folder is spelt IPOD_CONTROL.
+    // Discovery through the system's mount table; the folder is spelt IPOD_CONTROL.
     ASSERT_TRUE(fs::is_directory(kMountPoint / "IPOD_CONTROL"));
-    ASSERT_EQ(store::DiscoverIpod([] {
-                  ADD_FAILURE() << "the iPod was not found";
-                  return store::NoIpodChoice::Exit;
-              }),
-              store::DiscoveryOutcome::Found);
-    ASSERT_EQ(store::ContactsDir.size(), 12u) << store::ContactsDir;
-    EXPECT_EQ(store::ContactsDir.substr(1), ":\\Contacts\\");
-    auto& system = platform::fileSystem();
-    EXPECT_EQ(system.NativePath(store::ContactsDir), "/media/IPOD/Contacts/");
-    EXPECT_EQ(system.DriveType(store::ContactsDir.substr(0, 3)), platform::kDriveRemovable);
+    auto& system = platform::SystemFileSystem();
+    const std::vector<std::string> roots = system.VolumeRoots();
+    EXPECT_NE(std::find(roots.begin(), roots.end(), "/media/IPOD/"), roots.end());
+    const std::optional<store::ContactsFolder> found = store::DiscoverIpod(system, [] {
+        ADD_FAILURE() << "the iPod was not found";
+        return store::NoIpodChoice::Exit;
+    });
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->Path(), "/media/IPOD/Contacts/");
+    UseFolder(system, found->Root());
 
+    const fs::path current = fs::current_path();
     const std::vector<std::string> samples = {"Adam Brown", "Jane Doe", "Lucie Tremblay",
                                               "Zed Brown"};
-    EXPECT_EQ(store::ListCardNames(), samples);
-    EXPECT_EQ(fs::current_path(), kMountPoint / "Contacts");
+    EXPECT_EQ(store::ListCardNames(Folder()), samples);
+    EXPECT_EQ(fs::current_path(), current);
 
     // Write, replace and read back.
     store::ContactCard card{"Marie",
@@ -63,33 +66,32 @@ TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
                             "www.example.org",
                             "Two Nobel prizes"};
     const fs::path cardPath = kMountPoint / "Contacts" / "Marie Curie.vcf";
-    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
+    store::WriteCardFile(Folder(), store::CardFileName(card), store::EncodeCardLines(card, Folder().CardEncoding()));
     card.Note = "Two Nobel prizes, physics and chemistry";
-    ASSERT_TRUE(store::CardFileExists("Marie Curie.vcf"));
-    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
-    auto names = store::ListCardNames();
+    ASSERT_TRUE(store::CardFileExists(Folder(), "Marie Curie.vcf"));
+    store::WriteCardFile(Folder(), store::CardFileName(card), store::EncodeCardLines(card, Folder().CardEncoding()));
+    auto names = store::ListCardNames(Folder());
     EXPECT_EQ(names, (std::vector<std::string>{"Adam Brown", "Jane Doe", "Lucie Tremblay",
                                                "Marie Curie", "Zed Brown"}));
-    EXPECT_EQ(store::ReadCardFile("Marie Curie.vcf"), card);
-    EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").LastName, "Doe");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Marie Curie.vcf"), card);
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Jane Doe.vcf").LastName, "Doe");
     const std::string bytes = ReadBytes(cardPath);
-    EXPECT_EQ(bytes, CardText(store::EncodeCardLines(card)));
+    EXPECT_EQ(bytes, CardText(store::EncodeCardLines(card, Folder().CardEncoding())));
 
     // Export out of the volume, then onto the card itself.
     {
-        store::CardExport exporter("Marie Curie.vcf");
-        store::EnterDriveCRoot();
+        store::CardExport exporter(Folder(), "Marie Curie.vcf");
         exporter.CopyTo((work / "exported.vcf").string());
         EXPECT_THROW(exporter.CopyTo(cardPath.string()), store::StoreError);
         EXPECT_THROW(exporter.CopyTo("/media/IPOD/CONTACTS/MARIE CURIE.VCF"), store::StoreError);
     }
     EXPECT_EQ(ReadBytes(work / "exported.vcf"), bytes);
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     EXPECT_EQ(ReadBytes(cardPath), bytes);
 
     // A name the FAT file system can't hold touches nothing.
     try {
-        store::WriteCardFile("Jean:Luc Picard.vcf", store::BuildCardLines(card));
+        store::WriteCardFile(Folder(), "Jean:Luc Picard.vcf", store::BuildCardLines(card));
         ADD_FAILURE() << "a name with \":\" was written";
     } catch (const store::StoreError& error) {
         EXPECT_NE(std::string(error.what()).find("/media/IPOD/Contacts/Jean:Luc Picard.vcf"),
@@ -98,21 +100,21 @@ TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
     }
 
     // The same card under another letter case is the same file on FAT: replaced, not doubled.
-    ASSERT_TRUE(store::CardFileExists("MARIE CURIE.vcf"));
+    ASSERT_TRUE(store::CardFileExists(Folder(), "MARIE CURIE.vcf"));
     card.Note = "Replaced through another spelling";
-    store::WriteCardFile("MARIE CURIE.vcf", store::BuildCardLines(card));
-    EXPECT_EQ(store::ReadCardFile("Marie Curie.vcf"), card);
-    EXPECT_EQ(store::ListCardNames().size(), 5u);
+    store::WriteCardFile(Folder(), "MARIE CURIE.vcf", store::BuildCardLines(card));
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Marie Curie.vcf"), card);
+    EXPECT_EQ(store::ListCardNames(Folder()).size(), 5u);
 
-    store::DeleteCardFile("MARIE CURIE");
-    EXPECT_EQ(store::ListCardNames(), samples);
+    store::DeleteCardFile(Folder(), "MARIE CURIE");
+    EXPECT_EQ(store::ListCardNames(Folder()), samples);
     EXPECT_EQ(EntriesOf(kMountPoint / "Contacts"),
               (std::vector<std::string>{"Adam Brown.vcf", "Jane Doe.vcf", "Lucie Tremblay.vcf",
                                         "Zed Brown.vcf"}));
 
     // What was written is on the image once it is unmounted.
     const auto kept = store::BuildCardLines(testsupport::Named("Kept", "Card"));
-    store::WriteCardFile("Kept Card.vcf", kept);
+    store::WriteCardFile(Folder(), "Kept Card.vcf", kept);
     ASSERT_EQ(::chdir("/"), 0);
     ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint)));
     mounted = false;
@@ -150,11 +152,11 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
         std::ofstream out(bookPath, std::ios::binary);
         out << book;
     }
-    store::ContactsDir = (mountPoint / "Contacts").string() + "/";
-    const store::ImportPlan plan = store::PlanImport({bookPath.string()});
+    UseFolder(platform::SystemFileSystem(), mountPoint.string());
+    const store::ImportPlan plan = store::PlanImport(Folder(), {bookPath.string()});
     ASSERT_EQ(plan.people, 40u);
-    const std::vector<store::PlannedCard> cards = store::PlannedCards(plan.files);
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    const std::vector<store::PlannedCard> cards = store::PlannedCards(Folder(), plan.files);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     ASSERT_TRUE(summary.failure.has_value()) << store::DescribeSummary(summary);
     EXPECT_GT(summary.imported, 0u);
     EXPECT_LT(summary.imported, 40u);
@@ -169,10 +171,9 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
     for (std::size_t i = 0; i < summary.imported; ++i)
         EXPECT_EQ(ReadBytes(mountPoint / "Contacts" / cards[i].fileName), cards[i].bytes)
             << cards[i].fileName;
-    store::ContactsDir.clear();
 }
 
-// An import onto the iPod that discovery found through the drive letters: its new cards go
+// An import onto the iPod that discovery found in the mount table: its new cards go
 // through a staging folder at the iPod's root, which is gone when the import ends. A staging
 // folder that a killed import left (a partial card in it) goes with the next import; one that
 // another running process holds stays until that process ends.
@@ -190,8 +191,11 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
         ASSERT_TRUE(Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint)));
         mounted = false;
     }
-    ASSERT_EQ(store::DiscoverIpod(nullptr), store::DiscoveryOutcome::Found);
-    ASSERT_EQ(platform::fileSystem().NativePath(store::ContactsDir), "/media/STAGE/Contacts/");
+    const std::optional<store::ContactsFolder> found =
+        store::DiscoverIpod(platform::SystemFileSystem(), nullptr);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->Path(), "/media/STAGE/Contacts/");
+    UseFolder(platform::SystemFileSystem(), found->Root());
 
     // What a killed import leaves: its folder with a partial card, unlocked.
     const fs::path killed = mountPoint / "~kinfolio0badf00d.tmp";
@@ -224,7 +228,7 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
     if (holder.pid == 0) {
         ::close(holder.toChild[1]);
         std::error_code ec;
-        auto lock = platform::fileSystem().OpenLocked((held / "~kinfolio.lock").string(), ec);
+        auto lock = platform::SystemFileSystem().OpenLocked((held / "~kinfolio.lock").string(), ec);
         const char ready = lock ? 'y' : 'n';
         (void)!::write(holder.fromChild[1], &ready, 1);
         char done;
@@ -245,8 +249,8 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
         std::ofstream out(work / "stage.vcf", std::ios::binary);
         out << book;
     }
-    const store::ImportSummary summary = store::RunImport(
-        store::PlanImport({(work / "stage.vcf").string()}), store::ExistingCards::Skip);
+    const store::ImportSummary summary = store::RunImport(Folder(), 
+        store::PlanImport(Folder(), {(work / "stage.vcf").string()}), store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete()) << store::DescribeSummary(summary);
     EXPECT_EQ(summary.imported, 5u);
     EXPECT_EQ(EntriesOf(mountPoint / "Contacts").size(), 5u);
@@ -258,10 +262,8 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
 
     // Once its process has ended, the next program start takes it away.
     holder.Release();
-    store::RemoveImportLeftovers();
+    store::RemoveImportLeftovers(Folder());
     EXPECT_FALSE(fs::exists(held));
-    store::ContactsDir.clear();
-    store::internal::ForgetContactsDir();
 }
 
 } // namespace

@@ -44,7 +44,7 @@ struct Unmount {
     }
 };
 
-class Fat32Volume : public ::testing::Test {
+class Fat32Volume : public testsupport::StoreTest {
 protected:
     static void SetUpTestSuite() {
         try {

@@ -115,11 +115,11 @@ class Import : public ContactsFolderTest {
 protected:
     void SetUp() override {
         ContactsFolderTest::SetUp();
-        store::SetCardEncoding("windows-1252");
-        store::ListCardNames();
+        Folder().SetCardEncoding("windows-1252");
+        store::ListCardNames(Folder());
     }
     void TearDown() override {
-        store::SetCardEncoding("");
+        Folder().SetCardEncoding("");
         ContactsFolderTest::TearDown();
     }
     std::string Source(const std::string& name, const std::string& bytes) {
@@ -157,13 +157,13 @@ const std::string kMixedBook =
 
 TEST_F(Import, OneCardPerPersonNamedAsTheWriterNamesThem) {
     const std::string book = Source("book.vcf", kMixedBook);
-    const store::ImportPlan plan = store::PlanImport({book});
+    const store::ImportPlan plan = store::PlanImport(Folder(), {book});
     ASSERT_EQ(plan.unreadable.size(), 1u);
     EXPECT_EQ(plan.unreadable[0].source.position, 6u);
     EXPECT_NE(plan.unreadable[0].message.find("card 6 of \"" + book + "\""), std::string::npos)
         << plan.unreadable[0].message;
 
-    const std::vector<store::PlannedCard> cards = store::PlannedCards(plan.files);
+    const std::vector<store::PlannedCard> cards = store::PlannedCards(Folder(), plan.files);
     std::vector<std::string> names;
     for (const auto& card : cards)
         names.push_back(card.fileName);
@@ -174,7 +174,7 @@ TEST_F(Import, OneCardPerPersonNamedAsTheWriterNamesThem) {
     EXPECT_EQ(plan.people, 6u);
     EXPECT_EQ(plan.AlreadyThere(), 0u);
 
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_EQ(summary.imported, 6u);
     EXPECT_FALSE(summary.Complete()); // the unreadable card
     EXPECT_EQ(Cards().size(), 6u);
@@ -192,11 +192,11 @@ TEST_F(Import, OneCardPerPersonNamedAsTheWriterNamesThem) {
         const std::vector<store::VCard> original =
             store::ParseVCards(texts[positions[i] - 1], "windows-1252");
         ASSERT_EQ(original.size(), 1u);
-        EXPECT_EQ(store::ReadCardFile(cards[i].fileName),
+        EXPECT_EQ(store::ReadCardFile(Folder(), cards[i].fileName),
                   AsShown(store::MapToContactCard(original[0])))
             << cards[i].fileName;
     }
-    const store::ContactCard solo = store::ReadCardFile("solo@example.com.vcf");
+    const store::ContactCard solo = store::ReadCardFile(Folder(), "solo@example.com.vcf");
     EXPECT_EQ(solo.FirstName, "solo@example.com");
     EXPECT_EQ(solo.Email, "solo@example.com");
 }
@@ -225,10 +225,10 @@ TEST_F(Import, CarriesWhatTheIpodShowsAndCountsTheRest) {
                                  "X-SKYPE:zoe",
                                  "UID:123",
                                  "END:VCARD"}));
-    const store::ImportPlan plan = store::PlanImport({book});
+    const store::ImportPlan plan = store::PlanImport(Folder(), {book});
     ASSERT_EQ(plan.people, 1u);
     EXPECT_EQ(plan.leftOut, 3u); // PHOTO, X-SKYPE, UID
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete());
     EXPECT_EQ(summary.leftOut, 3u);
 
@@ -243,10 +243,34 @@ TEST_F(Import, CarriesWhatTheIpodShowsAndCountsTheRest) {
               "end:vcard"});
     EXPECT_EQ(bytes, expected);
     // The further lines change nothing of what the program's reader shows.
-    const store::ContactCard shown = store::ReadCardFile("Zoe Ray.vcf");
+    const store::ContactCard shown = store::ReadCardFile(Folder(), "Zoe Ray.vcf");
     EXPECT_EQ(shown.Phone, "111");
     EXPECT_EQ(shown.Email, "p@example.com");
     EXPECT_EQ(shown.City, "Hometown 222");
+}
+
+// Line breaks in values that go on one line read as the window shows the fields: the value's
+// lines joined by ", ", empty ones dropped.
+TEST_F(Import, LineBreaksInOneLineValuesAreJoinedAsTheFieldsShowThem) {
+    const std::string book =
+        Source("breaks.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Ray;Zoe;;;",
+                                   "TEL;TYPE=HOME:111\\n112", "TEL;TYPE=CELL:222\\n\\n223",
+                                   "EMAIL;TYPE=PREF:p@example.com",
+                                   "EMAIL;TYPE=WORK:w@example.com\\nwork",
+                                   "URL:https://one.example",
+                                   "URL;TYPE=WORK:https://two.example\\nsecond",
+                                   "BDAY:1980-02-03\\n", "END:VCARD"}));
+    const store::ImportPlan plan = store::PlanImport(Folder(), {book});
+    ASSERT_EQ(plan.people, 1u);
+    ASSERT_TRUE(store::RunImport(Folder(), plan, store::ExistingCards::Skip).Complete());
+
+    const std::string bytes = ReadBytes(contacts / "Zoe Ray.vcf");
+    for (const char* line : {"\r\ntel;home:111, 112\r\n", "\r\ntel;type=cell:222, 223\r\n",
+                             "\r\nemail;type=work:w@example.com, work\r\n",
+                             "\r\nurl;type=work:https://two.example, second\r\n",
+                             "\r\nbday:1980-02-03\r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line << " in " << bytes;
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Zoe Ray.vcf").Phone, "111, 112");
 }
 
 TEST_F(Import, TextTheCardEncodingCantHoldLeavesThatCardOut) {
@@ -254,7 +278,7 @@ TEST_F(Import, TextTheCardEncodingCantHoldLeavesThatCardOut) {
         "pl.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Łukasz;Anna;;;", "END:VCARD",
                         "BEGIN:VCARD", "VERSION:3.0", "N:Nowak;Anna;;;", "TITLE:Dział", "END:VCARD",
                         "BEGIN:VCARD", "VERSION:3.0", "N:Kim;Al;;;", "END:VCARD"}));
-    const store::ImportPlan plan = store::PlanImport({book});
+    const store::ImportPlan plan = store::PlanImport(Folder(), {book});
     // Read fine, but not to be written: said so, naming the card and the character.
     EXPECT_TRUE(plan.unreadable.empty());
     ASSERT_EQ(plan.unwritable.size(), 2u);
@@ -265,8 +289,8 @@ TEST_F(Import, TextTheCardEncodingCantHoldLeavesThatCardOut) {
     EXPECT_NE(plan.unwritable[1].message.find("\"ł\" in the TITLE property"), std::string::npos)
         << plan.unwritable[1].message;
     ASSERT_EQ(plan.people, 1u);
-    EXPECT_EQ(store::PlannedCards(plan.files).at(0).fileName, "Al Kim.vcf");
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    EXPECT_EQ(store::PlannedCards(Folder(), plan.files).at(0).fileName, "Al Kim.vcf");
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_FALSE(summary.Complete());
     const std::string text = store::DescribeSummary(summary);
     EXPECT_NE(
@@ -277,24 +301,24 @@ TEST_F(Import, TextTheCardEncodingCantHoldLeavesThatCardOut) {
 }
 
 TEST_F(Import, CardsAlreadyThereAreSkippedOrReplacedAsChosen) {
-    store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe")));
+    store::WriteCardFile(Folder(), "Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe"), Folder().CardEncoding()));
     const std::string before = ReadBytes(contacts / "Jane Doe.vcf");
     const std::string book =
         Source("b.vcf", Crlf({"BEGIN:VCARD", "VERSION:3.0", "N:Doe;Jane;;;", "TEL:999", "END:VCARD",
                               "BEGIN:VCARD", "VERSION:3.0", "N:Roe;Rick;;;", "END:VCARD"}));
-    const store::ImportPlan plan = store::PlanImport({book});
+    const store::ImportPlan plan = store::PlanImport(Folder(), {book});
     EXPECT_EQ(plan.AlreadyThere(), 1u);
 
-    store::ImportSummary skip = store::RunImport(plan, store::ExistingCards::Skip);
+    store::ImportSummary skip = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_EQ(skip.imported, 1u);
     EXPECT_EQ(skip.skipped, 1u);
     EXPECT_EQ(ReadBytes(contacts / "Jane Doe.vcf"), before);
 
     store::ImportSummary replace =
-        store::RunImport(store::PlanImport({book}), store::ExistingCards::Replace);
+        store::RunImport(Folder(), store::PlanImport(Folder(), {book}), store::ExistingCards::Replace);
     EXPECT_EQ(replace.replaced, 2u); // Rick is there now too
     EXPECT_EQ(replace.imported, 0u);
-    EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Phone, "999");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "Jane Doe.vcf").Phone, "999");
 }
 
 TEST_F(Import, CancelStopsAfterTheCardBeingWritten) {
@@ -302,9 +326,9 @@ TEST_F(Import, CancelStopsAfterTheCardBeingWritten) {
     for (int i = 0; i < 10; ++i)
         book +=
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
-    const store::ImportPlan plan = store::PlanImport({Source("ten.vcf", book)});
+    const store::ImportPlan plan = store::PlanImport(Folder(), {Source("ten.vcf", book)});
     std::vector<std::size_t> seen;
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip,
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip,
                                                           [&](std::size_t done, std::size_t total) {
                                                               EXPECT_EQ(total, 10u);
                                                               seen.push_back(done);
@@ -323,12 +347,12 @@ TEST_F(Import, CancelStopsAfterTheCardBeingWritten) {
 TEST_F(Import, FilesThatCantBeReadAreNamed) {
     const std::string missing = (root / "gone.vcf").string();
     const std::string notACard = Source("list.csv.vcf", "Name,Phone\r\nJane,555\r\n");
-    const store::ImportPlan plan = store::PlanImport({missing, notACard});
+    const store::ImportPlan plan = store::PlanImport(Folder(), {missing, notACard});
     ASSERT_EQ(plan.unreadable.size(), 2u);
     EXPECT_NE(plan.unreadable[0].message.find(missing), std::string::npos);
     EXPECT_NE(plan.unreadable[1].message.find("holds no contact card"), std::string::npos);
     EXPECT_EQ(plan.people, 0u);
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_FALSE(summary.Complete());
     EXPECT_NE(store::DescribeSummary(summary).find("Could not be read: 2 cards"),
               std::string::npos);
@@ -336,52 +360,55 @@ TEST_F(Import, FilesThatCantBeReadAreNamed) {
 
 // Back-up, then import into an empty folder: the same files, byte for byte.
 TEST_F(Import, BackUpThenImportGivesTheSameCards) {
-    store::WriteCardFile("Jane Doe.vcf",
+    store::WriteCardFile(Folder(), "Jane Doe.vcf",
                          store::EncodeCardLines(Named("Jane", "Doe", [](store::ContactCard& c) {
                              c.Note = "two\r\nlines";
                              c.City = "Montréal";
-                         })));
-    store::WriteCardFile("Al Bo.vcf", store::EncodeCardLines(Named("Al", "Bo")));
-    store::WriteCardFile("Zed Ra.vcf", store::EncodeCardLines(Named("Zed", "Ra")));
+                         }), Folder().CardEncoding()));
+    store::WriteCardFile(Folder(), "Al Bo.vcf", store::EncodeCardLines(Named("Al", "Bo"), Folder().CardEncoding()));
+    store::WriteCardFile(Folder(), "Zed Ra.vcf", store::EncodeCardLines(Named("Zed", "Ra"), Folder().CardEncoding()));
     const std::map<std::string, std::string> before = Cards();
 
     const fs::path backup = root / "backup.vcf";
-    EXPECT_EQ(store::ExportAllCards(backup.string()), 3u);
+    EXPECT_EQ(store::ExportAllCards(Folder(), backup.string()), 3u);
     EXPECT_EQ(ReadBytes(backup),
               before.at("Al Bo.vcf") + before.at("Jane Doe.vcf") + before.at("Zed Ra.vcf"));
 
     for (const auto& [name, bytes] : before)
         fs::remove(contacts / name);
     const store::ImportSummary summary =
-        store::RunImport(store::PlanImport({backup.string()}), store::ExistingCards::Skip);
+        store::RunImport(Folder(), store::PlanImport(Folder(), {backup.string()}), store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete()) << store::DescribeSummary(summary);
     EXPECT_EQ(Cards(), before);
 }
 
 TEST_F(Import, BackUpFailureLeavesNoHalfFile) {
-    store::WriteCardFile("Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe")));
+    store::WriteCardFile(Folder(), "Jane Doe.vcf", store::EncodeCardLines(Named("Jane", "Doe"), Folder().CardEncoding()));
     const fs::path backup = root / "no-such-folder" / "backup.vcf";
-    EXPECT_THROW(store::ExportAllCards(backup.string()), store::StoreError);
+    EXPECT_THROW(store::ExportAllCards(Folder(), backup.string()), store::StoreError);
     EXPECT_FALSE(fs::exists(backup));
 }
 
 // A volume that fills up midway: the cards before stay whole, the one that failed is named
 // and left no trace, and nothing after it is tried.
 // An iPod on the in-memory volume: drive C: with its contacts folder.
-class FakeVolumeImport : public ::testing::Test {
+class FakeVolumeImport : public testsupport::StoreTest {
 protected:
     void SetUp() override {
-        testsupport::ResetStore();
-        store::SetCardEncoding("windows-1252");
-        scoped.fake.AddDrive('C');
-        scoped.fake.AddFolder("C:\\Contacts");
-        store::ContactsDir = "C:\\Contacts\\";
+        fake.AddDrive('C');
+        fake.AddFolder("C:\\Contacts");
+        UseFolder(fake, "C:\\", "windows-1252");
     }
-    void TearDown() override {
-        store::SetCardEncoding("");
-        testsupport::ResetStore();
+    // The names of the folder's entries, sorted.
+    std::vector<std::string> SortedEntries(const std::string& folder) {
+        platform::FileNames names;
+        std::error_code ec;
+        EXPECT_TRUE(fake.ListFolder(folder, names, ec)) << ec.message();
+        std::vector<std::string> sorted(names.begin(), names.end());
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
     }
-    platform::testing::ScopedFakeFileSystem scoped;
+    platform::testing::FakeFileSystem fake;
 };
 
 TEST_F(FakeVolumeImport, AFullVolumeStopsAtTheCardThatFailed) {
@@ -389,13 +416,13 @@ TEST_F(FakeVolumeImport, AFullVolumeStopsAtTheCardThatFailed) {
     for (int i = 0; i < 5; ++i)
         book +=
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
-    scoped.fake.AddFile("C:\\book.vcf", book);
-    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    fake.AddFile("C:\\book.vcf", book);
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\book.vcf"});
     ASSERT_EQ(plan.people, 5u);
 
-    const std::size_t cardSize = store::PlannedCards(plan.files).at(0).bytes.size();
-    scoped.fake.FailWritesAfter(2 * cardSize + cardSize / 2);
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    const std::size_t cardSize = store::PlannedCards(Folder(), plan.files).at(0).bytes.size();
+    fake.FailWritesAfter(2 * cardSize + cardSize / 2);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     ASSERT_TRUE(summary.failure.has_value());
     EXPECT_EQ(summary.failure->source.position, 3u);
     EXPECT_EQ(summary.imported, 2u);
@@ -403,43 +430,38 @@ TEST_F(FakeVolumeImport, AFullVolumeStopsAtTheCardThatFailed) {
     EXPECT_NE(text.find("stopped after 2 cards"), std::string::npos) << text;
     EXPECT_NE(text.find("P2 Person.vcf"), std::string::npos) << text;
     // The cards written before the failure are made durable all the same.
-    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 1);
-    scoped.fake.FailWritesAfter(std::nullopt);
-    EXPECT_EQ(store::ListCardNames(), (std::vector<std::string>{"P0 Person", "P1 Person"}));
+    EXPECT_EQ(fake.syncVolumeCalls(), 1);
+    fake.FailWritesAfter(std::nullopt);
+    EXPECT_EQ(store::ListCardNames(Folder()), (std::vector<std::string>{"P0 Person", "P1 Person"}));
     // Nothing of the writing is left: no temporary file, no folder for them.
-    const platform::FileNames contacts = scoped.fake.EntryNames();
-    EXPECT_EQ(std::vector<std::string>(contacts.begin(), contacts.end()),
+    EXPECT_EQ(SortedEntries("C:\\Contacts\\"),
               (std::vector<std::string>{"P0 Person.vcf", "P1 Person.vcf"}));
-    ASSERT_TRUE(scoped.fake.SetCurrentDir("C:\\"));
-    const platform::FileNames rootEntries = scoped.fake.EntryNames();
-    std::vector<std::string> root(rootEntries.begin(), rootEntries.end());
-    std::sort(root.begin(), root.end());
-    EXPECT_EQ(root, (std::vector<std::string>{"Contacts", "book.vcf"}));
+    EXPECT_EQ(SortedEntries("C:\\"), (std::vector<std::string>{"Contacts", "book.vcf"}));
 }
 
 // Whether a card is on the iPod already is the volume's word, which here ignores letter case:
 // the one read of the folder that spares asking name by name must not miss such a name.
 TEST_F(FakeVolumeImport, NamesAVolumeIgnoringCaseTakesForOneAnotherAreAlreadyThere) {
-    scoped.fake.AddFile("C:\\Contacts\\jane DOE.VCF", "kept");
-    scoped.fake.AddFolder("C:\\Contacts\\Sam Roe.vcf");
+    fake.AddFile("C:\\Contacts\\jane DOE.VCF", "kept");
+    fake.AddFolder("C:\\Contacts\\Sam Roe.vcf");
     std::string book;
     for (const char* name : {"Doe;Jane", "Roe;Rick", "Roe;Sam"})
         book += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name + ";;;\r\nEND:VCARD\r\n";
-    scoped.fake.AddFile("C:\\book.vcf", book);
-    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    fake.AddFile("C:\\book.vcf", book);
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\book.vcf"});
     ASSERT_EQ(plan.people, 3u);
     EXPECT_EQ(plan.AlreadyThere(), 1u); // Jane; Sam's name is a folder's, no card's
 
     // A card that came after the question is taken as one already there: skipped, as asked.
-    scoped.fake.AddFile("C:\\Contacts\\RICK ROE.vcf", "came meanwhile");
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    fake.AddFile("C:\\Contacts\\RICK ROE.vcf", "came meanwhile");
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_EQ(summary.skipped, 2u);
     EXPECT_EQ(summary.imported, 0u);
     for (const auto& [file, bytes] : {std::pair<const char*, const char*>{"Jane Doe.vcf", "kept"},
                                       {"Rick Roe.vcf", "came meanwhile"}}) {
         std::string kept;
         std::error_code ec;
-        ASSERT_TRUE(scoped.fake.ReadWholeFile(std::string("C:\\Contacts\\") + file, kept, ec));
+        ASSERT_TRUE(fake.ReadWholeFile(std::string("C:\\Contacts\\") + file, kept, ec));
         EXPECT_EQ(kept, bytes) << file;
     }
     // Sam's card can't be written over a folder: the import stops there and says so.
@@ -454,17 +476,17 @@ TEST_F(FakeVolumeImport, PeopleTheVolumeTakesForOneKeepTheirCards) {
     std::string book;
     for (const char* name : {"Roe;\xC3\x89mile;;;\r\nTEL:1", "Roe;\xC3\xA9mile;;;\r\nTEL:2"})
         book += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name + "\r\nEND:VCARD\r\n";
-    scoped.fake.AddFile("C:\\book.vcf", book);
+    fake.AddFile("C:\\book.vcf", book);
     const store::ImportSummary summary =
-        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Replace);
+        store::RunImport(Folder(), store::PlanImport(Folder(), {"C:\\book.vcf"}), store::ExistingCards::Replace);
     EXPECT_FALSE(summary.failure.has_value());
     EXPECT_EQ(summary.imported, 2u);
     EXPECT_EQ(summary.replaced, 0u);
-    auto names = store::ListCardNames();
+    auto names = store::ListCardNames(Folder());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"\xC3\x89mile Roe", "\xC3\xA9mile Roe 2"}));
-    EXPECT_EQ(store::ReadCardFile("\xC3\x89mile Roe.vcf").Phone, "1");
-    EXPECT_EQ(store::ReadCardFile("\xC3\xA9mile Roe 2.vcf").Phone, "2");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "\xC3\x89mile Roe.vcf").Phone, "1");
+    EXPECT_EQ(store::ReadCardFile(Folder(), "\xC3\xA9mile Roe 2.vcf").Phone, "2");
 }
 
 // Cards are written without a flush each and the volume is synced once, however the import
@@ -474,26 +496,26 @@ TEST_F(FakeVolumeImport, SyncsOnceAtTheEnd) {
     for (int i = 0; i < 4; ++i)
         book +=
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
-    scoped.fake.AddFile("C:\\book.vcf", book);
-    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    fake.AddFile("C:\\book.vcf", book);
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\book.vcf"});
     ASSERT_EQ(plan.people, 4u);
 
-    const store::ImportSummary cancelled = store::RunImport(
+    const store::ImportSummary cancelled = store::RunImport(Folder(), 
         plan, store::ExistingCards::Skip, [](std::size_t done, std::size_t) { return done < 2; });
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(cancelled.imported, 2u);
-    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 1);
+    EXPECT_EQ(fake.syncVolumeCalls(), 1);
 
-    const store::ImportPlan again = store::PlanImport({"C:\\book.vcf"});
-    const store::ImportSummary whole = store::RunImport(again, store::ExistingCards::Skip);
+    const store::ImportPlan again = store::PlanImport(Folder(), {"C:\\book.vcf"});
+    const store::ImportSummary whole = store::RunImport(Folder(), again, store::ExistingCards::Skip);
     EXPECT_EQ(whole.imported, 2u);
     EXPECT_EQ(whole.skipped, 2u);
-    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 2);
+    EXPECT_EQ(fake.syncVolumeCalls(), 2);
 
     const store::ImportSummary nothing =
-        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Skip);
+        store::RunImport(Folder(), store::PlanImport(Folder(), {"C:\\book.vcf"}), store::ExistingCards::Skip);
     EXPECT_EQ(nothing.skipped, 4u);
-    EXPECT_EQ(scoped.fake.syncVolumeCalls(), 2);
+    EXPECT_EQ(fake.syncVolumeCalls(), 2);
 }
 
 // A card that another import writes while this one runs is a card already there: skipped or
@@ -503,17 +525,17 @@ TEST_F(FakeVolumeImport, ACardWrittenMeanwhileIsOneAlreadyThere) {
     for (int i = 0; i < 3; ++i)
         book +=
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
-    scoped.fake.AddFile("C:\\book.vcf", book);
+    fake.AddFile("C:\\book.vcf", book);
     for (const store::ExistingCards existing :
          {store::ExistingCards::Skip, store::ExistingCards::Replace}) {
-        scoped.fake.AddFile("C:\\Contacts\\P1 Person.vcf", "theirs");
-        const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+        fake.AddFile("C:\\Contacts\\P1 Person.vcf", "theirs");
+        const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\book.vcf"});
         // Theirs came after the folder was read for this import.
-        scoped.fake.DeleteFile("C:\\Contacts\\P1 Person.vcf");
+        fake.DeleteFile("C:\\Contacts\\P1 Person.vcf");
         store::ImportSummary summary =
-            store::RunImport(plan, existing, [&](std::size_t done, std::size_t) {
+            store::RunImport(Folder(), plan, existing, [&](std::size_t done, std::size_t) {
                 if (done == 1)
-                    scoped.fake.AddFile("C:\\Contacts\\P1 Person.vcf", "theirs");
+                    fake.AddFile("C:\\Contacts\\P1 Person.vcf", "theirs");
                 return true;
             });
         EXPECT_FALSE(summary.failure.has_value()) << summary.failure->message;
@@ -521,33 +543,33 @@ TEST_F(FakeVolumeImport, ACardWrittenMeanwhileIsOneAlreadyThere) {
         EXPECT_EQ(summary.imported, 2u);
         EXPECT_EQ(summary.skipped, skip ? 1u : 0u);
         EXPECT_EQ(summary.replaced, skip ? 0u : 1u);
-        EXPECT_EQ(scoped.fake.Content("C:\\Contacts\\P1 Person.vcf") == "theirs", skip);
+        EXPECT_EQ(fake.Content("C:\\Contacts\\P1 Person.vcf") == "theirs", skip);
         for (const char* name : {"P0 Person.vcf", "P1 Person.vcf", "P2 Person.vcf"})
-            scoped.fake.DeleteFile(std::string("C:\\Contacts\\") + name);
+            fake.DeleteFile(std::string("C:\\Contacts\\") + name);
     }
 }
 
 // Staging folders that killed imports left beside the contacts folder go with the next
 // import, partial files and all; the one a running import holds stays.
 TEST_F(FakeVolumeImport, LeftoverStagingFoldersGoUnlessInUse) {
-    scoped.fake.AddFile("C:\\~kinfolio0badf00d.tmp\\~kinfolio12345678.tmp", "BEGIN:VCARD\r\nN:Ha");
-    scoped.fake.AddFile("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock");
-    scoped.fake.HoldLock("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock");
-    scoped.fake.AddFolder("C:\\~kinfolioempty.tmp");
-    scoped.fake.AddFile("C:\\~kinfolio00000001.tmp", "a file, not a staging folder");
-    scoped.fake.AddFile("C:\\book.vcf",
+    fake.AddFile("C:\\~kinfolio0badf00d.tmp\\~kinfolio12345678.tmp", "BEGIN:VCARD\r\nN:Ha");
+    fake.AddFile("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock");
+    fake.HoldLock("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock");
+    fake.AddFolder("C:\\~kinfolioempty.tmp");
+    fake.AddFile("C:\\~kinfolio00000001.tmp", "a file, not a staging folder");
+    fake.AddFile("C:\\book.vcf",
                         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nEND:VCARD\r\n");
     const store::ImportSummary summary =
-        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Skip);
+        store::RunImport(Folder(), store::PlanImport(Folder(), {"C:\\book.vcf"}), store::ExistingCards::Skip);
     EXPECT_EQ(summary.imported, 1u);
-    std::vector<std::string> root = scoped.fake.Entries("C:\\");
+    std::vector<std::string> root = fake.Entries("C:\\");
     std::sort(root.begin(), root.end());
     EXPECT_EQ(root, (std::vector<std::string>{"Contacts", "book.vcf", "~kinfolio00000001.tmp",
                                               "~kinfolio0000beef.tmp"}));
     // Once its import has ended, program start removes it too.
-    scoped.fake.HoldLock("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock", false);
-    store::RemoveImportLeftovers();
-    EXPECT_FALSE(scoped.fake.HasFolder("C:\\~kinfolio0000beef.tmp"));
+    fake.HoldLock("C:\\~kinfolio0000beef.tmp\\~kinfolio.lock", false);
+    store::RemoveImportLeftovers(Folder());
+    EXPECT_FALSE(fake.HasFolder("C:\\~kinfolio0000beef.tmp"));
 }
 
 // An import stages its new cards in a locked folder of its own, which a clean-up running
@@ -557,40 +579,40 @@ TEST_F(FakeVolumeImport, StagesInALockedFolderOfItsOwn) {
     for (int i = 0; i < 3; ++i)
         book +=
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;P" + std::to_string(i) + ";;;\r\nEND:VCARD\r\n";
-    scoped.fake.AddFile("C:\\book.vcf", book);
+    fake.AddFile("C:\\book.vcf", book);
     std::vector<std::string> staging;
     const store::ImportSummary summary =
-        store::RunImport(store::PlanImport({"C:\\book.vcf"}), store::ExistingCards::Skip,
+        store::RunImport(Folder(), store::PlanImport(Folder(), {"C:\\book.vcf"}), store::ExistingCards::Skip,
                          [&](std::size_t, std::size_t) {
-                             store::RemoveImportLeftovers(); // another program starting meanwhile
-                             for (const std::string& name : scoped.fake.Entries("C:\\"))
+                             store::RemoveImportLeftovers(Folder()); // another program starting meanwhile
+                             for (const std::string& name : fake.Entries("C:\\"))
                                  if (name.rfind("~kinfolio", 0) == 0 &&
-                                     scoped.fake.HasFile("C:\\" + name + "\\~kinfolio.lock"))
+                                     fake.HasFile("C:\\" + name + "\\~kinfolio.lock"))
                                      staging.push_back(name);
                              return true;
                          });
     EXPECT_EQ(summary.imported, 3u);
     ASSERT_EQ(staging.size(), 3u);
     EXPECT_EQ(staging[0], staging[2]);
-    EXPECT_EQ(scoped.fake.Entries("C:\\").size(), 2u); // Contacts, book.vcf
+    EXPECT_EQ(fake.Entries("C:\\").size(), 2u); // Contacts, book.vcf
 }
 
 // A card the file ends in before its END:VCARD line (a copy cut short) is not imported as if
 // whole: it is named as one that could not be read, and the cards before it import.
 TEST_F(FakeVolumeImport, ACutOffCardIsRefusedByName) {
-    scoped.fake.AddFile("C:\\book.vcf",
+    fake.AddFile("C:\\book.vcf",
                         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nEND:VCARD\r\n"
                         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Rick;;;\r\nTEL:+1 55");
-    const store::ImportPlan plan = store::PlanImport({"C:\\book.vcf"});
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\book.vcf"});
     EXPECT_EQ(plan.people, 1u);
     ASSERT_EQ(plan.unreadable.size(), 1u);
     EXPECT_EQ(plan.unreadable[0].message,
               "Cannot read card 2 of \"C:\\book.vcf\". It ends before its END:VCARD line: the "
               "file may have been cut off.");
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_FALSE(summary.Complete());
     EXPECT_EQ(summary.unreadable.size(), 1u);
-    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+    EXPECT_EQ(store::ListCardNames(Folder()), std::vector<std::string>{"Jane Doe"});
 }
 
 // Names with no blank at either end that nobody typed; the card keeps its fields as they are.
@@ -601,15 +623,15 @@ TEST_F(FakeVolumeImport, CardNamesHaveNoStrayBlanks) {
         {"N:\tLu ;  Ed ;;;", "Ed Lu.vcf"},    {"ORG:Acme Tools", "Acme Tools.vcf"},
     };
     for (const auto& [line, expected] : cases) {
-        scoped.fake.AddFile("C:\\one.vcf", std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + line +
+        fake.AddFile("C:\\one.vcf", std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + line +
                                                "\r\nEND:VCARD\r\n");
-        const std::vector<store::PlannedCard> cards = store::PlannedCards({"C:\\one.vcf"});
+        const std::vector<store::PlannedCard> cards = store::PlannedCards(Folder(), {"C:\\one.vcf"});
         ASSERT_EQ(cards.size(), 1u) << line;
         EXPECT_EQ(cards[0].fileName, expected) << line;
     }
     // Only blanks are no name at all.
-    scoped.fake.AddFile("C:\\one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN: ; ;;;\r\nEND:VCARD\r\n");
-    const store::ImportPlan plan = store::PlanImport({"C:\\one.vcf"});
+    fake.AddFile("C:\\one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN: ; ;;;\r\nEND:VCARD\r\n");
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\one.vcf"});
     EXPECT_EQ(plan.people, 0u);
     ASSERT_EQ(plan.unreadable.size(), 1u);
     EXPECT_NE(plan.unreadable[0].message.find("no name"), std::string::npos);
@@ -618,11 +640,11 @@ TEST_F(FakeVolumeImport, CardNamesHaveNoStrayBlanks) {
 // Folders are read for their .vcf files in name order; one that can't be read is named.
 TEST_F(FakeVolumeImport, FoldersGiveTheirCardFilesInNameOrder) {
     for (const char* name : {"b.vcf", "A.VCF", "notes.txt", "c.vcf"})
-        scoped.fake.AddFile(std::string("C:\\book\\") + name,
+        fake.AddFile(std::string("C:\\book\\") + name,
                             std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name +
                                 ";X;;;\r\nEND:VCARD\r\n");
-    scoped.fake.AddFolder("C:\\book\\sub.vcf");
-    const store::ImportPlan plan = store::PlanImport({"C:\\book", "C:\\missing"});
+    fake.AddFolder("C:\\book\\sub.vcf");
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\book", "C:\\missing"});
     EXPECT_EQ(plan.files, (std::vector<std::string>{"C:\\book\\A.VCF", "C:\\book\\b.vcf",
                                                     "C:\\book\\c.vcf", "C:\\missing"}));
     EXPECT_EQ(plan.people, 3u);
@@ -632,22 +654,22 @@ TEST_F(FakeVolumeImport, FoldersGiveTheirCardFilesInNameOrder) {
 
 // A back-up is never written into the contacts folder, where it would be a contact.
 TEST_F(FakeVolumeImport, BackUpIntoTheContactsFolderIsRefused) {
-    store::WriteCardFile("Bob Two.vcf", store::EncodeCardLines(Named("Bob", "Two")));
-    const std::string bob = scoped.fake.Content("C:\\Contacts\\Bob Two.vcf");
+    store::WriteCardFile(Folder(), "Bob Two.vcf", store::EncodeCardLines(Named("Bob", "Two"), Folder().CardEncoding()));
+    const std::string bob = fake.Content("C:\\Contacts\\Bob Two.vcf");
     for (const char* target : {"C:\\Contacts\\x.vcf", "C:\\Contacts\\Bob Two.vcf",
-                               "C:\\Contacts\\..\\Contacts\\y.vcf", "z.vcf"}) {
+                               "C:\\Contacts\\..\\Contacts\\y.vcf"}) {
         try {
-            store::ExportAllCards(target);
+            store::ExportAllCards(Folder(), target);
             ADD_FAILURE() << target << " was written";
         } catch (const store::StoreError& error) {
             EXPECT_NE(std::string(error.what()).find("contacts folder"), std::string::npos)
                 << error.what();
         }
     }
-    EXPECT_EQ(scoped.fake.Entries("C:\\Contacts"), std::vector<std::string>{"Bob Two.vcf"});
-    EXPECT_EQ(scoped.fake.Content("C:\\Contacts\\Bob Two.vcf"), bob);
-    EXPECT_EQ(store::ExportAllCards("C:\\backup.vcf"), 1u);
-    EXPECT_EQ(scoped.fake.Content("C:\\backup.vcf"), bob);
+    EXPECT_EQ(fake.Entries("C:\\Contacts"), std::vector<std::string>{"Bob Two.vcf"});
+    EXPECT_EQ(fake.Content("C:\\Contacts\\Bob Two.vcf"), bob);
+    EXPECT_EQ(store::ExportAllCards(Folder(), "C:\\backup.vcf"), 1u);
+    EXPECT_EQ(fake.Content("C:\\backup.vcf"), bob);
 }
 
 // The real cards of other writers: every one imports, and reads back as its mapping.
@@ -655,23 +677,23 @@ TEST_F(Import, CardsOfOtherWriters) {
     const fs::path fixtures = KINFOLIO_OTHER_WRITERS;
     if (!fs::is_directory(fixtures))
         GTEST_SKIP() << "the cards of other writers are not at " << fixtures;
-    store::SetCardEncoding("UTF-8");
+    Folder().SetCardEncoding("UTF-8");
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(fixtures))
         if (entry.path().extension() == ".vcf")
             files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
-    const store::ImportPlan plan = store::PlanImport(files);
+    const store::ImportPlan plan = store::PlanImport(Folder(), files);
     EXPECT_TRUE(plan.unreadable.empty()) << plan.unreadable.front().message;
     EXPECT_GE(plan.people, files.size());
-    const store::ImportSummary summary = store::RunImport(plan, store::ExistingCards::Skip);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
     ASSERT_TRUE(summary.Complete()) << store::DescribeSummary(summary);
-    for (const store::PlannedCard& card : store::PlannedCards(plan.files)) {
+    for (const store::PlannedCard& card : store::PlannedCards(Folder(), plan.files)) {
         std::string bytes = ReadBytes(card.source.file);
         const std::vector<std::string> texts = store::SplitCards(bytes);
         const auto parsed = store::ParseVCards(texts.at(card.source.position - 1), "UTF-8");
         ASSERT_EQ(parsed.size(), 1u) << card.fileName;
-        EXPECT_EQ(store::ReadCardFile(card.fileName), AsShown(store::MapToContactCard(parsed[0])))
+        EXPECT_EQ(store::ReadCardFile(Folder(), card.fileName), AsShown(store::MapToContactCard(parsed[0])))
             << card.fileName << " from " << store::DescribeSource(card.source);
     }
 }

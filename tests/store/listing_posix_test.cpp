@@ -31,7 +31,7 @@ TEST_F(Listing, NamesThatAreNotValidTextShowReplacementCharacters) {
     };
     for (const auto& [file, shown] : cases)
         WriteBytes(Card(file), "x");
-    const std::vector<store::ListedCard> cards = store::ListCards();
+    const std::vector<store::ListedCard> cards = store::ListCards(Folder());
     ASSERT_EQ(cards.size(), std::size(cases));
     for (const auto& [file, shown] : cases) {
         auto it = std::find_if(cards.begin(), cards.end(),
@@ -66,27 +66,26 @@ TEST_F(Listing, ListedCardsAreReadExportedAndRemovedByTheirExactNames) {
     const fs::path outside = root / "Exports";
     fs::create_directory(outside);
 
-    const std::vector<store::ListedCard> cards = store::ListCards();
+    const std::vector<store::ListedCard> cards = store::ListCards(Folder());
     ASSERT_EQ(cards.size(), std::size(files));
     int exported = 0;
     for (const auto& card : cards) {
         SCOPED_TRACE(card.fileName);
         ASSERT_EQ(written.count(card.fileName), 1u);
-        EXPECT_EQ(store::ReadCardFile(card.fileName), written[card.fileName]);
+        EXPECT_EQ(store::ReadCardFile(Folder(), card.fileName), written[card.fileName]);
         const fs::path target = outside / ("copy" + std::to_string(++exported) + ".vcf");
         {
-            store::CardExport exporter(card.fileName);
-            store::EnterDriveCRoot();
+            store::CardExport exporter(Folder(), card.fileName);
             exporter.CopyTo(target.string());
         }
         EXPECT_EQ(testsupport::ReadBytes(target), cardText(written[card.fileName]));
-        store::ListCards();
+        store::ListCards(Folder());
     }
     for (const auto& card : cards) {
         SCOPED_TRACE(card.fileName);
-        EXPECT_TRUE(store::DeleteCardFile(card));
+        EXPECT_TRUE(store::DeleteCardFile(Folder(), card));
         EXPECT_FALSE(fs::exists(Card(card.fileName)));
-        EXPECT_FALSE(store::DeleteCardFile(card)); // gone already
+        EXPECT_FALSE(store::DeleteCardFile(Folder(), card)); // gone already
     }
     EXPECT_TRUE(EntriesOf(contacts).empty());
 }
@@ -106,7 +105,7 @@ TEST_F(Listing, EqualNamesKeepTheFolderOrder) {
     std::vector<std::string> expected{"Adam", "bob"};
     expected.insert(expected.end(), folderOrder.begin(), folderOrder.end());
     expected.push_back("Zed");
-    EXPECT_EQ(store::ListCardNames(), expected);
+    EXPECT_EQ(store::ListCardNames(Folder()), expected);
 }
 
 } // namespace

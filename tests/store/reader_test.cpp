@@ -138,24 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
 using ReadingFiles = ContactsFolderTest;
 
 TEST_F(ReadingFiles, LineEndsOfEveryKind) {
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     const auto body =
         store::BuildCardLines(Named("Jane", "Doe", [](store::ContactCard& c) { c.Phone = "1"; }));
     for (const char* end : {"\r\n", "\n", "\r", "\r\r\n"}) {
         std::string text = CardText(body, end);
         WriteBytes(Card("Jane Doe.vcf"), text);
-        EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Phone, "1");
+        EXPECT_EQ(store::ReadCardFile(Folder(), "Jane Doe.vcf").Phone, "1");
         text.resize(text.size() - std::strlen(end)); // last line without a line end
         text.replace(text.find("note:"), 5, "note:x");
         WriteBytes(Card("Jane Doe.vcf"), text);
-        EXPECT_EQ(store::ReadCardFile("Jane Doe.vcf").Note, "x");
+        EXPECT_EQ(store::ReadCardFile(Folder(), "Jane Doe.vcf").Note, "x");
     }
 }
 
 TEST_F(ReadingFiles, MissingCardNamesTheFile) {
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     try {
-        store::ReadCardFile("Gone Away.vcf");
+        store::ReadCardFile(Folder(), "Gone Away.vcf");
         FAIL();
     } catch (const store::StoreError& error) {
         EXPECT_EQ(error.path(), Card("Gone Away.vcf").string());
@@ -163,7 +163,7 @@ TEST_F(ReadingFiles, MissingCardNamesTheFile) {
         std::string content;
         std::error_code ec;
         ASSERT_FALSE(
-            platform::fileSystem().ReadWholeFile(Card("Gone Away.vcf").string(), content, ec));
+            platform::SystemFileSystem().ReadWholeFile(Card("Gone Away.vcf").string(), content, ec));
         ASSERT_EQ(ec, std::errc::no_such_file_or_directory);
         EXPECT_EQ(std::string(error.what()), "Cannot open file \"" +
                                                  Card("Gone Away.vcf").string() + "\". " +
@@ -173,9 +173,9 @@ TEST_F(ReadingFiles, MissingCardNamesTheFile) {
 
 TEST_F(ReadingFiles, MalformedCardNamesTheFile) {
     WriteBytes(Card("Empty.vcf"), "");
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     try {
-        store::ReadCardFile("Empty.vcf");
+        store::ReadCardFile(Folder(), "Empty.vcf");
         FAIL();
     } catch (const store::StoreError& error) {
         EXPECT_EQ(error.path(), Card("Empty.vcf").string());
@@ -196,10 +196,10 @@ TEST_F(ReadingFiles, CardsOfOtherWriters) {
             continue;
         ++files;
         fs::copy_file(entry.path(), contacts / entry.path().filename());
-        store::ListCardNames();
+        store::ListCardNames(Folder());
         const std::string name = entry.path().filename().string();
         try {
-            store::ContactCard card = store::ReadCardFile(name);
+            store::ContactCard card = store::ReadCardFile(Folder(), name);
             EXPECT_NE(card, store::ContactCard{}) << name;
         } catch (const store::StoreError& error) {
             ADD_FAILURE() << error.what();

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,6 @@ inline void MakeReadOnly(const fs::path& path) {
 // The folder separator of this system's paths, as the file system layer writes it.
 inline const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
 
-// The store's process-wide state as at program start.
-inline void ResetStore() {
-    store::ContactsDir.clear();
-    store::internal::ForgetContactsDir();
-}
-
 // The bytes of a card file: each line followed by CR LF, as WriteCardFile puts them.
 inline std::string CardText(const std::vector<std::string>& lines, const char* lineEnd = "\r\n") {
     std::string text;
@@ -84,25 +79,34 @@ inline std::string CardText(const std::vector<std::string>& lines, const char* l
     return text;
 }
 
-// The store as at program start before and after each test.
+// A test of one contacts folder, which the fixture or the test sets up with UseFolder.
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetStore(); }
-    void TearDown() override { ResetStore(); }
+    void UseFolder(platform::FileSystem& files, const std::string& root,
+                   const std::string& encoding = {}) {
+        folder_.emplace(files, root, encoding);
+    }
+    store::ContactsFolder& Folder() {
+        if (!folder_)
+            throw std::logic_error("the test has no contacts folder");
+        return *folder_;
+    }
+
+private:
+    std::optional<store::ContactsFolder> folder_;
 };
 
 template <class Param>
 class StoreTestWithParam : public StoreTest, public ::testing::WithParamInterface<Param> {};
 
-// A fresh folder under the system's temporary folder, made the contacts folder; removed
-// with everything in it afterwards, and the current directory put back. Where
+// A fresh folder under the system's temporary folder, the iPod's root with its contacts
+// folder; removed with everything in it afterwards. Where
 // KINFOLIO_TEST_DRIVE names a drive ("E:", a folder that the test runner maps as a drive
 // letter), its root holds the contacts folder instead, emptied before and after each test.
 class ContactsFolderTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        previous_ = fs::current_path();
         const char* drive = std::getenv("KINFOLIO_TEST_DRIVE");
         if (drive != nullptr && *drive != '\0') {
             root = fs::path(std::string(drive) + kSeparator);
@@ -113,10 +117,9 @@ protected:
         }
         contacts = root / "Contacts";
         fs::create_directory(contacts);
-        store::ContactsDir = contacts.string() + kSeparator;
+        UseFolder(platform::SystemFileSystem(), root.string());
     }
     void TearDown() override {
-        fs::current_path(previous_);
         if (folder_)
             folder_.reset();
         else
@@ -136,17 +139,10 @@ private:
             fs::remove_all(entry.path(), ec);
     }
 
-    fs::path previous_;
     std::optional<TemporaryFolder> folder_;
 };
 
-// Sets the card encoding for one test and goes back to the system's afterwards.
-class WithCardEncoding : public ContactsFolderTest {
-protected:
-    void TearDown() override {
-        store::SetCardEncoding("");
-        ContactsFolderTest::TearDown();
-    }
-};
+// A contacts folder whose card encoding the test sets (Folder().SetCardEncoding).
+using WithCardEncoding = ContactsFolderTest;
 
 } // namespace testsupport

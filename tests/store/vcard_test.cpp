@@ -25,16 +25,16 @@ class OtherWriters : public ContactsFolderTest {
 protected:
     void SetUp() override {
         ContactsFolderTest::SetUp();
-        store::SetCardEncoding("windows-1251");
-        store::ListCardNames();
+        Folder().SetCardEncoding("windows-1251");
+        store::ListCardNames(Folder());
     }
     void TearDown() override {
-        store::SetCardEncoding("");
+        Folder().SetCardEncoding("");
         ContactsFolderTest::TearDown();
     }
     store::ContactCard Read(const std::string& bytes) {
         WriteBytes(contacts / "Card.vcf", bytes);
-        return store::ReadCardFile("Card.vcf");
+        return store::ReadCardFile(Folder(), "Card.vcf");
     }
 };
 
@@ -172,8 +172,8 @@ TEST_P(Fixture, ViewsWithItsFields) {
         GTEST_SKIP() << "the cards of other writers are not at " << kFixtures;
     const std::string file = GetParam().file;
     fs::copy_file(kFixtures / file, contacts / file);
-    store::ListCardNames();
-    const store::ContactCard card = store::ReadCardFile(file);
+    store::ListCardNames(Folder());
+    const store::ContactCard card = store::ReadCardFile(Folder(), file);
     const store::ContactCard& expected = GetParam().expected;
     EXPECT_EQ(card.FirstName, expected.FirstName);
     EXPECT_EQ(card.LastName, expected.LastName);
@@ -410,7 +410,7 @@ TEST_F(OtherWriters, NotAVCardNamesTheFile) {
          {std::string("Hello, this is no card.\r\nN:Doe;Jane\r\n"), std::string("\x89PNG\r\n\x1a\n", 8)}) {
         WriteBytes(contacts / "Photo.vcf", bytes);
         try {
-            store::ReadCardFile("Photo.vcf");
+            store::ReadCardFile(Folder(), "Photo.vcf");
             ADD_FAILURE() << "read as a card";
         } catch (const store::StoreError& error) {
             EXPECT_EQ(error.path(), (contacts / "Photo.vcf").string());

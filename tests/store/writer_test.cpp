@@ -74,10 +74,10 @@ TEST(CardFormat, TrailingBlankStaysInTheFileName) {
 using Writing = ContactsFolderTest;
 
 TEST_F(Writing, NoteWithALineBreakGivesTwelveLines) {
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     store::ContactCard card = Named("Jane", "Doe");
     card.Note = "first\r\nsecond";
-    store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(card));
+    store::WriteCardFile(Folder(), "Jane Doe.vcf", store::BuildCardLines(card));
     std::string bytes = ReadBytes(Card("Jane Doe.vcf"));
     std::size_t lineEnds = 0;
     for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
@@ -88,18 +88,18 @@ TEST_F(Writing, NoteWithALineBreakGivesTwelveLines) {
 }
 
 TEST_F(Writing, ReplacingLeavesExactlyTheNewTextAndNoTemporaryFile) {
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     store::ContactCard full = Named("Jane", "Doe");
     full.Note = std::string(500, 'n');
-    store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(full));
-    EXPECT_TRUE(store::CardFileExists("Jane Doe.vcf"));
-    store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(Named("Jane", "Doe")));
+    store::WriteCardFile(Folder(), "Jane Doe.vcf", store::BuildCardLines(full));
+    EXPECT_TRUE(store::CardFileExists(Folder(), "Jane Doe.vcf"));
+    store::WriteCardFile(Folder(), "Jane Doe.vcf", store::BuildCardLines(Named("Jane", "Doe")));
     EXPECT_EQ(fs::file_size(Card("Jane Doe.vcf")), 140u);
     EXPECT_EQ(EntriesOf(contacts), std::vector<std::string>{"Jane Doe.vcf"});
 }
 
 TEST_F(Writing, CardReadBackEqualsWhatWasWritten) {
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     // Fields are UTF-8; the card holds them in the card encoding and gives them back.
     store::ContactCard card{"J\xc3\xa9r\xc3\xb4me",
                             "O'Brien",
@@ -112,8 +112,8 @@ TEST_F(Writing, CardReadBackEqualsWhatWasWritten) {
                             "j@x.example",
                             "www.x.example",
                             "Met, at; the fair"};
-    store::WriteCardFile(store::CardFileName(card), store::EncodeCardLines(card));
-    EXPECT_EQ(store::ReadCardFile("J\xc3\xa9r\xc3\xb4me O'Brien.vcf"), card);
+    store::WriteCardFile(Folder(), store::CardFileName(card), store::EncodeCardLines(card, Folder().CardEncoding()));
+    EXPECT_EQ(store::ReadCardFile(Folder(), "J\xc3\xa9r\xc3\xb4me O'Brien.vcf"), card);
 }
 
 class RefusedNames : public ContactsFolderTest,
@@ -121,17 +121,17 @@ class RefusedNames : public ContactsFolderTest,
 
 TEST_P(RefusedNames, NothingIsTouchedAndTheErrorNamesTheFile) {
     WriteBytes(Card("Jane Doe.vcf"), "old");
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     const std::string name = "Jane" + GetParam() + "Doe.vcf";
     try {
-        store::WriteCardFile(name, store::BuildCardLines(Named("Jane", "Doe")));
+        store::WriteCardFile(Folder(), name, store::BuildCardLines(Named("Jane", "Doe")));
         FAIL() << "written";
     } catch (const store::StoreError& error) {
         EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
     }
     EXPECT_EQ(EntriesOf(contacts), std::vector<std::string>{"Jane Doe.vcf"});
     EXPECT_EQ(EntriesOf(root), std::vector<std::string>{"Contacts"});
-    EXPECT_FALSE(store::CardFileExists(name));
+    EXPECT_FALSE(store::CardFileExists(Folder(), name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, RefusedNames,
@@ -144,10 +144,10 @@ TEST_F(Writing, FailureLeavesTheOldCardAndNoTemporaryFile) {
     fs::create_directory(Card("Folder.vcf"));
     WriteBytes(Card("Locked.vcf"), "old");
     testsupport::MakeReadOnly(Card("Locked.vcf"));
-    store::ListCardNames();
+    store::ListCardNames(Folder());
     for (const char* name : {"Folder.vcf", "Locked.vcf"}) {
         try {
-            store::WriteCardFile(name, {"new"});
+            store::WriteCardFile(Folder(), name, {"new"});
             ADD_FAILURE() << name << " written";
         } catch (const store::StoreError& error) {
             EXPECT_EQ(error.path(), (contacts / name).string());
@@ -168,18 +168,17 @@ struct InjectedFailure {
 using AtomicReplace = testsupport::StoreTestWithParam<InjectedFailure>;
 
 TEST_P(AtomicReplace, OldCardIntactAndNothingLeft) {
-    platform::testing::ScopedFakeFileSystem scoped;
-    auto& fake = scoped.fake;
-    fake.AddDrive('E', platform::kDriveRemovable);
+    platform::testing::FakeFileSystem fake;
+    fake.AddDrive('E', platform::testing::kDriveRemovable);
     const std::string old = CardText(store::BuildCardLines(Named("Jane", "Doe")));
     fake.AddFile("E:\\Contacts\\Jane Doe.vcf", old);
-    store::ContactsDir = "E:\\Contacts\\";
-    store::ListCardNames();
+    UseFolder(fake, "E:\\");
+    store::ListCardNames(Folder());
     GetParam().inject(fake);
     store::ContactCard card = Named("Jane", "Doe");
     card.Note = "a longer note than before";
     try {
-        store::WriteCardFile("Jane Doe.vcf", store::BuildCardLines(card));
+        store::WriteCardFile(Folder(), "Jane Doe.vcf", store::BuildCardLines(card));
         FAIL() << "the failure went unnoticed";
     } catch (const store::StoreError& error) {
         EXPECT_EQ(error.path(), "E:\\Contacts\\Jane Doe.vcf");

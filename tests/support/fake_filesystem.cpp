@@ -360,20 +360,6 @@ std::vector<std::string> FakeFileSystem::Entries(const std::string& folder) cons
     return names;
 }
 
-std::string FakeFileSystem::CurrentDirectory() const {
-    Location where;
-    where.drive = state_->currentDrive;
-    auto d = state_->drives.find(where.drive);
-    if (d != state_->drives.end())
-        where.parts = d->second.cwd;
-    return State::Spelling(where, true);
-}
-
-void FakeFileSystem::ClearLog() {
-    driveTypeQueries_.clear();
-    setDriveCalls_.clear();
-}
-
 void FakeFileSystem::FailWritesAfter(std::optional<std::size_t> bytes, std::errc error) {
     state_->writeBudget = bytes;
     state_->writeError = error;
@@ -386,51 +372,32 @@ void FakeFileSystem::FailReplace(std::optional<std::errc> error) {
     state_->replaceError = error;
 }
 
-int FakeFileSystem::DriveType(const std::string& root) {
-    driveTypeQueries_.push_back(root);
-    Location where = state_->Resolve(root);
-    auto d = state_->drives.find(where.drive);
-    return d == state_->drives.end() ? kDriveNoRootDir : d->second.type;
-}
-
-void FakeFileSystem::SetCurrentDrive(int drive) {
-    setDriveCalls_.push_back(drive);
-    if (state_->DriveReady(drive))
-        state_->currentDrive = drive;
-}
-
-int FakeFileSystem::CurrentDrive() {
-    return state_->currentDrive;
+std::vector<std::string> FakeFileSystem::VolumeRoots() {
+    // As on Windows: C: to Z: where ready, a CD-ROM drive only while it is the current one
+    // and no lower letter counts.
+    std::vector<std::string> roots;
+    for (const auto& [number, drive] : state_->drives) {
+        if (number < 2 || !drive.enterable ||
+            (drive.type == kDriveCdrom && (number != state_->currentDrive || !roots.empty())))
+            continue;
+        roots.push_back(std::string{static_cast<char>('A' + number), ':', '\\'});
+    }
+    return roots;
 }
 
 bool FakeFileSystem::DirectoryExists(const std::string& path) {
     return state_->IsFolder(state_->Resolve(path));
 }
 
-bool FakeFileSystem::SetCurrentDir(const std::string& path) {
-    Location where = state_->Resolve(path);
-    if (!state_->IsFolder(where))
+bool FakeFileSystem::ListFiles(const std::string& path, std::string_view pattern,
+                               platform::FileNames& names, std::error_code& ec) {
+    names = platform::FileNames();
+    ec.clear();
+    const Location here = state_->Resolve(path);
+    if (!state_->DriveReady(here.drive) || !state_->IsFolder(here)) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
-    // Keep the folder names as the file system spells them.
-    std::vector<std::string> spelt;
-    Location partial;
-    partial.drive = where.drive;
-    for (const auto& part : where.parts) {
-        partial.parts.push_back(part);
-        spelt.push_back(state_->Find(partial)->name);
     }
-    state_->drives[where.drive].cwd = spelt;
-    state_->currentDrive = where.drive;
-    return true;
-}
-
-platform::FileNames FakeFileSystem::FindFiles(const std::string& pattern) {
-    Location here;
-    here.drive = state_->currentDrive;
-    if (!state_->DriveReady(here.drive))
-        return {};
-    here.parts = state_->drives[here.drive].cwd;
-    platform::FileNames names;
     for (const auto& name : Entries(State::Spelling(here, true))) {
         Location entry = here;
         entry.parts.push_back(name);
@@ -439,19 +406,11 @@ platform::FileNames FakeFileSystem::FindFiles(const std::string& pattern) {
             MatchesFilePattern(name, pattern))
             names.Add(name);
     }
-    return names;
+    return true;
 }
 
-platform::FileNames FakeFileSystem::EntryNames() {
-    Location here;
-    here.drive = state_->currentDrive;
-    if (!state_->DriveReady(here.drive))
-        return {};
-    here.parts = state_->drives[here.drive].cwd;
-    platform::FileNames names;
-    for (const std::string& name : Entries(State::Spelling(here, true)))
-        names.Add(name);
-    return names;
+std::string FakeFileSystem::SystemRoot() {
+    return "C:\\";
 }
 
 bool FakeFileSystem::MakeFolder(const std::string& path, std::error_code& ec) {

@@ -18,6 +18,14 @@
 
 namespace platform::testing {
 
+// Drive-type codes, GetDriveTypeA's: what the in-memory drives are.
+inline constexpr int kDriveNoRootDir = 1;
+inline constexpr int kDriveRemovable = 2;
+inline constexpr int kDriveFixed = 3;
+inline constexpr int kDriveRemote = 4;
+inline constexpr int kDriveCdrom = 5;
+
+
 struct FakeAttributes {
     bool readOnly = false;
     bool hidden = false;
@@ -58,13 +66,6 @@ public:
     std::string Content(const std::string& path) const;
     // Names of the entries (files and folders) of a folder, in creation order.
     std::vector<std::string> Entries(const std::string& folder) const;
-    // The current directory as a full path ending in "\" ("E:\Contacts\").
-    std::string CurrentDirectory() const;
-    // Every root whose type was asked, in order ("C:\").
-    const std::vector<std::string>& DriveTypeQueries() const { return driveTypeQueries_; }
-    // Every drive number passed to SetCurrentDrive, in order.
-    const std::vector<int>& SetDriveCalls() const { return setDriveCalls_; }
-    void ClearLog();
 
     // ---- Failures ---------------------------------------------------------------------
     // Writes fail with error after bytes more bytes have been written (a device that fills up
@@ -76,13 +77,12 @@ public:
     void FailReplace(std::optional<std::errc> error);
 
     // ---- FileSystem -------------------------------------------------------------------
-    int DriveType(const std::string& root) override;
-    void SetCurrentDrive(int drive) override;
-    int CurrentDrive() override;
+    // As Windows searches its drives: C: to Z: where ready, a CD-ROM drive only while it is
+    // the current one and no lower letter counts.
+    std::vector<std::string> VolumeRoots() override;
     bool DirectoryExists(const std::string& path) override;
-    bool SetCurrentDir(const std::string& path) override;
-    platform::FileNames FindFiles(const std::string& pattern) override;
-    platform::FileNames EntryNames() override;
+    bool ListFiles(const std::string& path, std::string_view pattern, platform::FileNames& names,
+                   std::error_code& ec) override;
     bool ListFolder(const std::string& path, platform::FileNames& names,
                     std::error_code& ec) override;
     bool SameEntry(const std::string& a, const std::string& b) override;
@@ -91,6 +91,7 @@ public:
     bool RemoveFolder(const std::string& path) override;
     bool DeleteFile(const std::string& path) override;
     std::string NativePath(const std::string& path) override;
+    std::string SystemRoot() override;
     std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                    std::error_code& ec) override;
     bool ReadWholeFile(const std::string& path, std::string& content, std::error_code& ec) override;
@@ -112,19 +113,8 @@ public:
 
 private:
     std::shared_ptr<State> state_;
-    std::vector<std::string> driveTypeQueries_;
-    std::vector<int> setDriveCalls_;
     int syncVolumeCalls_ = 0;
 };
 
-// Makes a FakeFileSystem the process's file system for the life of a test.
-class ScopedFakeFileSystem {
-public:
-    ScopedFakeFileSystem() { setFileSystem(&fake); }
-    ~ScopedFakeFileSystem() { setFileSystem(nullptr); }
-    ScopedFakeFileSystem(const ScopedFakeFileSystem&) = delete;
-    ScopedFakeFileSystem& operator=(const ScopedFakeFileSystem&) = delete;
-    FakeFileSystem fake;
-};
 
 } // namespace platform::testing

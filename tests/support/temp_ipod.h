@@ -1,13 +1,14 @@
 #pragma once
-// A real temporary folder mounted, for the store, as the iPod on drive E: (and "/" as drive
-// C:), so that the program's own discovery finds it and every card is a real file that a real
-// save dialog can see. For the Qt tests of the main window and of the windows.
+// A real temporary folder standing in, for the store, as the iPod's volume after the root file
+// system, so that the program's own discovery finds it and every card is a real file that a
+// real save dialog can see. For the Qt tests of the main window and of the windows.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 #include <string>
 
 #include "platform/filesystem.h"
@@ -37,13 +38,6 @@ public:
     explicit TempIpod(bool withIpod = true) : MappedDrive(dir_.path().toStdString()) {
         if (withIpod)
             Plug();
-        store::ContactsDir.clear();
-        platform::setFileSystem(this);
-    }
-    ~TempIpod() override {
-        platform::setFileSystem(nullptr);
-        QDir::setCurrent(QDir::tempPath());
-        store::ContactsDir.clear();
     }
     TempIpod(const TempIpod&) = delete;
     TempIpod& operator=(const TempIpod&) = delete;
@@ -54,9 +48,11 @@ public:
     }
     // Finds the iPod through the store's discovery, as start-up does, for tests of the windows
     // that read and write cards without the main window.
-    void Discover() {
-        if (store::DiscoverIpod({}) != store::DiscoveryOutcome::Found)
+    store::ContactsFolder Discover() {
+        std::optional<store::ContactsFolder> folder = store::DiscoverIpod(*this, {});
+        if (!folder)
             qFatal("the store did not find the iPod in %s", qPrintable(dir_.path()));
+        return *folder;
     }
     // Takes the contacts folder away, as when the iPod is unplugged while the program runs.
     void RemoveContactsFolder() { QDir(contacts()).removeRecursively(); }

@@ -95,15 +95,13 @@ private:
     std::size_t entries_;
 };
 
-class SyncEngine : public ::testing::TestWithParam<Kind> {
+class SyncEngine : public testsupport::StoreTestWithParam<Kind> {
 protected:
     void SetUp() override {
-        testsupport::ResetStore();
-        store::SetCardEncoding("windows-1252");
-        scoped.fake.AddDrive('C');
-        scoped.fake.AddFolder("C:\\iPod_Control");
-        scoped.fake.AddFolder("C:\\Contacts");
-        store::ContactsDir = kContacts;
+        fake.AddDrive('C');
+        fake.AddFolder("C:\\iPod_Control");
+        fake.AddFolder("C:\\Contacts");
+        UseIpod();
         FreshBook();
     }
     // Four people with UIDs, and an iPod that no sync has seen.
@@ -115,23 +113,21 @@ protected:
                            "555-000" + std::to_string(i)));
         book.Save();
     }
-    void TearDown() override {
-        store::SetCardEncoding("");
-        testsupport::ResetStore();
-    }
+    // The iPod at C:\, as a program that finds it sees it: a contacts folder of its own.
+    void UseIpod() { UseFolder(fake, "C:\\", "windows-1252"); }
 
     SyncPlan Plan() {
-        auto source = contactsync::OpenLocalSource(book.Path());
-        return contactsync::PlanSync(*source, {});
+        auto source = contactsync::OpenLocalSource(fake, book.Path());
+        return contactsync::PlanSync(Folder(), *source, {});
     }
     SyncSummary Sync(store::ExistingCards existing = store::ExistingCards::Skip) {
-        return contactsync::RunSync(Plan(), existing);
+        return contactsync::RunSync(Folder(), Plan(), existing);
     }
     std::string Card(const std::string& fileName) const {
-        return scoped.fake.Content(kContacts + fileName);
+        return fake.Content(kContacts + fileName);
     }
     // The card names the list shows.
-    std::vector<std::string> Names() { return store::ListCardNames(); }
+    std::vector<std::string> Names() { return store::ListCardNames(Folder()); }
     void ExpectNothingToDo() {
         const SyncPlan plan = Plan();
         EXPECT_TRUE(plan.ChangesNothing()) << Describe(plan);
@@ -144,28 +140,28 @@ protected:
         return text;
     }
 
-    platform::testing::ScopedFakeFileSystem scoped;
-    Book book{scoped.fake, GetParam()};
+    platform::testing::FakeFileSystem fake;
+    Book book{fake, GetParam()};
 };
 
 TEST_P(SyncEngine, FirstSyncWritesEveryPersonAsImportWritesThem) {
     const SyncPlan plan = Plan();
     EXPECT_EQ(plan.Count(CardChange::Add), 4u);
     EXPECT_EQ(plan.kept, 0u);
-    const SyncSummary summary = contactsync::RunSync(plan, store::ExistingCards::Skip);
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete());
     EXPECT_EQ(summary.added, 4u);
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"P0 Person", "P1 Person", "P2 Person", "P3 Person"}));
     // Byte for byte what an import of the person writes.
-    scoped.fake.AddFile("C:\\one.vcf", VCard("uid-2", "Person", "P2", "555-0002"));
-    const std::vector<store::PlannedCard> imported = store::PlannedCards({"C:\\one.vcf"});
+    fake.AddFile("C:\\one.vcf", VCard("uid-2", "Person", "P2", "555-0002"));
+    const std::vector<store::PlannedCard> imported = store::PlannedCards(Folder(), {"C:\\one.vcf"});
     ASSERT_EQ(imported.size(), 1u);
     EXPECT_EQ(Card("P2 Person.vcf"), imported[0].bytes);
     // The state is at the iPod's root, not among the cards.
-    EXPECT_TRUE(scoped.fake.HasFile(kState));
-    EXPECT_EQ(scoped.fake.Entries("C:\\Contacts").size(), 4u);
-    const auto state = contactsync::StateFromText(scoped.fake.Content(kState));
+    EXPECT_TRUE(fake.HasFile(kState));
+    EXPECT_EQ(fake.Entries("C:\\Contacts").size(), 4u);
+    const auto state = contactsync::StateFromText(fake.Content(kState));
     ASSERT_EQ(state.sources.size(), 1u);
     EXPECT_EQ(state.sources[0].id, book.Path());
     EXPECT_EQ(state.CardCount(), 4u);
@@ -173,17 +169,17 @@ TEST_P(SyncEngine, FirstSyncWritesEveryPersonAsImportWritesThem) {
 
 TEST_P(SyncEngine, NothingChangedWritesNothing) {
     ASSERT_TRUE(Sync().Complete());
-    const std::string state = scoped.fake.Content(kState);
-    const int syncs = scoped.fake.syncVolumeCalls();
+    const std::string state = fake.Content(kState);
+    const int syncs = fake.syncVolumeCalls();
     const SyncPlan plan = Plan();
     EXPECT_TRUE(plan.ChangesNothing()) << Describe(plan);
     EXPECT_EQ(plan.kept, 4u);
-    const SyncSummary summary = contactsync::RunSync(plan, store::ExistingCards::Skip);
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete());
     EXPECT_EQ(summary.added + summary.changed + summary.removed, 0u);
     EXPECT_EQ(summary.kept, 4u);
-    EXPECT_EQ(scoped.fake.syncVolumeCalls(), syncs);
-    EXPECT_EQ(scoped.fake.Content(kState), state);
+    EXPECT_EQ(fake.syncVolumeCalls(), syncs);
+    EXPECT_EQ(fake.Content(kState), state);
 }
 
 // One person changed, one deleted, one added in the address book, as the next sync sees it.
@@ -235,9 +231,9 @@ const EditCase kEdits[] = {
 TEST_P(SyncEngine, ChangesInTheBookReachTheIpod) {
     for (const EditCase& edit : kEdits) {
         SCOPED_TRACE(edit.what);
-        scoped.fake.DeleteFile(kState);
-        for (const std::string& name : scoped.fake.Entries("C:\\Contacts"))
-            scoped.fake.DeleteFile(kContacts + name);
+        fake.DeleteFile(kState);
+        for (const std::string& name : fake.Entries("C:\\Contacts"))
+            fake.DeleteFile(kContacts + name);
         FreshBook();
         ASSERT_TRUE(Sync().Complete());
         edit.edit(book);
@@ -256,19 +252,19 @@ TEST_P(SyncEngine, ChangesInTheBookReachTheIpod) {
 TEST_P(SyncEngine, ACardChangedOnTheIpodIsWrittenAgain) {
     ASSERT_TRUE(Sync().Complete());
     const std::string original = Card("P1 Person.vcf");
-    scoped.fake.AddFile(kContacts + "P1 Person.vcf", "changed by hand");
-    scoped.fake.DeleteFile(kContacts + "P2 Person.vcf");
+    fake.AddFile(kContacts + "P1 Person.vcf", "changed by hand");
+    fake.DeleteFile(kContacts + "P2 Person.vcf");
     const SyncSummary summary = Sync();
     EXPECT_TRUE(summary.Complete());
     EXPECT_EQ(summary.changed, 1u);
     EXPECT_EQ(summary.added, 1u);
     EXPECT_EQ(Card("P1 Person.vcf"), original);
-    EXPECT_TRUE(scoped.fake.HasFile(kContacts + "P2 Person.vcf"));
+    EXPECT_TRUE(fake.HasFile(kContacts + "P2 Person.vcf"));
     ExpectNothingToDo();
 }
 
 TEST_P(SyncEngine, CardsSyncDidNotWriteAreLeftAlone) {
-    scoped.fake.AddFile(kContacts + "Hand Made.vcf", "hand-made");
+    fake.AddFile(kContacts + "Hand Made.vcf", "hand-made");
     ASSERT_TRUE(Sync().Complete());
     book.Drop("p0");
     book.Drop("p1");
@@ -279,11 +275,11 @@ TEST_P(SyncEngine, CardsSyncDidNotWriteAreLeftAlone) {
 }
 
 TEST_P(SyncEngine, ANameHeldByAHandMadeCardIsAskedAbout) {
-    scoped.fake.AddFile(kContacts + "P1 Person.vcf", "hand-made");
+    fake.AddFile(kContacts + "P1 Person.vcf", "hand-made");
     SyncPlan plan = Plan();
     ASSERT_EQ(plan.Count(CardChange::Asked), 1u);
     // Skipped: the hand-made card stays, the rest is synced, and the sync isn't complete.
-    SyncSummary summary = contactsync::RunSync(plan, store::ExistingCards::Skip);
+    SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_EQ(summary.skipped, 1u);
     EXPECT_EQ(summary.added, 3u);
     EXPECT_FALSE(summary.Complete());
@@ -291,14 +287,14 @@ TEST_P(SyncEngine, ANameHeldByAHandMadeCardIsAskedAbout) {
     // Asked again next time; replaced, the card is the sync's from then on.
     plan = Plan();
     ASSERT_EQ(plan.Count(CardChange::Asked), 1u);
-    summary = contactsync::RunSync(plan, store::ExistingCards::Replace);
+    summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Replace);
     EXPECT_TRUE(summary.Complete());
     EXPECT_NE(Card("P1 Person.vcf"), "hand-made");
     ExpectNothingToDo();
     book.Drop("p1");
     book.Save();
     ASSERT_TRUE(Sync().Complete());
-    EXPECT_FALSE(scoped.fake.HasFile(kContacts + "P1 Person.vcf"));
+    EXPECT_FALSE(fake.HasFile(kContacts + "P1 Person.vcf"));
 }
 
 TEST_P(SyncEngine, PeopleOfOneNameGetNumberedCards) {
@@ -306,8 +302,8 @@ TEST_P(SyncEngine, PeopleOfOneNameGetNumberedCards) {
     book.Put("p6", VCard("", "Doe", "Jane", "2"));
     book.Save();
     ASSERT_TRUE(Sync().Complete());
-    EXPECT_TRUE(scoped.fake.HasFile(kContacts + "Jane Doe.vcf"));
-    EXPECT_TRUE(scoped.fake.HasFile(kContacts + "Jane Doe 2.vcf"));
+    EXPECT_TRUE(fake.HasFile(kContacts + "Jane Doe.vcf"));
+    EXPECT_TRUE(fake.HasFile(kContacts + "Jane Doe 2.vcf"));
     ExpectNothingToDo();
 }
 
@@ -340,19 +336,18 @@ TEST_P(SyncEngine, AFolderIsOneSourceHoweverItsPathEnds) {
     if (GetParam() == Kind::File)
         GTEST_SKIP() << "a file's path ends in its name";
     ASSERT_TRUE(Sync().Complete());
-    const auto source = contactsync::OpenLocalSource(book.Path() + "\\");
+    const auto source = contactsync::OpenLocalSource(fake, book.Path() + "\\");
     EXPECT_EQ(source->Id(), book.Path());
-    EXPECT_TRUE(contactsync::PlanSync(*source, {}).ChangesNothing());
+    EXPECT_TRUE(contactsync::PlanSync(Folder(), *source, {}).ChangesNothing());
 }
 
 // The state on the iPod is all another computer needs: the same iPod, the sync's record of it,
 // and a source of the same address gives nothing to do.
 TEST_P(SyncEngine, AnotherComputerSeesWhatSyncWrote) {
     ASSERT_TRUE(Sync().Complete());
-    testsupport::ResetStore();
-    store::ContactsDir = kContacts;
+    UseIpod();
     ExpectNothingToDo();
-    scoped.fake.AddFile(kState, "{ not json");
+    fake.AddFile(kState, "{ not json");
     EXPECT_THROW(Plan(), store::StoreError);
 }
 
@@ -371,10 +366,9 @@ TEST_P(SyncEngine, AFullIpodStopsTheSyncAndTheNextFinishesIt) {
     contactsync::SyncState state;
     state.Put(journal);
     const std::size_t cardSize = plan.writes.at(0).bytes.size();
-    scoped.fake.FailWritesAfter(contactsync::StateToText(state).size() + 2 * cardSize +
-                                cardSize / 2);
-    const SyncSummary summary = contactsync::RunSync(plan, store::ExistingCards::Skip);
-    scoped.fake.FailWritesAfter(std::nullopt);
+    fake.FailWritesAfter(contactsync::StateToText(state).size() + 2 * cardSize + cardSize / 2);
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    fake.FailWritesAfter(std::nullopt);
     EXPECT_FALSE(summary.Complete());
     ASSERT_TRUE(summary.failure.has_value());
     EXPECT_NE(summary.failure->find("P2 Person.vcf"), std::string::npos) << *summary.failure;
@@ -393,16 +387,16 @@ TEST_P(SyncEngine, ASourceStoppedMidwayRemovesNothingAndTheNextSyncFinishes) {
         book.Put("p" + std::to_string(i),
                  VCard("uid-" + std::to_string(i), "Person", "P" + std::to_string(i), "0"));
     book.Save();
-    StoppingSource stopping(contactsync::OpenLocalSource(book.Path()),
+    StoppingSource stopping(contactsync::OpenLocalSource(fake, book.Path()),
                             GetParam() == Kind::Folder ? 1 : 0);
-    const SyncPlan plan = contactsync::PlanSync(stopping, {});
+    const SyncPlan plan = contactsync::PlanSync(Folder(), stopping, {});
     EXPECT_TRUE(plan.fetchStopped);
     EXPECT_TRUE(plan.removals.empty());
-    const SyncSummary summary = contactsync::RunSync(plan, store::ExistingCards::Skip);
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_FALSE(summary.Complete());
     EXPECT_EQ(summary.removed, 0u);
     EXPECT_EQ(summary.changed, GetParam() == Kind::Folder ? 1u : 0u);
-    EXPECT_TRUE(scoped.fake.HasFile(kContacts + "P0 Person.vcf"));
+    EXPECT_TRUE(fake.HasFile(kContacts + "P0 Person.vcf"));
     const std::vector<std::string> problems = contactsync::DescribeSyncProblems(summary);
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems.back().find("gone"), std::string::npos) << problems.back();
@@ -417,16 +411,17 @@ TEST_P(SyncEngine, ASourceStoppedMidwayRemovesNothingAndTheNextSyncFinishes) {
 
 // A state that can't be written stops the sync before any card is written.
 TEST_P(SyncEngine, NoCardIsWrittenWhenTheStateCantBe) {
-    scoped.fake.FailWritesAfter(0);
+    fake.FailWritesAfter(0);
     EXPECT_THROW(Sync(), store::StoreError);
-    scoped.fake.FailWritesAfter(std::nullopt);
+    fake.FailWritesAfter(std::nullopt);
     EXPECT_TRUE(Names().empty());
-    EXPECT_FALSE(scoped.fake.HasFile(kState));
+    EXPECT_FALSE(fake.HasFile(kState));
 }
 
 TEST_P(SyncEngine, ACancelledSyncIsFinishedByTheNext) {
-    const SyncSummary summary = contactsync::RunSync(
-        Plan(), store::ExistingCards::Skip, [](std::size_t done, std::size_t) { return done < 2; });
+    const SyncSummary summary =
+        contactsync::RunSync(Folder(), Plan(), store::ExistingCards::Skip,
+                             [](std::size_t done, std::size_t) { return done < 2; });
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(summary.added, 2u);
     EXPECT_EQ(Sync().added, 2u);

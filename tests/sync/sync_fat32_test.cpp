@@ -1,6 +1,7 @@
 // The sync engine on a real FAT32 volume (fusefat), from a folder and from a file: the cards
 // the iPod's file system takes for one name, a hand-made card in the way, the state beside
 // Contacts, and a sync with nothing changed. Skipped (77) where the volume can't be mounted.
+#include "platform/filesystem.h"
 #include "store/store.h"
 #include "sync/local_source.h"
 #include "sync/sync_plan.h"
@@ -30,7 +31,10 @@ protected:
         Fat32Volume::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_EQ(store::DiscoverIpod(nullptr), store::DiscoveryOutcome::Found);
+        platform::FileSystem& system = platform::SystemFileSystem();
+        const std::optional<store::ContactsFolder> found = store::DiscoverIpod(system, nullptr);
+        ASSERT_TRUE(found.has_value());
+        UseFolder(system, found->Root());
         jane = ReadBytes(kMountPoint / "Contacts" / "Jane Doe.vcf");
         ASSERT_FALSE(jane.empty());
         book = work / (GetParam() ? "book" : "book.vcf");
@@ -49,7 +53,6 @@ protected:
             fs::remove(kMountPoint / "Contacts" / name);
         if (!jane.empty())
             std::ofstream(kMountPoint / "Contacts" / "Jane Doe.vcf", std::ios::binary) << jane;
-        store::ContactsDir.clear();
     }
     void Save() {
         if (GetParam()) {
@@ -64,8 +67,8 @@ protected:
             out << card;
     }
     contactsync::SyncPlan Plan() {
-        auto source = contactsync::OpenLocalSource(book.string());
-        return contactsync::PlanSync(*source, {});
+        auto source = contactsync::OpenLocalSource(Folder().Files(), book.string());
+        return contactsync::PlanSync(Folder(), *source, {});
     }
 
     fs::path book;
@@ -78,24 +81,25 @@ TEST_P(SyncOnFat32, SyncsOntoTheIpodsOwnFileSystem) {
     contactsync::SyncPlan plan = Plan();
     EXPECT_EQ(plan.Count(contactsync::CardChange::Add), 3u);
     EXPECT_EQ(plan.Count(contactsync::CardChange::Asked), 1u);
-    contactsync::SyncSummary summary = contactsync::RunSync(plan, store::ExistingCards::Skip);
+    contactsync::SyncSummary summary =
+        contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
     EXPECT_EQ(summary.added, 3u);
     EXPECT_EQ(summary.skipped, 1u);
     EXPECT_EQ(ReadBytes(kMountPoint / "Contacts" / "Jane Doe.vcf"), jane);
-    EXPECT_EQ(store::ListCardNames(),
+    EXPECT_EQ(store::ListCardNames(Folder()),
               (std::vector<std::string>{"Adam Brown", "Ann Lee", "ann lee 2", "Bo Roe", "Jane Doe",
                                         "Lucie Tremblay", "Zed Brown"}));
     EXPECT_TRUE(fs::is_regular_file(kMountPoint / "Kinfolio Sync.json"));
 
     // Replaced when asked to, then nothing to do; then one person changed and one gone.
-    summary = contactsync::RunSync(Plan(), store::ExistingCards::Replace);
+    summary = contactsync::RunSync(Folder(), Plan(), store::ExistingCards::Replace);
     EXPECT_TRUE(summary.Complete());
     EXPECT_NE(ReadBytes(kMountPoint / "Contacts" / "Jane Doe.vcf"), jane);
     EXPECT_TRUE(Plan().ChangesNothing());
     people["1"] = Person("u1", "Lee;Ann", "999");
     people.erase("4");
     Save();
-    summary = contactsync::RunSync(Plan(), store::ExistingCards::Skip);
+    summary = contactsync::RunSync(Folder(), Plan(), store::ExistingCards::Skip);
     EXPECT_TRUE(summary.Complete());
     EXPECT_EQ(summary.changed, 1u);
     EXPECT_EQ(summary.removed, 1u);
@@ -105,7 +109,7 @@ TEST_P(SyncOnFat32, SyncsOntoTheIpodsOwnFileSystem) {
     // Jane Doe's card is the sync's now: she leaves with the address book.
     people.erase("3");
     Save();
-    EXPECT_TRUE(contactsync::RunSync(Plan(), store::ExistingCards::Skip).Complete());
+    EXPECT_TRUE(contactsync::RunSync(Folder(), Plan(), store::ExistingCards::Skip).Complete());
     EXPECT_FALSE(fs::exists(kMountPoint / "Contacts" / "Jane Doe.vcf"));
     for (const std::string& name : EntriesOf(kMountPoint))
         EXPECT_NE(name.rfind("~kinfolio", 0), 0u) << name; // no staging folder left

@@ -8,7 +8,7 @@
 
 namespace {
 
-using platform::fileSystem;
+using platform::SystemFileSystem;
 using platform::OpenMode;
 
 class DriveE : public ::testing::Test {
@@ -18,15 +18,15 @@ protected:
         win32test::EmptyFolder("E:\\");
         ASSERT_TRUE(win32test::MakeFolder("E:\\iPod_Control"));
         ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts"));
-        store::ContactsDir = "E:\\Contacts\\";
-        store::internal::ForgetContactsDir();
+        // The layer's own calls below name files relative to the contacts folder.
+        ASSERT_TRUE(SetCurrentDirectoryA("E:\\Contacts"));
     }
     void TearDown() override {
         SetCurrentDirectoryA("C:\\");
         win32test::EmptyFolder("E:\\");
-        store::ContactsDir.clear();
-        store::internal::ForgetContactsDir();
     }
+    // The folder the store works on; the current directory is no business of the store's.
+    store::ContactsFolder folder{SystemFileSystem(), "E:\\"};
 };
 
 TEST_F(DriveE, ListingTakesPlainReadOnlyAndHiddenFilesOnly) {
@@ -40,43 +40,40 @@ TEST_F(DriveE, ListingTakesPlainReadOnlyAndHiddenFilesOnly) {
     ASSERT_EQ(GetFileAttributesA("E:\\Contacts\\System One.vcf") & FILE_ATTRIBUTE_SYSTEM,
               static_cast<DWORD>(FILE_ATTRIBUTE_SYSTEM))
         << "this file system keeps no system attribute";
-    EXPECT_EQ(store::ListCardNames(),
+    EXPECT_EQ(store::ListCardNames(folder),
               (std::vector<std::string>{"adam Smith", "Hidden One", "Jane Doe", "Read Only"}));
-    char current[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, current);
-    EXPECT_STREQ(current, "E:\\Contacts");
-    EXPECT_EQ(fileSystem().NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
+    EXPECT_EQ(folder.Path(), "E:\\Contacts\\");
+    EXPECT_EQ(SystemFileSystem().NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
 }
 
 // Names are the program's text (UTF-8); on the disk they are in the ANSI code page, as other
 // Windows programs see them. A letter the code page lacks makes no file at all.
 TEST_F(DriveE, NamesOutsideAsciiAreTheAnsiCodePagesOnDisk) {
-    store::SetCardEncoding("windows-1252");
+    folder.SetCardEncoding("windows-1252");
     store::ContactCard card;
     card.FirstName = "J\xC3\xA9r\xC3\xB4me"; // Jérôme
     card.LastName = "Dupr\xC3\xA9";          // Dupré
     card.City = "Montr\xC3\xA9"
                 "al";
     const std::string fileName = store::CardFileName(card);
-    store::WriteCardFile(fileName, store::EncodeCardLines(card));
+    store::WriteCardFile(folder, fileName, store::EncodeCardLines(card, folder.CardEncoding()));
     // The ANSI name on the disk: 0xE9, 0xF4 as windows-1252 has them.
     EXPECT_NE(GetFileAttributesA("E:\\Contacts\\J\xE9r\xF4me Dupr\xE9.vcf"),
               INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(store::ListCardNames(),
+    EXPECT_EQ(store::ListCardNames(folder),
               std::vector<std::string>{"J\xC3\xA9r\xC3\xB4me Dupr\xC3\xA9"});
-    EXPECT_EQ(store::ReadCardFile(fileName), card);
-    EXPECT_TRUE(store::CardFileExists(fileName));
+    EXPECT_EQ(store::ReadCardFile(folder, fileName), card);
+    EXPECT_TRUE(store::CardFileExists(folder, fileName));
     // A letter windows-1252 lacks: refused by the system layer, nothing written.
-    EXPECT_THROW(store::WriteCardFile("\xC5\x81ukasz Nowak.vcf", {"x"}), store::StoreError);
-    EXPECT_EQ(store::ListCardNames().size(), 1u);
-    store::SetCardEncoding("");
+    EXPECT_THROW(store::WriteCardFile(folder, "\xC5\x81ukasz Nowak.vcf", {"x"}), store::StoreError);
+    EXPECT_EQ(store::ListCardNames(folder).size(), 1u);
 }
 
 TEST_F(DriveE, ReadOnlyAttributeRefusesReplaceDeleteAndWrite) {
     const std::string old = "begin:vcard\r\nold\r\n";
     win32test::WriteFile("E:\\Contacts\\Locked.vcf", old, FILE_ATTRIBUTE_READONLY);
-    store::ListCardNames();
-    auto& sys = fileSystem();
+    store::ListCardNames(folder);
+    auto& sys = SystemFileSystem();
     win32test::WriteFile("E:\\Contacts\\new.tmp", "new");
     std::error_code ec;
     EXPECT_FALSE(sys.ReplaceFile("new.tmp", "Locked.vcf", true, ec));
@@ -88,51 +85,52 @@ TEST_F(DriveE, ReadOnlyAttributeRefusesReplaceDeleteAndWrite) {
     EXPECT_TRUE(sys.FileExists("new.tmp"));
 
     try {
-        store::WriteCardFile("Locked.vcf", {"new"});
+        store::WriteCardFile(folder, "Locked.vcf", {"new"});
         FAIL() << "a read-only card was replaced";
     } catch (const store::StoreError& error) {
         EXPECT_EQ(error.path(), "E:\\Contacts\\Locked.vcf");
         EXPECT_NE(std::string(error.what()).find("\"E:\\Contacts\\Locked.vcf\""), std::string::npos)
             << error.what();
     }
-    store::DeleteCardFile("Locked");
+    store::DeleteCardFile(folder, "Locked");
     EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Locked.vcf"), old);
     // Nothing but the two files: the temporary file of the failed write is gone.
-    const platform::FileNames found = sys.FindFiles("*");
+    platform::FileNames found;
+    ASSERT_TRUE(sys.ListFiles("E:\\Contacts", "*", found, ec)) << ec.message();
     std::vector<std::string> names(found.begin(), found.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Locked.vcf", "new.tmp"}));
 }
 
 TEST_F(DriveE, ReplaceIsOneStepOverAnOldFileAndARenameForANewOne) {
-    store::ListCardNames();
-    store::WriteCardFile("Jane Doe.vcf", {"first", "card"});
+    store::ListCardNames(folder);
+    store::WriteCardFile(folder, "Jane Doe.vcf", {"first", "card"});
     EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "first\r\ncard\r\n");
-    store::WriteCardFile("Jane Doe.vcf", {"second"});
+    store::WriteCardFile(folder, "Jane Doe.vcf", {"second"});
     EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "second\r\n");
     // The same card through another letter case is replaced, not doubled.
-    EXPECT_TRUE(store::CardFileExists("JANE DOE.vcf"));
-    store::WriteCardFile("JANE DOE.VCF", {"third"});
-    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+    EXPECT_TRUE(store::CardFileExists(folder, "JANE DOE.vcf"));
+    store::WriteCardFile(folder, "JANE DOE.VCF", {"third"});
+    EXPECT_EQ(store::ListCardNames(folder), std::vector<std::string>{"Jane Doe"});
     EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "third\r\n");
     // A folder in the way is refused with the system's words.
     ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts\\Folder.vcf"));
-    EXPECT_THROW(store::WriteCardFile("Folder.vcf", {"x"}), store::StoreError);
-    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+    EXPECT_THROW(store::WriteCardFile(folder, "Folder.vcf", {"x"}), store::StoreError);
+    EXPECT_EQ(store::ListCardNames(folder), std::vector<std::string>{"Jane Doe"});
 }
 
-TEST_F(DriveE, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
+TEST_F(DriveE, ListFolderGivesEveryEntryAndANewNameIsNeverTakenAway) {
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "jane");
     win32test::WriteFile("E:\\Contacts\\new.tmp", "new");
     ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts\\Old.vcf"));
-    ASSERT_TRUE(SetCurrentDirectoryA("E:\\Contacts"));
-    auto& sys = fileSystem();
-    const platform::FileNames entries = sys.EntryNames();
+    auto& sys = SystemFileSystem();
+    platform::FileNames entries;
+    std::error_code ec;
+    ASSERT_TRUE(sys.ListFolder("E:\\Contacts\\", entries, ec)) << ec.message();
     std::vector<std::string> names(entries.begin(), entries.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Jane Doe.vcf", "Old.vcf", "new.tmp"}));
 
-    std::error_code ec;
     EXPECT_FALSE(sys.RenameToNewName("new.tmp", "JANE DOE.vcf", ec));
     EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "jane");
     EXPECT_TRUE(sys.RenameToNewName("new.tmp", "Rick Roe.vcf", ec)) << ec.message();
@@ -141,20 +139,20 @@ TEST_F(DriveE, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
 
 TEST_F(DriveE, ExportHoldsTheCardUnsharedAndRefusesCopyingOntoIt) {
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "card bytes\r\n");
-    store::ListCardNames();
+    store::ListCardNames(folder);
     ASSERT_TRUE(win32test::MakeFolder("E:\\Exports"));
     {
-        store::CardExport exporter("Jane Doe.vcf");
+        store::CardExport exporter(folder, "Jane Doe.vcf");
         // Held without sharing: nobody else can open, replace or delete it meanwhile.
         std::error_code ec;
-        EXPECT_FALSE(fileSystem().OpenFile("E:\\Contacts\\Jane Doe.vcf", OpenMode::Read, ec));
+        EXPECT_FALSE(SystemFileSystem().OpenFile("E:\\Contacts\\Jane Doe.vcf", OpenMode::Read, ec));
         EXPECT_TRUE(ec);
         EXPECT_FALSE(DeleteFileA("E:\\Contacts\\Jane Doe.vcf"));
-        store::EnterDriveCRoot();
+        // The save dialog starts at C:\\; nothing changes the current directory.
         char current[MAX_PATH];
         GetCurrentDirectoryA(MAX_PATH, current);
-        EXPECT_STREQ(current, "C:\\");
-        EXPECT_EQ(store::DriveCRootPath(), "C:\\");
+        EXPECT_STREQ(current, "E:\\Contacts");
+        EXPECT_EQ(SystemFileSystem().SystemRoot(), "C:\\");
         exporter.CopyTo("E:\\Exports\\copy.vcf");
         for (const char* self : {"E:\\Contacts\\Jane Doe.vcf", "e:\\CONTACTS\\jane doe.VCF",
                                  "E:\\Exports\\..\\Contacts\\.\\Jane Doe.vcf"}) {
@@ -162,18 +160,18 @@ TEST_F(DriveE, ExportHoldsTheCardUnsharedAndRefusesCopyingOntoIt) {
                 exporter.CopyTo(self);
                 ADD_FAILURE() << "copied onto itself through " << self;
             } catch (const store::StoreError& error) {
-                EXPECT_EQ(error.path(), fileSystem().NativePath(self));
+                EXPECT_EQ(error.path(), SystemFileSystem().NativePath(self));
             }
         }
     }
     EXPECT_EQ(win32test::ReadFile("E:\\Exports\\copy.vcf"), "card bytes\r\n");
     EXPECT_EQ(win32test::ReadFile("E:\\Contacts\\Jane Doe.vcf"), "card bytes\r\n");
-    EXPECT_EQ(store::ListCardNames(), std::vector<std::string>{"Jane Doe"});
+    EXPECT_EQ(store::ListCardNames(folder), std::vector<std::string>{"Jane Doe"});
 }
 
 TEST_F(DriveE, FilesKnowThemselvesByAnyLetterCase) {
-    store::ListCardNames();
-    auto& sys = fileSystem();
+    store::ListCardNames(folder);
+    auto& sys = SystemFileSystem();
     std::error_code ec;
     auto file = sys.OpenFile("a.vcf", OpenMode::CreateNew, ec);
     ASSERT_TRUE(file) << ec.message();
@@ -226,7 +224,7 @@ TEST_F(DriveE, KindOfTellsFilesFoldersDevicesAndNothing) {
         {"\\\\.\\NUL", platform::PathKind::Other},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fileSystem().KindOf(c.path), c.kind) << c.path;
+        EXPECT_EQ(SystemFileSystem().KindOf(c.path), c.kind) << c.path;
 }
 
 // Writing into an existing file: it is opened at its start with its content until resized;
@@ -234,7 +232,7 @@ TEST_F(DriveE, KindOfTellsFilesFoldersDevicesAndNothing) {
 TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "old content");
     std::error_code ec;
-    auto file = fileSystem().OpenExistingForWriting("E:\\Contacts\\Jane Doe.vcf", ec);
+    auto file = SystemFileSystem().OpenExistingForWriting("E:\\Contacts\\Jane Doe.vcf", ec);
     ASSERT_TRUE(file) << ec.message();
     EXPECT_EQ(file->Size(ec), 11u);
     ASSERT_TRUE(file->Write("new", 3, ec)) << ec.message();
@@ -254,7 +252,7 @@ TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
         {"E:\\Contacts\\con.vcf", std::errc::operation_not_supported},
     };
     for (const auto& c : refused) {
-        EXPECT_FALSE(fileSystem().OpenExistingForWriting(c.path, ec)) << c.path;
+        EXPECT_FALSE(SystemFileSystem().OpenExistingForWriting(c.path, ec)) << c.path;
         EXPECT_EQ(ec, c.error) << c.path << ": " << ec.message();
         EXPECT_FALSE(ec.message().empty()) << c.path;
     }
@@ -266,7 +264,7 @@ TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
 TEST_F(DriveE, OnSameVolumeComparesTheDrives) {
     win32test::RequireDrive('F');
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
-    auto& sys = fileSystem();
+    auto& sys = SystemFileSystem();
     EXPECT_TRUE(sys.OnSameVolume("E:\\", "E:\\Contacts\\"));
     EXPECT_TRUE(sys.OnSameVolume("e:\\contacts\\Jane Doe.vcf", "E:\\iPod_Control"));
     EXPECT_FALSE(sys.OnSameVolume("E:\\", "F:\\"));
@@ -279,7 +277,7 @@ TEST_F(DriveE, OnSameVolumeComparesTheDrives) {
 // a lock file nobody else can open while it is held, and staging folders that a killed
 // import left at the root removed while the held one stays.
 TEST_F(DriveE, FoldersByPathEntriesByIdentityAndLocks) {
-    auto& fs = fileSystem();
+    auto& fs = SystemFileSystem();
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
     platform::FileNames names;
     std::error_code ec;
@@ -303,11 +301,11 @@ TEST_F(DriveE, FoldersByPathEntriesByIdentityAndLocks) {
 
     ASSERT_TRUE(win32test::MakeFolder("E:\\~kinfolio0badf00d.tmp"));
     win32test::WriteFile("E:\\~kinfolio0badf00d.tmp\\~kinfolio12345678.tmp", "BEGIN:VCARD");
-    store::RemoveImportLeftovers();
+    store::RemoveImportLeftovers(folder);
     EXPECT_EQ(GetFileAttributesA("E:\\~kinfolio0badf00d.tmp"), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA("E:\\~kinfolio0000beef.tmp"), INVALID_FILE_ATTRIBUTES);
     lock.reset();
-    store::RemoveImportLeftovers();
+    store::RemoveImportLeftovers(folder);
     EXPECT_EQ(GetFileAttributesA("E:\\~kinfolio0000beef.tmp"), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -35,7 +35,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes,
 inline std::string ReadFile(const std::string& path) {
     std::string content;
     std::error_code ec;
-    platform::fileSystem().ReadWholeFile(path, content, ec);
+    platform::SystemFileSystem().ReadWholeFile(path, content, ec);
     return content;
 }
 

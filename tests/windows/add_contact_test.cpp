@@ -81,7 +81,6 @@ private Q_SLOTS:
     void cleanup() {
         // Every alert a test provoked was one it expected and answered.
         QCOMPARE(alerts::lastShown().unansweredCount, 0);
-        store::SetCardEncoding(std::string());
     }
 
     void layout();
@@ -107,13 +106,17 @@ private Q_SLOTS:
     void hugePasteIsCutAndSaidAtOnce();
     void schemePicture_data() { AddSchemeRows(); }
     void schemePicture() {
-        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280});
+        TempIpod ipod;
+        const store::ContactsFolder folder = ipod.Discover();
+        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280}, folder);
     }
 };
 
 void AddContactTest::layout() {
-    AddContactWindow window;
-    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"));
+    TempIpod ipod;
+    const store::ContactsFolder folder = ipod.Discover();
+    AddContactWindow window(folder);
+    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"), folder);
     QCOMPARE(window.parent(), nullptr);
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
 
@@ -216,8 +219,8 @@ void AddContactTest::missingName() {
     QFETCH(QString, first);
     QFETCH(QString, last);
     TempIpod ipod;
-    ipod.Discover();
-    AddContactWindow window;
+    const store::ContactsFolder folder = ipod.Discover();
+    AddContactWindow window(folder);
     window.show();
     FillAll(window, first, last);
 
@@ -239,8 +242,8 @@ void AddContactTest::missingName() {
 
 void AddContactTest::blankFirstNamePasses() {
     TempIpod ipod;
-    ipod.Discover();
-    AddContactWindow window;
+    const store::ContactsFolder folder = ipod.Discover();
+    AddContactWindow window(folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral(" "));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -254,8 +257,8 @@ void AddContactTest::blankFirstNamePasses() {
 
 void AddContactTest::newContactWritesTheCard() {
     TempIpod ipod;
-    ipod.Discover();
-    AddContactWindow window;
+    const store::ContactsFolder folder = ipod.Discover();
+    AddContactWindow window(folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -269,7 +272,7 @@ void AddContactTest::newContactWritesTheCard() {
     QCOMPARE(JaneDoeCard().size(), 140);
 
     // Entries take any length: a long address is written whole.
-    AddContactWindow longEntry;
+    AddContactWindow longEntry(folder);
     longEntry.show();
     const QString address = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
     Entry(longEntry, "Edit1")->setText(QStringLiteral("Long"));
@@ -282,7 +285,7 @@ void AddContactTest::newContactWritesTheCard() {
                 .contains("\r\nadr;home:;;" + address.toLatin1() + ";;;;\r\n"));
 
     // Every entry lands in its own field of the card.
-    AddContactWindow full;
+    AddContactWindow full(folder);
     full.show();
     FillAll(full, QStringLiteral("John"), QStringLiteral("Roe"));
     QTest::mouseClick(Button(full, "Button3"), Qt::LeftButton);
@@ -315,11 +318,11 @@ void AddContactTest::replaceQuestion() {
     QFETCH(bool, replaced);
     QFETCH(bool, stillOpen);
     TempIpod ipod;
-    ipod.Discover();
+    const store::ContactsFolder folder = ipod.Discover();
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
 
-    AddContactWindow window;
+    AddContactWindow window(folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
@@ -352,9 +355,9 @@ void AddContactTest::replaceQuestion() {
 
 void AddContactTest::noThenAskAgain() {
     TempIpod ipod;
-    ipod.Discover();
+    const store::ContactsFolder folder = ipod.Discover();
     ipod.write(QStringLiteral("Jane Doe.vcf"), "old\r\n");
-    AddContactWindow window;
+    AddContactWindow window(folder);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
 
@@ -393,12 +396,12 @@ void AddContactTest::failuresKeepTheWindowOpen() {
     QFETCH(QString, last);
     QFETCH(QString, inTheWay);
     TempIpod ipod;
-    ipod.Discover();
+    const store::ContactsFolder folder = ipod.Discover();
     if (!inTheWay.isEmpty())
         QVERIFY(QDir(ipod.contacts()).mkdir(inTheWay));
     const QStringList before = ipod.entries();
 
-    AddContactWindow window;
+    AddContactWindow window(folder);
     window.show();
     FillAll(window, first, last);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
@@ -457,10 +460,10 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
     QFETCH(QString, city);
     QFETCH(QByteArray, nameLine);
     QFETCH(QByteArray, addressLine);
-    store::SetCardEncoding(encoding.toStdString());
     TempIpod ipod;
-    ipod.Discover();
-    AddContactWindow window;
+    store::ContactsFolder folder = ipod.Discover();
+    folder.SetCardEncoding(encoding.toStdString());
+    AddContactWindow window(folder);
     window.show();
     Type(Entry(window, "Edit1"), first);
     Type(Entry(window, "Edit7"), last);
@@ -477,7 +480,7 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
     QVERIFY2(card.contains("\r\n" + nameLine + "\r\n"), card.toPercentEncoding().constData());
     QVERIFY2(card.contains("\r\n" + addressLine + "\r\n"), card.toPercentEncoding().constData());
     // And the card reads back as typed.
-    const store::ContactCard read = store::ReadCardFile(fileName.toStdString());
+    const store::ContactCard read = store::ReadCardFile(folder, fileName.toStdString());
     QCOMPARE(QString::fromStdString(read.FirstName), first);
     QCOMPARE(QString::fromStdString(read.LastName), last);
     QCOMPARE(QString::fromStdString(read.City), city);
@@ -509,12 +512,12 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     QFETCH(QString, corrected);
-    store::SetCardEncoding("windows-1252");
     TempIpod ipod;
-    ipod.Discover();
+    store::ContactsFolder folder = ipod.Discover();
+    folder.SetCardEncoding("windows-1252");
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
-    AddContactWindow window;
+    AddContactWindow window(folder);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     if (entry == "Memo1")
@@ -545,7 +548,7 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
     QCOMPARE(alerts::lastShown().exceptionCount, 1);
     QVERIFY(!window.isVisible());
     QCOMPARE(ipod.entries(), QStringList{QStringLiteral("Jane Doe.vcf")});
-    const store::ContactCard written = store::ReadCardFile("Jane Doe.vcf");
+    const store::ContactCard written = store::ReadCardFile(folder, "Jane Doe.vcf");
     const std::string& field = entry == "Edit7"   ? written.LastName
                                : entry == "Edit8" ? written.City
                                                   : written.Note;
@@ -568,10 +571,10 @@ void AddContactTest::noteKeepsPastedCharactersExactly_data() {
 void AddContactTest::noteKeepsPastedCharactersExactly() {
     QFETCH(QString, encoding);
     QFETCH(QByteArray, noteLine);
-    store::SetCardEncoding(encoding.toStdString());
     TempIpod ipod;
-    ipod.Discover();
-    AddContactWindow window;
+    store::ContactsFolder folder = ipod.Discover();
+    folder.SetCardEncoding(encoding.toStdString());
+    AddContactWindow window(folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -590,8 +593,8 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
 
 void AddContactTest::enterPressesNothing() {
     TempIpod ipod;
-    ipod.Discover();
-    AddContactWindow window;
+    const store::ContactsFolder folder = ipod.Discover();
+    AddContactWindow window(folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
@@ -617,8 +620,8 @@ void AddContactTest::enterPressesNothing() {
 
 void AddContactTest::ctrlEnterBreaksTheNoteLine() {
     TempIpod ipod;
-    ipod.Discover();
-    AddContactWindow window;
+    const store::ContactsFolder folder = ipod.Discover();
+    AddContactWindow window(folder);
     window.show();
     Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
     Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
@@ -640,10 +643,10 @@ void AddContactTest::ctrlEnterBreaksTheNoteLine() {
 
 void AddContactTest::cancelEscAndClose() {
     TempIpod ipod;
-    ipod.Discover();
+    const store::ContactsFolder folder = ipod.Discover();
     {
         // Esc is not Cancel.
-        AddContactWindow window;
+        AddContactWindow window(folder);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QTest::keyClick(Entry(window, "Edit1"), Qt::Key_Escape);
@@ -656,7 +659,7 @@ void AddContactTest::cancelEscAndClose() {
     }
     {
         // The system's close keystroke acts as Cancel.
-        AddContactWindow window;
+        AddContactWindow window(folder);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QVERIFY(window.close());
@@ -681,7 +684,9 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     QFETCH(QByteArray, control);
     QFETCH(int, length);
     QFETCH(int, longest);
-    AddContactWindow window;
+    TempIpod ipod;
+    const store::ContactsFolder folder = ipod.Discover();
+    AddContactWindow window(folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QWidget* field = window.findChild<QWidget*>(control.constData());

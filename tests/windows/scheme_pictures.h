@@ -19,13 +19,14 @@ inline void AddSchemeRows() {
     QTest::newRow("empty") << QString() << false;
 }
 
-// Builds a Window under the row's scheme and checks its Image1 against the resource picture
-// ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled.
-template <class Window> void VerifySchemePicture(const QString& role, const QSize& size) {
+// Builds a Window (from the arguments) under the row's scheme and checks its Image1 against
+// the resource picture ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled.
+template <class Window, class... Arguments>
+void VerifySchemePicture(const QString& role, const QSize& size, const Arguments&... arguments) {
     QFETCH(QString, scheme);
     QFETCH(bool, matches);
     appearance::CurrentScheme = scheme.toStdString();
-    Window window;
+    Window window(arguments...);
     auto* image = window.template findChild<QLabel*>(QStringLiteral("Image1"));
     QVERIFY(image != nullptr);
     QCOMPARE(image->geometry(), QRect(QPoint(0, 0), size));

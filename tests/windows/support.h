@@ -45,12 +45,14 @@ inline void VerifyOpensCentred(QWidget& window) {
     window.hide();
 }
 
-// What every modal window is: it opens centred on the desktop (checked on a window of its own),
-// is fixed at its layout's size, has no frame, blocks the whole program and carries its caption.
-template <class Window>
-void VerifyModalFrame(const Window& window, const QSize& size, const QString& caption) {
+// What every modal window is: it opens centred on the desktop (checked on a window of its own,
+// built from the arguments), is fixed at its layout's size, has no frame, blocks the whole
+// program and carries its caption.
+template <class Window, class... Arguments>
+void VerifyModalFrame(const Window& window, const QSize& size, const QString& caption,
+                      const Arguments&... arguments) {
     {
-        Window moved;
+        Window moved(arguments...);
         VerifyOpensCentred(moved);
     }
     QCOMPARE(window.size(), size);

@@ -29,6 +29,7 @@ class SyncWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempIpod> ipod_;
+    std::optional<store::ContactsFolder> folder_;
     QString book_;
 
     void PutPerson(int n, const char* phone = "555") {
@@ -53,7 +54,7 @@ private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() {
         ipod_ = std::make_unique<TempIpod>();
-        ipod_->Discover();
+        folder_ = ipod_->Discover();
         book_ = ipod_->outside("book");
         QDir().mkpath(book_);
         for (int n = 1; n <= 3; ++n)
@@ -63,11 +64,12 @@ private Q_SLOTS:
     }
     void cleanup() {
         SyncWindow::ProgressSeen = nullptr;
+        folder_.reset();
         ipod_.reset();
     }
 
     void checkShowsTheChangesAndSyncMakesThem() {
-        SyncWindow window;
+        SyncWindow window(*folder_);
         QVERIFY(!Button(window, "SyncButton")->isEnabled());
         QVERIFY(!Button(window, "CancelButton")->isEnabled());
         Check(window);
@@ -87,7 +89,7 @@ private Q_SLOTS:
     }
 
     void removingMostCardsIsAskedFirst() {
-        SyncWindow window;
+        SyncWindow window(*folder_);
         CheckAndSync(window);
         DropPerson(1);
         DropPerson(2);
@@ -116,7 +118,7 @@ private Q_SLOTS:
         QFETCH(bool, replaced);
         QFETCH(bool, synced);
         ipod_->write("Ann2 Lee.vcf", "hand-made");
-        SyncWindow window;
+        SyncWindow window(*folder_);
         alerts::SetNextAnswer(static_cast<alerts::AlertAnswer>(answer));
         CheckAndSync(window);
         QCOMPARE(alerts::lastShown().alertCount, 1);
@@ -126,7 +128,7 @@ private Q_SLOTS:
     }
 
     void cancelStopsTheSyncAndTheNextFinishesIt() {
-        SyncWindow window;
+        SyncWindow window(*folder_);
         SyncWindow::ProgressSeen = [](SyncWindow& shown, std::size_t done, std::size_t total) {
             if (done == 1 && total == 3 && Button(shown, "CancelButton")->isEnabled())
                 ClickButton(shown, "CancelButton");
@@ -152,7 +154,7 @@ private Q_SLOTS:
     }
 
     void aSourceThatCantBeReadIsShown() {
-        SyncWindow window;
+        SyncWindow window(*folder_);
         QDir(book_).removeRecursively();
         Check(window);
         QVERIFY(!Button(window, "SyncButton")->isEnabled());
@@ -171,7 +173,7 @@ private Q_SLOTS:
             if (window != nullptr)
                 ClickButton(*window, "CloseButton");
         });
-        QVERIFY(!SyncWindow::Run(nullptr));
+        QVERIFY(!SyncWindow::Run(*folder_, nullptr));
         QVERIFY(seen);
     }
 };

@@ -151,12 +151,12 @@ void ViewContactTest::everyFieldInItsControl() {
 void ViewContactTest::readCardShowsTheNotesFirstLine() {
     // The card as the store writes and reads it back, 8-bit text included.
     TempIpod ipod;
-    ipod.Discover();
+    const store::ContactsFolder folder = ipod.Discover();
     store::ContactCard card = kFullCard;
     card.FirstName = QStringLiteral("Zo\u00EB").toLocal8Bit().toStdString();
     card.Note = "first line\r\nsecond line";
-    store::WriteCardFile(store::CardFileName(card), store::BuildCardLines(card));
-    const store::ContactCard read = store::ReadCardFile(store::CardFileName(card));
+    store::WriteCardFile(folder, store::CardFileName(card), store::BuildCardLines(card));
+    const store::ContactCard read = store::ReadCardFile(folder, store::CardFileName(card));
 
     ViewContactWindow window;
     window.ShowCard(read);
@@ -227,7 +227,7 @@ void ViewContactTest::longFieldsOpenAtOnceAndSayWhatIsLeftOut() {
     std::string value(static_cast<std::size_t>(length), 'x');
     value.replace(0, 5, "start");
     TempIpod ipod;
-    ipod.Discover();
+    const store::ContactsFolder folder = ipod.Discover();
     store::ContactCard card = kFullCard;
     if (control == "Memo1")
         card.Note = value;
@@ -237,11 +237,11 @@ void ViewContactTest::longFieldsOpenAtOnceAndSayWhatIsLeftOut() {
         card.Address = value;
     // A name of its own: the card's names would make a file name too long for any disk.
     const std::string name = "Long.vcf";
-    store::WriteCardFile(name, store::BuildCardLines(card));
+    store::WriteCardFile(folder, name, store::BuildCardLines(card));
 
     QElapsedTimer timer;
     timer.start();
-    const store::ContactCard read = store::ReadCardFile(name);
+    const store::ContactCard read = store::ReadCardFile(folder, name);
     ViewContactWindow window;
     window.ShowCard(read);
     window.show();

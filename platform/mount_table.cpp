@@ -1,4 +1,4 @@
-#include "platform/drive_table.h"
+#include "platform/mount_table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,18 +35,8 @@ bool IsUnder(const std::string& path, const std::string& folder) {
             path[folder.size()] == '/');
 }
 
-int TypeCode(const std::string& type, const std::string& mountPoint) {
-    static const std::set<std::string> cdrom = {"iso9660", "udf"};
-    static const std::set<std::string> remote = {
-        "nfs",  "nfs4",       "cifs",           "smb3",      "smbfs",       "9p",    "afs",
-        "ceph", "fuse.sshfs", "fuse.glusterfs", "glusterfs", "fuse.rclone", "davfs", "fuse.s3fs"};
-    if (cdrom.count(type))
-        return kDriveCdrom;
-    if (remote.count(type))
-        return kDriveRemote;
-    if (IsRemovableLocation(mountPoint))
-        return kDriveRemovable;
-    return kDriveFixed;
+bool IsOpticalDisc(const Mount& mount) {
+    return mount.type == "iso9660" || mount.type == "udf";
 }
 
 } // namespace
@@ -107,72 +97,34 @@ bool IgnoresLetterCase(const Mount& mount) {
     return insensitive.count(mount.type) != 0;
 }
 
-void DriveTable::Update(const std::vector<Mount>& mounts) {
+std::vector<std::string> StorageVolumeOrder(const std::vector<Mount>& mounts) {
     // The top mount of each folder (a later mount on the same folder hides an earlier one).
-    std::vector<Mount> volumes;
-    const Mount* root = nullptr;
+    std::vector<const Mount*> volumes;
     for (const auto& mount : mounts) {
-        if (mount.mountPoint == "/") {
-            root = &mount;
+        if (mount.mountPoint == "/" || !IsStorageVolume(mount))
             continue;
-        }
-        if (!IsStorageVolume(mount))
-            continue;
-        auto same = std::find_if(volumes.begin(), volumes.end(),
-                                 [&](const Mount& m) { return m.mountPoint == mount.mountPoint; });
+        auto same = std::find_if(volumes.begin(), volumes.end(), [&](const Mount* m) {
+            return m->mountPoint == mount.mountPoint;
+        });
         if (same != volumes.end())
-            *same = mount;
+            *same = &mount;
         else
-            volumes.push_back(mount);
+            volumes.push_back(&mount);
     }
-    for (auto& drive : drives_)
-        if (drive)
-            drive->mounted = false;
-
-    drives_[kRootDrive] =
-        Drive{"/", root != nullptr ? root->type : std::string(), true, kDriveFixed};
-
-    std::stable_sort(volumes.begin(), volumes.end(), [](const Mount& a, const Mount& b) {
-        bool ra = IsRemovableLocation(a.mountPoint), rb = IsRemovableLocation(b.mountPoint);
+    // An optical disc holds no iPod, and looking at one may spin it up.
+    volumes.erase(std::remove_if(volumes.begin(), volumes.end(),
+                                 [](const Mount* m) { return IsOpticalDisc(*m); }),
+                  volumes.end());
+    std::stable_sort(volumes.begin(), volumes.end(), [](const Mount* a, const Mount* b) {
+        const bool ra = IsRemovableLocation(a->mountPoint), rb = IsRemovableLocation(b->mountPoint);
         if (ra != rb)
             return ra;
-        return a.mountPoint < b.mountPoint;
+        return a->mountPoint < b->mountPoint;
     });
-    for (const auto& mount : volumes) {
-        Drive now{mount.mountPoint, mount.type, true, TypeCode(mount.type, mount.mountPoint)};
-        auto known =
-            std::find_if(drives_.begin() + kRootDrive + 1, drives_.end(),
-                         [&](const auto& d) { return d && d->mountPoint == mount.mountPoint; });
-        if (known != drives_.end()) {
-            **known = now;
-            continue;
-        }
-        auto free = std::find_if(drives_.begin() + kRootDrive + 1, drives_.end(),
-                                 [](const auto& d) { return !d.has_value(); });
-        if (free != drives_.end())
-            *free = now;
-    }
-}
-
-const DriveTable::Drive* DriveTable::Find(int drive) const {
-    if (drive < 0 || drive >= kDriveCount || !drives_[static_cast<std::size_t>(drive)])
-        return nullptr;
-    return &*drives_[static_cast<std::size_t>(drive)];
-}
-
-int DriveTable::DriveOf(const std::string& path) const {
-    int best = -1;
-    std::size_t bestLength = 0;
-    for (int i = 0; i < kDriveCount; ++i) {
-        const Drive* drive = Find(i);
-        if (drive == nullptr || !drive->mounted || !IsUnder(path, drive->mountPoint))
-            continue;
-        if (best < 0 || drive->mountPoint.size() > bestLength) {
-            best = i;
-            bestLength = drive->mountPoint.size();
-        }
-    }
-    return best;
+    std::vector<std::string> order{"/"};
+    for (const Mount* mount : volumes)
+        order.push_back(mount->mountPoint + "/");
+    return order;
 }
 
 } // namespace platform
