@@ -9,6 +9,7 @@
 #include "app/card_encoding.h"
 #include "app/ipod_volume.h"
 #include "devices/eject.h"
+#include "app/sync_command.h"
 #include "platform/arguments.h"
 #include "store/import.h"
 #include "store/store.h"
@@ -30,7 +31,24 @@ const char* const kHelp =
     "                              as arguments, one card per person. People already on the\n"
     "                              iPod are skipped.\n"
     "  --replace                   With --import: replace the cards of people already on the\n"
-    "                              iPod.\n"
+    "                              iPod. With --sync: replace the cards that sync did not\n"
+    "                              write where they hold a synced person's card name.\n"
+    "  --sync <source>             Make the iPod hold the address book as it is now: a .vcf\n"
+    "                              file, a folder of .vcf files or a CardDAV address book\n"
+    "                              (https://...: the server's address or the book's own).\n"
+    "                              Cards of people gone from it are removed; cards sync did\n"
+    "                              not write are left alone.\n"
+    "  --dry-run                   With --sync: print what would be added, changed and\n"
+    "                              removed, and change nothing.\n"
+    "  --yes                       With --sync: remove the cards of people gone from the\n"
+    "                              address book even when they are most of the synced ones,\n"
+    "                              without asking.\n"
+    "  --user <name>               With --sync: the CardDAV account's user name.\n"
+    "  --password-stdin            With --sync: read the CardDAV password from standard\n"
+    "                              input (else it comes from the desktop's secret store,\n"
+    "                              or is asked for without echo on a terminal and kept\n"
+    "                              there once the server takes it).\n"
+    "  --address-book <name>       With --sync: which of the server's address books.\n"
     "  --export-all <file>         Write every card of the iPod into one .vcf file.\n"
     "  --eject                     Eject the iPod: write out what is cached, unmount its volume\n"
     "                              and power its drive off where it can be, so that it can be\n"
@@ -40,13 +58,19 @@ const char* const kHelp =
     "Arguments:\n"
     "  files                       With --import: the .vcf files or folders.\n"
     "\n"
-    "Exit codes: 0 when the work was done, 1 when anything failed, 2 for a usage error.\n";
+    "Exit codes: 0 when the work was done (with --sync: when the iPod holds the address\n"
+    "book as it is), 1 when anything failed, 2 for a usage error.\n";
 
 // The options, each with whether it takes a value.
 const std::map<std::string, bool, std::less<>> kOptions = {
-    {"list", false}, {"import", false},   {"replace", false}, {"export-all", true}, {"ipod", true},
-    {"help", false}, {"help-all", false}, {"version", false}, {"eject", false},
+    {"list", false},           {"import", false},      {"replace", false},
+    {"export-all", true},      {"ipod", true},         {"help", false},
+    {"help-all", false},       {"version", false},     {"sync", true},
+    {"dry-run", false},        {"yes", false},         {"user", true},
+    {"password-stdin", false}, {"address-book", true}, {"eject", false},
 };
+// The options that go with --sync only.
+const char* const kSyncOptions[] = {"dry-run", "yes", "user", "password-stdin", "address-book"};
 const std::map<std::string, std::string, std::less<>> kShortOptions = {
     {"h", "help"}, {"?", "help"}, {"v", "version"}};
 
@@ -118,16 +142,20 @@ Arguments Parse(const std::vector<std::string>& words) {
 
 void CheckUsage(const Arguments& arguments) {
     const bool import = arguments.Has("import");
+    const bool sync = arguments.Has("sync");
     const int actions = int(arguments.Has("list")) + int(import) +
-                        int(arguments.Has("export-all")) + int(arguments.Has("eject"));
+                        int(arguments.Has("export-all")) + int(sync) + int(arguments.Has("eject"));
     if (actions != 1)
-        throw UsageError{"give one of --list, --import, --export-all or --eject"};
+        throw UsageError{"give one of --list, --import, --sync, --export-all or --eject"};
     if (import && arguments.files.empty())
         throw UsageError{"--import needs the files to import"};
     if (!import && !arguments.files.empty())
         throw UsageError{"unexpected argument " + Quoted(arguments.files.front())};
-    if (arguments.Has("replace") && !import)
-        throw UsageError{"--replace goes with --import"};
+    if (arguments.Has("replace") && !import && !sync)
+        throw UsageError{"--replace goes with --import or --sync"};
+    for (const char* option : kSyncOptions)
+        if (arguments.Has(option) && !sync)
+            throw UsageError{"--" + std::string(option) + " goes with --sync"};
 }
 
 // Relative paths are the user's, against the folder the program was started in.
@@ -193,6 +221,22 @@ int Eject(const store::ContactsFolder& folder) {
     return 0;
 }
 
+int Sync(const store::ContactsFolder& folder, const Arguments& arguments) {
+    SyncOptions options;
+    options.source = arguments.Value("sync");
+    if (options.source.rfind("https://", 0) != 0 && options.source.rfind("http://", 0) != 0)
+        options.source = Absolute(options.source);
+    options.dryRun = arguments.Has("dry-run");
+    options.yes = arguments.Has("yes");
+    options.replace = arguments.Has("replace");
+    options.passwordFromStdin = arguments.Has("password-stdin");
+    if (arguments.Has("user"))
+        options.user = arguments.Value("user");
+    if (arguments.Has("address-book"))
+        options.addressBook = arguments.Value("address-book");
+    return RunSync(folder, options);
+}
+
 int Run(const Arguments& arguments) {
     // Said once; the cards then use the system's encoding.
     std::string encoding;
@@ -212,6 +256,8 @@ int Run(const Arguments& arguments) {
         return Import(*folder, arguments.files, arguments.Has("replace"));
     if (arguments.Has("eject"))
         return Eject(*folder);
+    if (arguments.Has("sync"))
+        return Sync(*folder, arguments);
     return ExportAll(*folder, arguments.Value("export-all"));
 }
 

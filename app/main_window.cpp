@@ -10,6 +10,7 @@
 
 #include "app/export_dialog.h"
 #include "app/import_actions.h"
+#include "app/sync_menu.h"
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm1.h"
@@ -80,10 +81,12 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* owner)
     ui->Header->installEventFilter(this);
     ConnectHandlers();
     // Import and back-up: the list's context menu and drops on the window.
-    new ImportActions(
-        *this, *ui->ListBox1, [this]() -> const store::ContactsFolder& { return ContactsFolder(); },
-        [this] { ListRefresh(); }, [this] { return !listIsPlaceholder_; }, services_.prompter,
-        services_.importProgress);
+    const auto folder = [this]() -> const store::ContactsFolder& { return ContactsFolder(); };
+    auto* importActions = new ImportActions(
+        *this, *ui->ListBox1, folder, [this] { ListRefresh(); },
+        [this] { return !listIsPlaceholder_; }, services_.prompter, services_.importProgress);
+    AddSyncItem(importActions->ContextMenu(), *this, services_.prompter, folder,
+                [this] { ListRefresh(); });
 
     // The current scheme: the combo box's selection (without its change handler) and the
     // scheme's pictures.

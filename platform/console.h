@@ -8,4 +8,8 @@ namespace platform {
 // gets no console of its own. Nothing to do on POSIX systems.
 void UseStartingConsole();
 
+// True when standard input is a terminal a person types at (not a file or a pipe): the
+// command line may ask a question there.
+bool InputIsTerminal();
+
 } // namespace platform

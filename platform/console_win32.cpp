@@ -28,4 +28,10 @@ void UseStartingConsole() {
         (void)std::freopen("CONOUT$", "w", stderr);
 }
 
+bool InputIsTerminal() {
+    // A console's input handle answers GetConsoleMode; a file's or a pipe's does not.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 } // namespace platform

@@ -361,12 +361,16 @@ std::string PersonName(const ContactCard& fields) {
 }
 
 // What an import does with a card of a file: its person, or why it can't be written.
-CardOfPerson PersonOf(const std::string& text, const std::string& encoding) {
+// uid, when given, receives the card's UID.
+CardOfPerson PersonOf(const std::string& text, const std::string& encoding,
+                      std::string* uid = nullptr) {
     if (std::optional<CardOfPerson> own = WritersOwnCard(text, encoding))
         return std::move(*own);
     std::vector<VCard> vcards = ParseVCards(text, encoding, 1);
     if (vcards.empty())
         throw StoreError("It is not a contact card (vCard).", std::string());
+    if (const VCardProperty* property = vcards.front().Find("UID"); property && uid)
+        *uid = property->value;
     return CardFromVCard(vcards.front(), encoding);
 }
 
@@ -477,6 +481,21 @@ private:
 };
 
 } // namespace
+
+PersonCard PersonOfCard(std::string text, const std::string& encoding) {
+    PersonCard card;
+    CardOfPerson person = PersonOf(text, encoding, &card.uid);
+    card.name = PersonName(person.fields);
+    if (card.name.empty())
+        throw StoreError("It has no name, organisation or e-mail address.", std::string());
+    card.bytes = std::move(person.bytes);
+    card.leftOut = person.leftOut;
+    return card;
+}
+
+bool IsEncodingRefusal(const StoreError& error) {
+    return dynamic_cast<const internal::EncodingRefusal*>(&error) != nullptr;
+}
 
 std::string DescribeSource(const CardSource& source) {
     const std::string file = "\"" + source.file + "\"";

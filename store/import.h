@@ -74,6 +74,25 @@ struct ImportPlan {
 // Needs the contacts folder only to look up which cards are already there.
 ImportPlan PlanImport(const ContactsFolder& folder, const std::vector<std::string>& paths);
 
+// One person of a card's text as an import writes them, for a sync that reads its cards
+// from elsewhere than files.
+struct PersonCard {
+    // The person part of the card file's name ("Jane Doe"), safe for the iPod.
+    std::string name;
+    // The card's UID; empty when it has none (and for a card this program wrote).
+    std::string uid;
+    // The whole card file, as PlannedCard's bytes.
+    std::string bytes;
+    std::size_t leftOut = 0;
+};
+
+// The person of one card's text (one BEGIN:VCARD ... END:VCARD), written in the card
+// encoding (a contacts folder's CardEncoding()). Throws StoreError, whose message names no
+// file, for a card that can't be read or has no name, and EncodingRefusal (a StoreError) for
+// text the card encoding can't hold; IsEncodingRefusal tells them apart.
+PersonCard PersonOfCard(std::string text, const std::string& encoding);
+bool IsEncodingRefusal(const StoreError& error);
+
 // The cards an import of the files would write, in order, each named and built; for tests
 // and tools (it holds them all).
 std::vector<PlannedCard> PlannedCards(const ContactsFolder& folder,

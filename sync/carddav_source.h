@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sync {
+namespace contactsync {
 
 struct CardDavAccount {
     // As the user gave it: the server's address (the address book is discovered) or the
@@ -44,4 +44,4 @@ using ChooseAddressBook =
 std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credentials& credentials,
                                           const ChooseAddressBook& choose);
 
-} // namespace sync
+} // namespace contactsync

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sync {
+namespace contactsync {
 
 // A source that can't be read: what() is the whole message and names the file, folder or
 // address (never a password).
@@ -71,4 +71,4 @@ public:
                        const FetchProgress& progress) = 0;
 };
 
-} // namespace sync
+} // namespace contactsync

@@ -99,10 +99,14 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction* action : menu.actions())
             texts << action->text();
-        // Eject iPod follows, apart.
-        QCOMPARE(texts, (QStringList{QString::fromUtf8("Import Contacts\u2026"),
-                                     QString::fromUtf8("Export All Contacts\u2026"), QString(),
-                                     QStringLiteral("Eject iPod")}));
+        QStringList expected{QString::fromUtf8("Import Contacts\u2026"),
+                             QString::fromUtf8("Export All Contacts\u2026")};
+        // Builds with the sync offer it next (tests/app/sync_item_test.cpp); Eject iPod
+        // follows, apart.
+        if (menu.findChild<QAction*>("SyncWithAddressBook") != nullptr)
+            expected << QString::fromUtf8("Sync with Address Book\u2026");
+        expected << QString() << QStringLiteral("Eject iPod");
+        QCOMPARE(texts, expected);
         // No contacts, nothing to back up.
         QVERIFY(!MenuAction(*window, "ExportAllContacts")->isEnabled());
         menu.close();

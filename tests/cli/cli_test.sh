@@ -153,7 +153,11 @@ cli_usage_errors() {
         "-x|unknown option \"-x\""
         "--list=3|--list takes no value"
         "--export-all|--export-all needs a value"
-        "--list --import|give one of --list, --import, --export-all or --eject"
+        "--list --import|give one of --list, --import, --sync, --export-all or --eject"
+        "--sync|--sync needs a value"
+        "--list --dry-run|--dry-run goes with --sync"
+        "--import x.vcf --yes|--yes goes with --sync"
+        "--list --password-stdin|--password-stdin goes with --sync"
         "--replace --list|--replace goes with --import"
         "--import|--import needs the files to import"
         "stray.vcf|give one of"
@@ -285,6 +289,107 @@ cli_two_imports_at_once() {
     done
     [ "$(ls "$CONTACTS" | wc -l)" -eq 2000 ] || fail "$(ls "$CONTACTS" | wc -l) cards, not 2000"
     if ls -a "$IPOD" | grep -q '^~kinfolio'; then fail "a staging folder was left: $(ls -a "$IPOD")"; fi
+}
+
+# ---- Sync with an address book -----------------------------------------------------------
+
+person() { # uid "Last;First" phone: one card of an address book
+    printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:%s\r\nN:%s;;;\r\nTEL:%s\r\nEND:VCARD\r\n' "$1" "$2" "$3"
+}
+# An address book of four people, as a folder of one file each ($WORK/book) or as one file
+# ($WORK/book.vcf); the next calls change it.
+book_put() { # kind uid "Last;First" phone
+    mkdir -p "$WORK/book"
+    person "$2" "$3" "$4" >"$WORK/book/$2.vcf"
+    cat "$WORK"/book/*.vcf >"$WORK/book.vcf"
+}
+book_drop() { # uid
+    rm -f "$WORK/book/$1.vcf"
+    cat "$WORK"/book/*.vcf >"$WORK/book.vcf" 2>/dev/null || : >"$WORK/book.vcf"
+}
+expect_counts() { # added changed removed unchanged
+    expect_out "Added: $1"
+    expect_out "Changed: $2"
+    expect_out "Removed: $3"
+    expect_out "Unchanged: $4"
+}
+
+# First sync, nothing changed, one changed, one deleted, one added, a hand-made card kept:
+# through a folder source and a file source alike.
+cli_sync_sources() {
+    local source
+    for source in "$WORK/book" "$WORK/book.vcf"; do
+        rm -rf "$WORK/book" "$CONTACTS"/* "$IPOD/Kinfolio Sync.json"
+        printf 'hand-made\r\n' >"$CONTACTS/Hand Made.vcf"
+        local i
+        for i in 1 2 3 4; do book_put x "u$i" "Lee;Ann$i" "555-$i"; done
+        run --ipod "$IPOD" --sync "$source"
+        expect_status 0 "first sync of $source"
+        expect_counts 4 0 0 0
+        [ ! -s "$WORK/err" ] || fail "the first sync printed errors"
+        list_is "$(printf 'Ann1 Lee\nAnn2 Lee\nAnn3 Lee\nAnn4 Lee\nHand Made')"
+        [ -f "$IPOD/Kinfolio Sync.json" ] || fail "no state at the iPod's root"
+        run --ipod "$IPOD" --sync "$source"
+        expect_status 0 "a sync with nothing changed"
+        expect_counts 0 0 0 4
+        book_put x u2 "Lee;Ann2" "999"
+        book_drop u3
+        book_put x u5 "Roe;Bo" "5"
+        run --ipod "$IPOD" --sync "$source"
+        expect_status 0 "a sync of one changed, one deleted, one added"
+        expect_counts 1 1 1 2
+        list_is "$(printf 'Ann1 Lee\nAnn2 Lee\nAnn4 Lee\nBo Roe\nHand Made')"
+        grep -q 999 "$CONTACTS/Ann2 Lee.vcf" || fail "Ann2's card was not rewritten"
+        [ "$(cat "$CONTACTS/Hand Made.vcf")" = $'hand-made\r' ] || fail "the hand-made card changed"
+        # A card removed on the iPod is written again.
+        rm "$CONTACTS/Bo Roe.vcf"
+        run --ipod "$IPOD" --sync "$source"
+        expect_status 0 "a sync after a card was removed on the iPod"
+        expect_counts 1 0 0 3
+    done
+}
+
+# A person whose card name a hand-made card holds: left (exit 1) unless --replace.
+cli_sync_name_clash() {
+    book_put x u1 "Lee;Ann" 1
+    book_put x u2 "Roe;Bo" 2
+    printf 'hand-made\r\n' >"$CONTACTS/Ann Lee.vcf"
+    run --ipod "$IPOD" --sync "$WORK/book"
+    expect_status 1 "a sync with a name clash, skipped"
+    expect_out "Skipped (a card not written by sync has the name): 1"
+    [ "$(cat "$CONTACTS/Ann Lee.vcf")" = $'hand-made\r' ] || fail "the hand-made card changed"
+    run --ipod "$IPOD" --sync "$WORK/book" --replace
+    expect_status 0 "a sync with a name clash, replaced"
+    expect_counts 0 1 0 1
+    grep -qi '^tel' "$CONTACTS/Ann Lee.vcf" || fail "Ann Lee's card was not replaced"
+}
+
+# --dry-run changes nothing; removing most synced cards wants --yes where nobody can answer.
+cli_sync_dry_run_and_guard() {
+    local i
+    for i in 1 2 3 4; do book_put x "u$i" "Lee;Ann$i" "$i"; done
+    run --ipod "$IPOD" --sync "$WORK/book" --dry-run
+    expect_status 0 "--dry-run"
+    expect_out "Add: Ann1 Lee.vcf"
+    expect_out "To add: 4"
+    [ -z "$(ls -A "$CONTACTS")" ] || fail "--dry-run wrote cards"
+    [ ! -e "$IPOD/Kinfolio Sync.json" ] || fail "--dry-run wrote the state"
+    run --ipod "$IPOD" --sync "$WORK/book"
+    expect_status 0 "the first sync"
+    for i in 1 2 3; do book_drop "u$i"; done
+    run --ipod "$IPOD" --sync "$WORK/book" --dry-run
+    expect_out "Remove: Ann1 Lee.vcf"
+    expect_out "To remove: 3"
+    run --ipod "$IPOD" --sync "$WORK/book"
+    expect_status 1 "removing three of four cards without --yes"
+    expect_err "give --yes"
+    [ "$(ls "$CONTACTS" | wc -l)" -eq 4 ] || fail "cards were removed without --yes"
+    run --ipod "$IPOD" --sync "$WORK/book" --yes
+    expect_status 0 "removing three of four cards with --yes"
+    expect_counts 0 0 3 1
+    run --ipod "$IPOD" --sync "$WORK/missing"
+    expect_status 1 "a source that isn't there"
+    expect_err "$WORK/missing"
 }
 
 declare -F "cli_$CASE" >/dev/null || { echo "no case $CASE" >&2; exit 2; }

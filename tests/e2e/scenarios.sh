@@ -1127,7 +1127,7 @@ scenario_eject_from_window() {
     start_with_ipod
 
     exec 7<"$CONTACTS/Jane Doe.vcf"
-    choose_from_list_menu 3
+    choose_from_list_menu 4
     EXCEPT="$MAINW" wait_new_window
     local message=$WID
     screenshot "eject-busy"
@@ -1140,7 +1140,7 @@ scenario_eject_from_window() {
     # The program is back in its contacts folder: a removal works.
     remove_second_entry
 
-    choose_from_list_menu 3
+    choose_from_list_menu 4
     expect_main_gives_way
     screenshot "ejected"
     mountpoint -q /media/IPOD && fail "Eject iPod left the volume mounted"
@@ -1152,4 +1152,65 @@ scenario_eject_from_window() {
     [ "$UDISKS_CALLS" = "Filesystem.Unmount Filesystem.Unmount Drive.PowerOff" ] ||
         fail "udisks2 was asked '$UDISKS_CALLS'"
     [ "$(image_cards | wc -l)" -eq 3 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+# ---- sync with an address book --------------------------------------------------------------
+
+# Sync with Address Book… from the list's context menu, on a folder of three people one of
+# whom (Jane Doe) has a card on the iPod that sync did not write: Check, Sync, the question
+# answered Skip, the summary, Close; the list shows the new cards. The command line then
+# replaces Jane Doe, and after a person leaves the folder, removes that card alone; the
+# state travels on the image beside Contacts.
+scenario_context_menu_sync() {
+    make_image
+    mount_ipod
+    local book="$WORK/book"
+    mkdir -p "$book"
+    local person
+    for person in "1|Smith;Bob" "2|Doe;Jane" "3|Roe;Ann"; do
+        printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "UID:${person%%|*}" "N:${person#*|};;;" \
+            "TEL:555 010${person%%|*}" "END:VCARD" >"$book/${person%%|*}.vcf"
+    done
+    local jane_before="$WORK/jane-before.vcf"
+    cp "$CONTACTS/Jane Doe.vcf" "$jane_before"
+    start_with_ipod
+
+    choose_from_list_menu 3
+    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
+    local syncw=$WID
+    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$book"
+    keys "$syncw" alt+h
+    # Sync is enabled once the check shows what will change; keys sent before are dropped.
+    local tries=0
+    until field_text "$syncw" "100 150" | grep -q '^To add: 2$'; do
+        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
+    done
+    keys "$syncw" alt+s
+    EXCEPT="$MAINW $syncw" wait_window "Kinfolio - Sync with Address Book"
+    ALERTW=$WID
+    screenshot "sync-question"
+    keys "$ALERTW" alt+s
+    wait_gone "$ALERTW" "question"
+    wait_file "/media/IPOD/Kinfolio Sync.json"
+    wait_file "$CONTACTS/Ann Roe.vcf"
+    screenshot "sync-summary"
+    keys "$syncw" alt+c
+    wait_gone "$syncw" "Sync with Address Book window"
+    [ -f "$CONTACTS/Bob Smith.vcf" ] || fail "Bob Smith was not synced"
+    expect_same_bytes "$jane_before" "$CONTACTS/Jane Doe.vcf" "Skip changed Jane Doe"
+    settle_main "after the sync"
+    exit_main
+
+    local out status=0
+    out=$("$KINFOLIO" --ipod /media/IPOD --sync "$book" --replace 2>&1) || status=$?
+    [ "$status" -eq 0 ] || fail "--sync --replace ended with $status: $out"
+    grep -q '^Changed: 1$' <<<"$out" || fail "--sync --replace: $out"
+    grep -q '^tel;home:555 0102' "$CONTACTS/Jane Doe.vcf" || fail "Jane Doe was not replaced"
+    rm "$book/1.vcf"
+    out=$("$KINFOLIO" --ipod /media/IPOD --sync "$book" 2>&1) || fail "the sync after a removal: $out"
+    grep -q '^Removed: 1$' <<<"$out" || fail "the sync after a removal: $out"
+    [ ! -e "$CONTACTS/Bob Smith.vcf" ] || fail "Bob Smith's card was not removed"
+    umount_ipod
+    image_cards | grep -q "Ann Roe.vcf" || fail "the image has no Ann Roe"
+    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | wc -l) cards, not 5"
+    MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Kinfolio Sync.json" | grep -q '"kinfolio-sync"' ||
+        fail "the image holds no sync state at its root"
 }

@@ -1,6 +1,7 @@
 // The store on a real FAT32 volume: a disk image mounted with fusefat at /media/IPOD inside
 // a private mount namespace of this process, found through the system's own file system
 // layer. Reported as skipped (exit code 77) where such a mount can't be made.
+#include "fat32_volume.h"
 #include "platform/filesystem.h"
 #include "store/import.h"
 #include "store/store.h"
@@ -30,80 +31,7 @@ using testsupport::EntriesOf;
 using testsupport::ReadBytes;
 namespace fs = std::filesystem;
 
-const fs::path kTools = KINFOLIO_TOOLS;
-const fs::path kMountPoint = "/media/IPOD";
-
-bool Shell(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
-// Unmounts an image mounted by a test when the test ends, however it ends.
-struct Unmount {
-    fs::path point;
-    ~Unmount() {
-        if (::chdir("/") == 0)
-            Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(point));
-    }
-};
-
-class Fat32Volume : public testsupport::StoreTest {
-protected:
-    static void SetUpTestSuite() {
-        try {
-            folder.emplace("kinfolio-fat32");
-        } catch (const std::system_error& error) {
-            skip = "no temporary folder: " + std::string(error.what());
-            return;
-        }
-        work = folder->path();
-        image = work / "ipod.img";
-        if (::geteuid() != 0)
-            skip = "mounting needs the superuser";
-        else if (::unshare(CLONE_NEWNS) != 0)
-            skip = "no private mount namespace: " + std::string(std::strerror(errno));
-        else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            skip = "mounts can't be made private: " + std::string(std::strerror(errno));
-        else if ((::mkdir("/media", 0755), ::mount("tmpfs", "/media", "tmpfs", 0, "mode=755")) != 0)
-            skip = "no tmpfs on /media: " + std::string(std::strerror(errno));
-        else if (::mkdir(kMountPoint.c_str(), 0755) != 0)
-            skip = "no mount point";
-        else if (!Shell(Quoted(kTools / "ipod-image") + " make " + Quoted(image) +
-                        " --cards 4 >/dev/null") ||
-                 !Shell("MTOOLS_SKIP_CHECK=1 mdeltree -i " + Quoted(image) +
-                        " ::/iPod_Control && MTOOLS_SKIP_CHECK=1 mmd -i " + Quoted(image) +
-                        " ::/IPOD_CONTROL"))
-            skip = "the iPod image could not be made";
-        else if (!Shell(Quoted(kTools / "ipod-image") + " mount " + Quoted(image) + " " +
-                        Quoted(kMountPoint)))
-            skip = "fusefat could not mount the image (no FUSE here?)";
-        else
-            mounted = true;
-    }
-
-    static void TearDownTestSuite() {
-        if (::chdir("/") != 0)
-            return;
-        if (mounted)
-            Shell(Quoted(kTools / "ipod-image") + " umount " + Quoted(kMountPoint));
-        mounted = false;
-        ::umount2("/media", MNT_DETACH);
-        folder.reset();
-    }
-
-    void SetUp() override {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
-    }
-
-    static inline std::string skip;
-    static inline bool mounted = false;
-    static inline std::optional<testsupport::TemporaryFolder> folder;
-    static inline fs::path work, image;
-};
+using namespace testsupport::fat32;
 
 TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
     // Discovery through the system's mount table; the folder is spelt IPOD_CONTROL.
@@ -341,9 +269,5 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
-        return 77;
-    return result;
+    return testsupport::fat32::RunTests(argc, argv);
 }

@@ -15,10 +15,12 @@ class TemporaryFolder {
 public:
     // The folder is named "<temporary folder>/<prefix>-<random number>"; creating it is the
     // test that no one else has it. Throws when it can't be made.
-    explicit TemporaryFolder(const std::string& prefix)
+    // base: where to make it, the system's temporary folder unless said.
+    explicit TemporaryFolder(const std::string& prefix, std::filesystem::path base = {})
         : previous_(std::filesystem::current_path()) {
         static std::mt19937_64 random{std::random_device{}()};
-        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        if (base.empty())
+            base = std::filesystem::temp_directory_path();
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::filesystem::path candidate = base / (prefix + "-" + std::to_string(random()));
             std::error_code ec;

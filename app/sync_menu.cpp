@@ -1,0 +1,21 @@
+#include "app/sync_menu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "windowkit/alerts.h"
+#include "windows/sync_window.h"
+
+void AddSyncItem(QMenu& menu, QWidget& window, alerts::Prompter& prompter,
+                 std::function<const store::ContactsFolder&()> folder,
+                 std::function<void()> refresh) {
+    QAction* action = menu.addAction(QString::fromUtf8("Sync with Address Book\u2026"));
+    action->setObjectName("SyncWithAddressBook");
+    QObject::connect(action, &QAction::triggered, &menu, [&window, &prompter, folder, refresh] {
+        alerts::Guard(prompter, [&window, &prompter, &folder, &refresh] {
+            // The list shows what is on the iPod now, also after a sync that stopped midway.
+            SyncWindow::Run(prompter, folder(), &window);
+            refresh();
+        });
+    });
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The contact list's menu item "Sync with Address Book…", where this build has the sync.
+
+#include <functional>
+
+#include "store/contacts_folder.h"
+
+class QMenu;
+class QWidget;
+namespace alerts {
+class Prompter;
+}
+
+// Adds the item to menu; it runs the Sync with Address Book window over window on the
+// contacts folder that folder gives at the time, then calls refresh; errors go to prompter.
+// Adds nothing where there is no sync.
+void AddSyncItem(QMenu& menu, QWidget& window, alerts::Prompter& prompter,
+                 std::function<const store::ContactsFolder&()> folder,
+                 std::function<void()> refresh);

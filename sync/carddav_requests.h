@@ -1,0 +1,30 @@
+#pragma once
+// The WebDAV requests the CardDAV source sends, answered by a multistatus.
+
+#include "sync/carddav_http.h"
+#include "sync/carddav_multistatus.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+namespace contactsync::carddav {
+
+// PROPFIND with the given <prop> children (in the DAV: namespace as D:, CardDAV as C:).
+// Throws SourceError naming the address and status unless the answer is a multistatus.
+Multistatus Propfind(HttpClient& http, const QUrl& url, int depth, const QByteArray& props);
+
+// REPORT with the given body; the answer as it came, for the caller to judge its status.
+HttpResponse Report(HttpClient& http, const QUrl& url, int depth, const QByteArray& body);
+
+// The multistatus of an answer with status 207; throws SourceError otherwise.
+Multistatus ExpectMultistatus(const HttpResponse& response);
+
+// The path an href names, relative to the address it came from, percent-encoded as the
+// server spells it: what an entry's ref is and what a multiget sends back.
+QString PathOf(const QUrl& base, const QString& href);
+
+// Whether two paths name the same collection (a trailing slash or not).
+bool SameCollection(const QString& a, const QString& b);
+
+} // namespace contactsync::carddav

@@ -1,0 +1,215 @@
+#include "sync/carddav_source.h"
+
+#include "sync/carddav_discovery.h"
+#include "sync/carddav_http.h"
+#include "sync/carddav_requests.h"
+
+#include <QUrl>
+
+#include <map>
+
+namespace contactsync {
+namespace {
+
+using namespace carddav;
+
+// Cards asked for in one addressbook-multiget.
+constexpr std::size_t kBatchSize = 200;
+// A server that truncates its changes (507) is asked again this many times at most.
+constexpr int kMaxChangeRounds = 1000;
+
+QByteArray Escaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped().toUtf8();
+}
+
+QByteArray Escaped(const QString& text) {
+    return text.toHtmlEscaped().toUtf8();
+}
+
+QByteArray SyncCollectionBody(const QString& token) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<D:sync-collection xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+           "<D:sync-token>" +
+           Escaped(token) +
+           "</D:sync-token><D:sync-level>1</D:sync-level>"
+           "<D:prop><D:getetag/><C:address-data/></D:prop></D:sync-collection>";
+}
+
+QByteArray MultigetBody(const std::vector<std::string>& refs, std::size_t begin, std::size_t end) {
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                      "<C:addressbook-multiget xmlns:D=\"DAV:\" "
+                      "xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                      "<D:prop><D:getetag/><C:address-data/></D:prop>";
+    for (std::size_t i = begin; i < end; ++i)
+        body += "<D:href>" + Escaped(refs[i]) + "</D:href>";
+    return body + "</C:addressbook-multiget>";
+}
+
+// A server's way of saying it can't give changes since that token (RFC 6578 3.2) or can't
+// give changes at all: the whole listing is asked for instead.
+bool NoChangesOffered(int status) {
+    return status == 400 || status == 403 || status == 409 || status == 412 || status == 501;
+}
+
+class CardDavSource final : public Source {
+public:
+    CardDavSource(std::unique_ptr<HttpClient> http, QUrl book)
+        : http_(std::move(http)), book_(std::move(book)), bookPath_(book_.path(QUrl::FullyEncoded)) {}
+
+    std::string Id() const override { return Shown(book_); }
+
+    Listing List(const Listing& previous) override {
+        prefetched_.clear();
+        Listing listing;
+        if (!Changes(previous, listing)) {
+            prefetched_.clear();
+            listing = Everything();
+        }
+        return Remember(listing);
+    }
+
+    void Fetch(const std::vector<std::string>& refs, const ReceiveEntry& receive,
+               const FetchProgress& progress) override {
+        if (progress && !progress(0, refs.size()))
+            throw SourceCancelled();
+        const std::vector<std::string> asked = ReceivePrefetched(refs, receive);
+        const std::size_t done = refs.size() - asked.size();
+        if (done > 0 && progress && !progress(done, refs.size()))
+            throw SourceCancelled();
+        for (std::size_t begin = 0; begin < asked.size(); begin += kBatchSize) {
+            const std::size_t end = std::min(asked.size(), begin + kBatchSize);
+            FetchBatch(MultigetBody(asked, begin, end), receive);
+            if (progress && !progress(done + end, refs.size()))
+                throw SourceCancelled();
+        }
+    }
+
+private:
+    const Listing& Remember(const Listing& listing) {
+        versions_.clear();
+        for (const SourceEntry& entry : listing.entries)
+            versions_[entry.ref] = entry.version;
+        return listing;
+    }
+
+    Listing Everything() {
+        const Multistatus answer =
+            Propfind(*http_, book_, 1, "<D:resourcetype/><D:getetag/><D:sync-token/>");
+        Listing listing;
+        for (const DavResponse& response : answer.responses) {
+            const QString path = PathOf(book_, response.href);
+            if (SameCollection(path, bookPath_))
+                listing.token = response.syncToken.toStdString();
+            else if (!response.collection && !response.etag.isEmpty())
+                listing.entries.push_back({path.toStdString(), response.etag.toStdString()});
+        }
+        return listing;
+    }
+
+    // Hands over the cards that came with the listing; the refs still to be asked for.
+    std::vector<std::string> ReceivePrefetched(const std::vector<std::string>& refs,
+                                               const ReceiveEntry& receive) {
+        std::vector<std::string> asked;
+        for (const std::string& ref : refs) {
+            const auto found = prefetched_.find(ref);
+            if (found == prefetched_.end()) {
+                asked.push_back(ref);
+                continue;
+            }
+            const QByteArray text = std::move(found->second.text);
+            const SourceEntry entry{ref, std::move(found->second.version)};
+            prefetched_.erase(found);
+            receive(entry, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        }
+        return asked;
+    }
+
+    // The previous listing brought up to date with sync-collection (from nothing where it has
+    // no token: the server's initial sync); false where the server offers no changes since
+    // its token. The cards changed come with it, kept for Fetch: on a first sync the whole
+    // address book in one request.
+    bool Changes(const Listing& previous, Listing& listing) {
+        std::map<std::string, std::string> entries;
+        for (const SourceEntry& entry : previous.entries)
+            entries[entry.ref] = entry.version;
+        QString token = QString::fromStdString(previous.token);
+        for (int round = 0; round < kMaxChangeRounds; ++round) {
+            const HttpResponse response =
+                Report(*http_, book_, -1, SyncCollectionBody(token));
+            if (NoChangesOffered(response.status))
+                return false;
+            const Multistatus answer = ExpectMultistatus(response);
+            bool truncated = false;
+            for (const DavResponse& change : answer.responses) {
+                const std::string path = PathOf(book_, change.href).toStdString();
+                if (SameCollection(QString::fromStdString(path), bookPath_))
+                    truncated = truncated || change.status == 507;
+                else if (change.status == 404)
+                    entries.erase(path);
+                else if (change.etag.isEmpty())
+                    return false;
+                else
+                    Changed(path, change, entries);
+            }
+            token = answer.syncToken;
+            if (!truncated || token.isEmpty())
+                break;
+        }
+        listing.token = token.toStdString();
+        for (auto& [ref, version] : entries)
+            listing.entries.push_back({ref, version});
+        return true;
+    }
+
+    void Changed(const std::string& path, const DavResponse& change,
+                 std::map<std::string, std::string>& entries) {
+        entries[path] = change.etag.toStdString();
+        if (!change.addressData.isEmpty())
+            prefetched_[path] = {entries[path], change.addressData};
+        else
+            prefetched_.erase(path);
+    }
+
+    void FetchBatch(const QByteArray& body, const ReceiveEntry& receive) {
+        const Multistatus answer = ExpectMultistatus(Report(*http_, book_, 1, body));
+        for (const DavResponse& response : answer.responses) {
+            if ((response.status != 0 && response.status / 100 != 2) ||
+                response.addressData.isEmpty())
+                continue;
+            SourceEntry entry{PathOf(book_, response.href).toStdString(),
+                              response.etag.toStdString()};
+            if (entry.version.empty())
+                entry.version = versions_[entry.ref];
+            receive(entry, std::string_view(response.addressData.constData(),
+                                            static_cast<std::size_t>(response.addressData.size())));
+        }
+    }
+
+    std::unique_ptr<HttpClient> http_;
+    QUrl book_;
+    QString bookPath_;
+    // The versions of the last listing, for a server that sends cards without their ETag.
+    std::map<std::string, std::string> versions_;
+    // Cards that came with the last listing, until Fetch hands them over.
+    struct Prefetched {
+        std::string version;
+        QByteArray text;
+    };
+    std::map<std::string, Prefetched> prefetched_;
+};
+
+} // namespace
+
+std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credentials& credentials,
+                                          const ChooseAddressBook& choose) {
+    QUrl url(QString::fromStdString(account.url), QUrl::StrictMode);
+    const std::string user = account.user.empty() ? url.userName().toStdString() : account.user;
+    url = url.adjusted(QUrl::RemoveUserInfo);
+    if (url.path().isEmpty())
+        url.setPath("/");
+    auto http = std::make_unique<HttpClient>(url, user, credentials);
+    QUrl book = FindAddressBook(*http, url, account.addressBook, choose);
+    return std::make_unique<CardDavSource>(std::move(http), std::move(book));
+}
+
+} // namespace contactsync

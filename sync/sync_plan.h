@@ -1,0 +1,72 @@
+#pragma once
+// What a sync will do: found by reading the state kept on the iPod, listing the source and
+// fetching what changed, without writing anything.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "store/contacts_folder.h"
+#include "sync/source.h"
+#include "sync/sync_state.h"
+
+namespace contactsync {
+
+enum class CardChange {
+    Add,    // a person with no card on the iPod (or whose card the user removed)
+    Change, // a person whose card differs from the source's, or whose name changed
+    Asked, // a person whose card name a card sync did not write holds: replaced if the user says so
+};
+
+// One card to write.
+struct CardWrite {
+    CardChange change = CardChange::Add;
+    std::string ref; // the source's entry
+    std::string key;
+    std::string fileName;
+    std::string bytes;
+    // Written over a card of that name (in one step) rather than under a free name.
+    bool over = false;
+    // For a Change of the card of the same name: the hash the state had for it.
+    std::string oldHash;
+};
+
+// One card of the sync's to remove.
+struct CardRemoval {
+    std::string ref;
+    SyncedCard card;
+    // The person is still there under another name (written by a Change).
+    bool renamed = false;
+};
+
+struct SyncPlan {
+    std::string sourceId;
+    // The state as read from the iPod, every source's part.
+    SyncState before;
+    // This source's part once every write and removal is done.
+    SyncedSource after;
+    std::vector<CardWrite> writes;
+    std::vector<CardRemoval> removals;
+    // People whose cards stay as they are.
+    std::size_t kept = 0;
+    // Cards of the source that can't be read or written, and what stopped the fetch.
+    std::vector<std::string> problems;
+    // The fetch stopped before the end: nothing is removed.
+    bool fetchStopped = false;
+
+    std::size_t Count(CardChange change) const;
+    // Removals of people gone from the source (renames aside).
+    std::size_t Removed() const;
+    // More than half of the iPod's synced cards would be removed: the user is asked first.
+    bool RemovesMostCards() const;
+    bool ChangesNothing() const { return writes.empty() && removals.empty(); }
+};
+
+// Reads the state kept beside the folder, lists the source and fetches the entries that
+// changed or whose cards the user changed or removed on the iPod. A fetch that fails midway is a
+// problem of the plan (fetchStopped). Throws SourceError when the source can't be listed,
+// SourceCancelled, store::StoreError when the iPod can't be read.
+SyncPlan PlanSync(const store::ContactsFolder& folder, Source& source,
+                  const FetchProgress& progress);
+
+} // namespace contactsync

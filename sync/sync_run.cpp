@@ -1,0 +1,184 @@
+#include "sync/sync_run.h"
+
+#include <algorithm>
+
+#include "sync/ipod_cards.h"
+
+namespace contactsync {
+
+namespace {
+
+enum class Outcome { Pending, Done, NotDone };
+
+SyncedEntry& EntryOf(SyncedSource& source, const std::string& ref) {
+    for (SyncedEntry& entry : source.entries)
+        if (entry.ref == ref)
+            return entry;
+    source.entries.push_back({ref, std::string(), {}});
+    return source.entries.back();
+}
+
+void DropCard(SyncedEntry& entry, const std::string& key) {
+    auto& cards = entry.cards;
+    cards.erase(std::remove_if(cards.begin(), cards.end(),
+                               [&](const SyncedCard& card) { return card.key == key; }),
+                cards.end());
+}
+
+// The source's part of the state with the writes and removals as far as they went. A card
+// being written is the sync's whatever its bytes; an entry whose cards are not all written
+// is fetched again next time; a card not removed stays the sync's, to be removed next time.
+SyncedSource StateAfter(const SyncPlan& plan, const std::vector<Outcome>& writes,
+                        const std::vector<Outcome>& removals) {
+    SyncedSource after = plan.after;
+    for (std::size_t i = 0; i < plan.writes.size(); ++i) {
+        const CardWrite& write = plan.writes[i];
+        if (writes[i] == Outcome::Done)
+            continue;
+        SyncedEntry& entry = EntryOf(after, write.ref);
+        entry.version.clear();
+        for (SyncedCard& card : entry.cards)
+            if (card.key == write.key)
+                card.hash = writes[i] == Outcome::Pending ? std::string() : write.oldHash;
+        // Not written: a new name stays free, a hand-made card stays the user's.
+        if (writes[i] == Outcome::NotDone && (!write.over || write.change == CardChange::Asked))
+            DropCard(entry, write.key);
+    }
+    for (std::size_t i = 0; i < plan.removals.size(); ++i)
+        if (removals[i] != Outcome::Done) {
+            SyncedEntry& entry = EntryOf(after, plan.removals[i].ref);
+            entry.version.clear();
+            entry.cards.push_back(plan.removals[i].card);
+        }
+    return after;
+}
+
+class Run {
+public:
+    Run(const store::ContactsFolder& folder, const SyncPlan& plan, store::ExistingCards existing,
+        const SyncProgress& progress)
+        : folder_(folder), plan_(plan), existing_(existing), progress_(progress),
+          writes_(plan.writes.size(), Outcome::Pending),
+          removals_(plan.removals.size(), Outcome::Pending) {
+        summary_.kept = plan.kept;
+        summary_.problems = plan.problems;
+        summary_.fetchStopped = plan.fetchStopped;
+        saved_ = plan.before;
+    }
+
+    SyncSummary Go() {
+        if (existing_ == store::ExistingCards::Skip)
+            SkipAsked();
+        if (!plan_.ChangesNothing()) {
+            SaveState(); // every card about to be written is already the sync's
+            ipod::CardWriter writer(folder_);
+            WriteCards(writer);
+            if (!summary_.failure && !summary_.cancelled && !plan_.fetchStopped)
+                RemoveCards(writer);
+            Finish(writer);
+        }
+        std::replace(writes_.begin(), writes_.end(), Outcome::Pending, Outcome::NotDone);
+        std::replace(removals_.begin(), removals_.end(), Outcome::Pending, Outcome::NotDone);
+        try {
+            SaveState();
+        } catch (const store::StoreError& error) {
+            if (!summary_.failure)
+                summary_.failure = error.what();
+        }
+        return summary_;
+    }
+
+private:
+    void SaveState() {
+        SyncState state = plan_.before;
+        state.Put(StateAfter(plan_, writes_, removals_));
+        if (state == saved_)
+            return;
+        ipod::WriteStateFile(folder_, StateToText(state));
+        saved_ = std::move(state);
+    }
+
+    void SkipAsked() {
+        for (std::size_t i = 0; i < plan_.writes.size(); ++i)
+            if (plan_.writes[i].change == CardChange::Asked) {
+                writes_[i] = Outcome::NotDone;
+                ++summary_.skipped;
+            }
+    }
+
+    void WriteCards(ipod::CardWriter& writer) {
+        for (std::size_t i = 0; i < plan_.writes.size(); ++i) {
+            const CardWrite& write = plan_.writes[i];
+            if (writes_[i] != Outcome::Pending)
+                continue;
+            try {
+                if (write.over)
+                    writer.Replace(write.fileName, write.bytes);
+                else if (!writer.WriteNew(write.fileName, write.bytes))
+                    writer.Replace(write.fileName, write.bytes); // the sync's name all the same
+            } catch (const store::StoreError& error) {
+                writes_[i] = Outcome::NotDone;
+                summary_.failure = error.what();
+                return;
+            }
+            writes_[i] = Outcome::Done;
+            ++(write.change == CardChange::Add ? summary_.added : summary_.changed);
+            if (!Continue())
+                return;
+        }
+    }
+
+    void RemoveCards(ipod::CardWriter& writer) {
+        for (std::size_t i = 0; i < plan_.removals.size(); ++i) {
+            const CardRemoval& removal = plan_.removals[i];
+            if (!writer.Remove(removal.card.fileName)) {
+                removals_[i] = Outcome::NotDone;
+                summary_.problems.push_back("Cannot remove file \"" + removal.card.fileName +
+                                            "\" from the iPod's contacts folder.");
+                continue;
+            }
+            removals_[i] = Outcome::Done;
+            summary_.removed += !removal.renamed;
+            if (!Continue())
+                return;
+        }
+    }
+
+    void Finish(ipod::CardWriter& writer) {
+        try {
+            writer.Finish();
+        } catch (const store::StoreError& error) {
+            if (!summary_.failure)
+                summary_.failure = error.what();
+        }
+    }
+
+    bool Continue() {
+        ++done_;
+        const std::size_t total = plan_.writes.size() + plan_.removals.size();
+        if (progress_ && !progress_(done_, total) && done_ < total) {
+            summary_.cancelled = true;
+            return false;
+        }
+        return true;
+    }
+
+    const store::ContactsFolder& folder_;
+    const SyncPlan& plan_;
+    store::ExistingCards existing_;
+    const SyncProgress& progress_;
+    std::vector<Outcome> writes_;
+    std::vector<Outcome> removals_;
+    SyncSummary summary_;
+    std::size_t done_ = 0;
+    SyncState saved_; // what the state file holds
+};
+
+} // namespace
+
+SyncSummary RunSync(const store::ContactsFolder& folder, const SyncPlan& plan,
+                    store::ExistingCards existing, const SyncProgress& progress) {
+    return Run(folder, plan, existing, progress).Go();
+}
+
+} // namespace contactsync

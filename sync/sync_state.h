@@ -1,0 +1,68 @@
+#pragma once
+// What sync wrote on an iPod, from which source and person: kept on the iPod itself, so that
+// any computer syncing it knows which cards are the sync's to change and remove.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace contactsync {
+
+// One card sync wrote.
+struct SyncedCard {
+    // The person: "uid:" and the card's UID, or "name:" and the person's name where the card
+    // has none ("#2" and on for the second of one key in a source).
+    std::string key;
+    std::string fileName;
+    // A hash of the bytes written; empty while the card is being written (it may be there
+    // or not, and is the sync's either way).
+    std::string hash;
+
+    bool operator==(const SyncedCard&) const = default;
+};
+
+// One entry of a source as last synced, and the cards its people have.
+struct SyncedEntry {
+    std::string ref;
+    // The entry's version when its cards were written; empty when they are not all written
+    // as the source holds them (the next sync fetches the entry again).
+    std::string version;
+    std::vector<SyncedCard> cards;
+
+    bool operator==(const SyncedEntry&) const = default;
+};
+
+struct SyncedSource {
+    std::string id;
+    std::string token;
+    std::vector<SyncedEntry> entries;
+
+    std::size_t CardCount() const;
+    bool operator==(const SyncedSource&) const = default;
+};
+
+struct SyncState {
+    std::vector<SyncedSource> sources;
+
+    // The source's part; an empty one (id set) when it was never synced.
+    SyncedSource Of(const std::string& id) const;
+    // Puts the source's part in place of its old one; a source without entries is dropped.
+    void Put(SyncedSource source);
+    std::size_t CardCount() const;
+    bool operator==(const SyncState&) const = default;
+};
+
+// The state's text, JSON.
+std::string StateToText(const SyncState& state);
+// Throws SyncStateError for text that is not a state of this program.
+SyncState StateFromText(const std::string& text);
+
+class SyncStateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The hash a synced card's bytes are remembered by.
+std::string HashOf(const std::string& bytes);
+
+} // namespace contactsync

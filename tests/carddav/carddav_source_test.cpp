@@ -1,0 +1,437 @@
+// The CardDAV source against a real Radicale on 127.0.0.1, and against canned answers for
+// what Radicale never says.
+
+#include "sync/carddav_source.h"
+#include "tests/carddav/canned_http_server.h"
+#include "tests/carddav/radicale_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace {
+
+using contactsync::CardDavAccount;
+using contactsync::Listing;
+using contactsync::SourceCancelled;
+using contactsync::SourceEntry;
+using contactsync::SourceError;
+using testsupport::CannedHttpServer;
+using testsupport::RadicaleServer;
+
+// Answers with the passwords queued, then none; counts what it was told.
+class QueuedCredentials : public contactsync::Credentials {
+public:
+    explicit QueuedCredentials(std::vector<std::string> passwords) : passwords_(std::move(passwords)) {}
+    std::optional<std::string> Password(const std::string& server, const std::string& user,
+                                        bool refused) override {
+        asked.push_back({server, user, refused});
+        if (next_ == passwords_.size())
+            return std::nullopt;
+        return passwords_[next_++];
+    }
+    void Accepted(const std::string& server, const std::string& user,
+                  const std::string& password) override {
+        accepted.push_back(server + " " + user + " " + password);
+    }
+    struct Ask {
+        std::string server, user;
+        bool refused;
+    };
+    std::vector<Ask> asked;
+    std::vector<std::string> accepted;
+
+private:
+    std::vector<std::string> passwords_;
+    std::size_t next_ = 0;
+};
+
+std::string Card(int n, const std::string& extra = "") {
+    const std::string id = std::to_string(n);
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:person-" + id + "\r\nFN:Person " + id +
+           "\r\nN:Person" + id + ";Ann;;;\r\n" + extra + "END:VCARD\r\n";
+}
+
+std::vector<std::string> Cards(int count) {
+    std::vector<std::string> cards;
+    for (int n = 0; n < count; ++n)
+        cards.push_back(Card(n));
+    return cards;
+}
+
+std::vector<SourceEntry> Sorted(std::vector<SourceEntry> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const SourceEntry& a, const SourceEntry& b) { return a.ref < b.ref; });
+    return entries;
+}
+
+std::vector<std::string> Refs(const Listing& listing) {
+    std::vector<std::string> refs;
+    for (const SourceEntry& entry : listing.entries)
+        refs.push_back(entry.ref);
+    return refs;
+}
+
+class CardDavSourceTest : public ::testing::Test {
+protected:
+    std::unique_ptr<contactsync::Source> Open(const std::string& url, const std::string& book = "",
+                                              const contactsync::ChooseAddressBook& choose = {}) {
+        return contactsync::OpenCardDavSource({url, RadicaleServer::kUser, book}, credentials,
+                                              choose);
+    }
+    // Every entry fetched: ref -> text.
+    static std::map<std::string, std::string> FetchAll(contactsync::Source& source,
+                                                       const Listing& listing) {
+        std::map<std::string, std::string> texts;
+        source.Fetch(Refs(listing),
+                     [&](const SourceEntry& entry, std::string_view text) {
+                         texts[entry.ref] = std::string(text);
+                     },
+                     {});
+        return texts;
+    }
+
+    RadicaleServer server;
+    QueuedCredentials credentials{std::vector<std::string>(10, RadicaleServer::kPassword)};
+};
+
+TEST_F(CardDavSourceTest, FindsTheOnlyAddressBookFromTheServersAddress) {
+    server.PutAddressBook("/alice/family/", Cards(3));
+    const auto source = Open(server.Url("/"));
+    EXPECT_EQ(source->Id(), server.Url("/alice/family/"));
+    EXPECT_EQ(source->List({}).entries.size(), 3u);
+    ASSERT_EQ(credentials.accepted.size(), 1u);
+    EXPECT_EQ(credentials.accepted[0], server.Url("") + " alice secret");
+    EXPECT_FALSE(credentials.asked.at(0).refused);
+    // The well-known address redirects (301) to the server's root, password and all.
+    EXPECT_EQ(Open(server.Url("/.well-known/carddav"))->Id(), server.Url("/alice/family/"));
+}
+
+TEST_F(CardDavSourceTest, OpensTheAddressBooksOwnUrlAndAUserInTheUrl) {
+    server.PutAddressBook("/alice/family/", Cards(2));
+    server.MakeAddressBook("/alice/work/", "Work");
+    const auto source = contactsync::OpenCardDavSource(
+        {server.Url("/alice/work/").insert(7, "alice@"), "", ""}, credentials, {});
+    EXPECT_EQ(source->Id(), server.Url("/alice/work/"));
+    EXPECT_TRUE(source->List({}).entries.empty());
+}
+
+TEST_F(CardDavSourceTest, OneOfSeveralAddressBooksByNameByChoiceOrNone) {
+    server.PutAddressBook("/alice/family/", Cards(2));
+    server.MakeAddressBook("/alice/work/", "Work contacts");
+    EXPECT_EQ(Open(server.Url("/"), "work contacts")->Id(), server.Url("/alice/work/"));
+    EXPECT_EQ(Open(server.Url("/"), "family")->Id(), server.Url("/alice/family/"));
+
+    std::vector<std::string> offered;
+    const auto chosen = Open(server.Url("/"), "", [&](const std::vector<std::string>& names) {
+        offered = names;
+        return std::optional<std::size_t>(
+            std::find(names.begin(), names.end(), "Work contacts") - names.begin());
+    });
+    EXPECT_EQ(chosen->Id(), server.Url("/alice/work/"));
+    EXPECT_EQ(offered.size(), 2u);
+
+    EXPECT_THROW(Open(server.Url("/"), "", [](const auto&) { return std::nullopt; }),
+                 SourceCancelled);
+    try {
+        Open(server.Url("/"), "holidays");
+        FAIL() << "no address book is called holidays";
+    } catch (const SourceError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"Work contacts\""), std::string::npos)
+            << error.what();
+    }
+    EXPECT_THROW(Open(server.Url("/")), SourceError) << "several books and no chooser";
+}
+
+TEST_F(CardDavSourceTest, AFirstListingBringsTheCardsAlongAndLaterFetchesGoInBatches) {
+    server.PutAddressBook("/alice/family/", Cards(450));
+    const auto source = Open(server.Url("/alice/family/"));
+    const int before = server.RequestsReceived();
+    const Listing listing = source->List({});
+    ASSERT_EQ(listing.entries.size(), 450u);
+    EXPECT_FALSE(listing.token.empty());
+
+    // The cards came with the listing: fetching them asks nothing more.
+    std::vector<std::size_t> progress;
+    const auto record = [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, 450u);
+        progress.push_back(done);
+        return true;
+    };
+    std::map<std::string, SourceEntry> received;
+    const auto receive = [&](const SourceEntry& entry, std::string_view text) {
+        received[entry.ref] = entry;
+        const std::string name = entry.ref.substr(entry.ref.rfind('/') + 1);
+        EXPECT_NE(text.find("UID:" + name.substr(0, name.size() - 4)), std::string_view::npos)
+            << entry.ref;
+    };
+    source->Fetch(Refs(listing), receive, record);
+    EXPECT_EQ(server.RequestsReceived() - before, 1);
+    EXPECT_EQ(progress, (std::vector<std::size_t>{0, 450}));
+    ASSERT_EQ(received.size(), 450u);
+    for (const SourceEntry& entry : listing.entries)
+        EXPECT_EQ(received[entry.ref], entry);
+
+    // Asked for without a listing: addressbook-multiget, 200 at a time.
+    progress.clear();
+    received.clear();
+    Open(server.Url("/alice/family/"))->Fetch(Refs(listing), receive, record);
+    EXPECT_EQ(progress, (std::vector<std::size_t>{0, 200, 400, 450}));
+    ASSERT_EQ(received.size(), 450u);
+    for (const SourceEntry& entry : listing.entries)
+        EXPECT_EQ(received[entry.ref], entry);
+}
+
+TEST_F(CardDavSourceTest, TheWholeListingWhereTheServerGivesNoChanges) {
+    server.PutAddressBook("/alice/family/", Cards(5));
+    const auto source = Open(server.Url("/alice/family/"));
+    Listing stale = source->List({});
+    stale.entries.resize(2);
+    stale.token = "http://radicale.org/ns/sync/0000";
+    const Listing whole = source->List(stale);
+    EXPECT_EQ(whole.entries.size(), 5u);
+    EXPECT_EQ(FetchAll(*source, whole).size(), 5u);
+}
+
+TEST_F(CardDavSourceTest, SeesChangesThroughTheSyncToken) {
+    server.PutAddressBook("/alice/family/", Cards(20));
+    const auto source = Open(server.Url("/alice/family/"));
+    const Listing first = source->List({});
+    server.PutCard("/alice/family/person-3.vcf", Card(3, "NOTE:changed\r\n"));
+    server.DeleteCard("/alice/family/person-4.vcf");
+    server.PutCard("/alice/family/new.vcf", Card(99));
+
+    const Listing changed = source->List(first);
+    EXPECT_NE(changed.token, first.token);
+    EXPECT_EQ(Sorted(changed.entries), Sorted(source->List({}).entries));
+    std::map<std::string, std::string> before, after;
+    for (const SourceEntry& entry : first.entries)
+        before[entry.ref] = entry.version;
+    for (const SourceEntry& entry : changed.entries)
+        after[entry.ref] = entry.version;
+    EXPECT_EQ(after.size(), 20u);
+    EXPECT_FALSE(after.contains("/alice/family/person-4.vcf"));
+    EXPECT_TRUE(after.contains("/alice/family/new.vcf"));
+    EXPECT_NE(after["/alice/family/person-3.vcf"], before["/alice/family/person-3.vcf"]);
+    EXPECT_EQ(after["/alice/family/person-5.vcf"], before["/alice/family/person-5.vcf"]);
+
+    const auto texts = FetchAll(*source, {{{"/alice/family/person-3.vcf", ""}}, ""});
+    EXPECT_NE(texts.at("/alice/family/person-3.vcf").find("NOTE:changed"), std::string::npos);
+
+    const Listing unchanged = source->List(changed);
+    EXPECT_EQ(Sorted(unchanged.entries), Sorted(changed.entries));
+}
+
+TEST_F(CardDavSourceTest, NothingChangedCostsTheBooksCheckAndOneListing) {
+    server.PutAddressBook("/alice/family/", Cards(30));
+    const Listing first = Open(server.Url("/alice/family/"))->List({});
+
+    const int before = server.RequestsReceived();
+    const auto again = Open(server.Url("/alice/family/"));
+    const Listing unchanged = again->List(first);
+    EXPECT_EQ(Sorted(unchanged.entries), Sorted(first.entries));
+    EXPECT_EQ(server.RequestsReceived() - before, 2);
+    std::size_t fetched = 0;
+    again->Fetch({}, [&](const SourceEntry&, std::string_view) { ++fetched; }, {});
+    EXPECT_EQ(fetched, 0u);
+    EXPECT_EQ(server.RequestsReceived() - before, 2);
+}
+
+TEST_F(CardDavSourceTest, AnEntryGoneSinceTheListingIsLeftOut) {
+    server.PutAddressBook("/alice/family/", Cards(3));
+    const Listing listing = Open(server.Url("/alice/family/"))->List({});
+    server.DeleteCard("/alice/family/person-1.vcf");
+    EXPECT_EQ(FetchAll(*Open(server.Url("/alice/family/")), listing).size(), 2u);
+}
+
+TEST_F(CardDavSourceTest, AWrongPasswordIsAskedAgainThenRefused) {
+    server.PutAddressBook("/alice/family/", Cards(1));
+    QueuedCredentials wrong({"guess", "secret"});
+    const auto source = contactsync::OpenCardDavSource({server.Url("/"), "alice", ""}, wrong, {});
+    ASSERT_GE(wrong.asked.size(), 2u);
+    EXPECT_TRUE(wrong.asked[1].refused);
+    EXPECT_EQ(wrong.accepted, (std::vector<std::string>{server.Url("") + " alice secret"}));
+
+    QueuedCredentials never({"guess", "again"});
+    try {
+        contactsync::OpenCardDavSource({server.Url("/alice/family/"), "alice", ""}, never, {});
+        FAIL() << "the password was wrong";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(server.Url("/alice/family/")), std::string::npos) << message;
+        EXPECT_NE(message.find("401"), std::string::npos) << message;
+        EXPECT_EQ(message.find("guess"), std::string::npos) << message;
+    }
+    EXPECT_EQ(never.asked.size(), 3u);
+    EXPECT_TRUE(never.accepted.empty());
+}
+
+TEST_F(CardDavSourceTest, NoUserNameForAServerThatWantsOne) {
+    try {
+        contactsync::OpenCardDavSource({server.Url("/"), "", ""}, credentials, {});
+        FAIL() << "Radicale asks who it is";
+    } catch (const SourceError& error) {
+        EXPECT_NE(std::string(error.what()).find("401"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(credentials.asked.empty());
+}
+
+TEST_F(CardDavSourceTest, AServerStoppedMidwayIsAnErrorNamingIt) {
+    server.PutAddressBook("/alice/family/", Cards(450));
+    const Listing listing = Open(server.Url("/alice/family/"))->List({});
+    const auto source = Open(server.Url("/alice/family/"));
+    std::size_t received = 0;
+    try {
+        source->Fetch(Refs(listing), [&](const SourceEntry&, std::string_view) { ++received; },
+                      [&](std::size_t done, std::size_t) {
+                          if (done == 200)
+                              server.Stop();
+                          return true;
+                      });
+        FAIL() << "the server was stopped";
+    } catch (const SourceError& error) {
+        EXPECT_NE(std::string(error.what()).find(server.Url("/alice/family/")), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(received, 200u);
+    EXPECT_THROW(source->List({}), SourceError);
+}
+
+TEST_F(CardDavSourceTest, AFetchStopsWhenProgressSaysSo) {
+    server.PutAddressBook("/alice/family/", Cards(250));
+    const Listing listing = Open(server.Url("/alice/family/"))->List({});
+    const auto source = Open(server.Url("/alice/family/"));
+    std::size_t received = 0;
+    EXPECT_THROW(source->Fetch(Refs(listing),
+                               [&](const SourceEntry&, std::string_view) { ++received; },
+                               [](std::size_t done, std::size_t) { return done < 200; }),
+                 SourceCancelled);
+    EXPECT_EQ(received, 200u);
+}
+
+// ---- Answers Radicale doesn't give ----
+
+struct CannedCase {
+    const char* name;
+    QByteArray answer;
+    const char* expected;
+};
+
+void PrintTo(const CannedCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class CardDavCannedAnswerTest : public ::testing::TestWithParam<CannedCase> {};
+
+TEST_P(CardDavCannedAnswerTest, IsAnErrorNamingTheAddress) {
+    CannedHttpServer canned(GetParam().answer);
+    const std::string url = "http://127.0.0.1:" + std::to_string(canned.port()) + "/book/";
+    QueuedCredentials credentials({"secret"});
+    try {
+        auto source = contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+        source->List({});
+        FAIL() << "the answer can't be used";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CardDavCannedAnswerTest,
+    ::testing::Values(
+        CannedCase{"html", CannedHttpServer::Answer("200 OK", "Content-Type: text/html\r\n",
+                                                    "<html><body>Welcome</body></html>"),
+                   "not a WebDAV multistatus"},
+        CannedCase{"broken_xml",
+                   CannedHttpServer::Answer("207 Multi-Status", "",
+                                            "<d:multistatus xmlns:d=\"DAV:\"><d:response>"),
+                   "multistatus can't be read"},
+        CannedCase{"server_error",
+                   CannedHttpServer::Answer("500 Internal Server Error", "", "oops"),
+                   "HTTP 500 Internal Server Error"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CardDavRedirect, ToAnotherHostCarriesNoPassword) {
+    CannedHttpServer other(CannedHttpServer::Answer(
+        "401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n", ""));
+    // localhost is another host than 127.0.0.1 as far as credentials go.
+    CannedHttpServer first(CannedHttpServer::Answer(
+        "307 Temporary Redirect",
+        "Location: http://localhost:" + QByteArray::number(other.port()) + "/book/\r\n", ""));
+    QueuedCredentials credentials({"secret"});
+    const std::string url = "http://127.0.0.1:" + std::to_string(first.port()) + "/";
+    EXPECT_THROW(contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {}), SourceError);
+    ASSERT_EQ(first.requests().size(), 1u);
+    EXPECT_TRUE(first.requests()[0].toLower().contains("authorization: basic"));
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(other.requests()[0].toLower().contains("authorization"));
+}
+
+// A certificate no authority signed, made for the test by openssl; nullopt where it can't.
+std::optional<QSslConfiguration> SelfSignedTls(const std::filesystem::path& folder) {
+    const QString key = QString::fromStdString((folder / "key.pem").string());
+    const QString certificate = QString::fromStdString((folder / "certificate.pem").string());
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                              "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                              "-keyout", key, "-out", certificate});
+    if (!openssl.waitForFinished(60'000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    QFile keyFile(key), certificateFile(certificate);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+    return tls;
+}
+
+TEST(CardDavAddress, ACertificateNoAuthoritySignedIsRefusedBeforeAnythingIsSent) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    testsupport::TemporaryFolder folder("kinfolio-tls");
+    const std::optional<QSslConfiguration> tls = SelfSignedTls(folder.path());
+    if (!tls)
+        GTEST_SKIP() << "openssl made no certificate";
+    CannedHttpServer server(CannedHttpServer::Answer("207 Multi-Status", "", "<multistatus/>"),
+                            &*tls);
+    QueuedCredentials credentials({"secret"});
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+    try {
+        contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+        FAIL() << "the certificate was taken";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url), std::string::npos) << message;
+        EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(CardDavAddress, PlainHttpOnlyToTheLoopbackAddress) {
+    QueuedCredentials credentials({"secret"});
+    for (const char* url : {"http://example.com/", "http://192.168.1.2:5232/", "ftp://127.0.0.1/",
+                            "not an address"})
+        EXPECT_THROW(contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {}),
+                     SourceError)
+            << url;
+    EXPECT_TRUE(credentials.asked.empty());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

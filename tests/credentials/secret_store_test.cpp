@@ -1,0 +1,57 @@
+// The desktop's secret store for real: on Linux a gnome-keyring-daemon on a private session
+// bus (with-keyring starts both); KINFOLIO_NO_SECRET_SERVICE=1: a bus that leads nowhere.
+
+#include "desktop/secret_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+bool NoService() {
+    const char* flag = std::getenv("KINFOLIO_NO_SECRET_SERVICE");
+    return flag && std::string(flag) == "1";
+}
+
+TEST(SecretStore, KeepsReplacesAndForgets) {
+    if (NoService())
+        GTEST_SKIP() << "no Secret Service in this run";
+    const auto store = desktop::CreateSecretStore();
+    const std::string key = desktop::PasswordKey("http://127.0.0.1:5232", "alice");
+    EXPECT_EQ(store->Read(key), std::nullopt);
+    store->Write(key, "first");
+    EXPECT_EQ(store->Read(key), "first");
+    store->Write(key, "p\xC3\xA4ss w\xC3\xB6rd:;@");
+    EXPECT_EQ(store->Read(key), "p\xC3\xA4ss w\xC3\xB6rd:;@");
+    EXPECT_EQ(store->Read(desktop::PasswordKey("http://127.0.0.1:5232", "bob")), std::nullopt);
+    store->Remove(key);
+    EXPECT_EQ(store->Read(key), std::nullopt);
+    EXPECT_NO_THROW(store->Remove(key));
+}
+
+TEST(SecretStore, NoSecretServiceIsAnErrorNamingTheStore) {
+    if (!NoService())
+        GTEST_SKIP() << "a Secret Service runs";
+    const auto store = desktop::CreateSecretStore();
+    try {
+        store->Read("alice@http://127.0.0.1:5232");
+        FAIL() << "there is no Secret Service";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("secret store"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("alice@http://127.0.0.1:5232"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_THROW(store->Write("alice@http://127.0.0.1:5232", "x"), std::runtime_error);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,436 @@
+// The sync engine against file and folder sources, on the in-memory volume: what it adds,
+// changes, removes and keeps, the state it keeps on the iPod, and how it ends when the
+// source or the iPod fails midway.
+#include "store/import.h"
+#include "store/store.h"
+#include "sync/local_source.h"
+#include "sync/sync_plan.h"
+#include "sync/sync_report.h"
+#include "sync/sync_run.h"
+#include "sync/sync_state.h"
+#include "tests/store/support.h"
+#include "tests/support/fake_filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using contactsync::CardChange;
+using contactsync::SyncPlan;
+using contactsync::SyncSummary;
+
+const std::string kContacts = "C:\\Contacts\\";
+const std::string kState = "C:\\Kinfolio Sync.json";
+
+// One person's card as an address book holds it; uid empty: none.
+std::string VCard(const std::string& uid, const std::string& last, const std::string& first,
+                  const std::string& phone) {
+    std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    if (!uid.empty())
+        text += "UID:" + uid + "\r\n";
+    return text + "N:" + last + ";" + first + ";;;\r\nTEL:" + phone + "\r\nEND:VCARD\r\n";
+}
+
+enum class Kind { File, Folder };
+
+// An address book kept as one .vcf file, or as a folder of one .vcf file per person.
+class Book {
+public:
+    Book(platform::testing::FakeFileSystem& fake, Kind kind) : fake_(fake), kind_(kind) {}
+
+    void Put(const std::string& id, std::string card) { cards_[id] = std::move(card); }
+    void Clear() { cards_.clear(); }
+    void Drop(const std::string& id) { cards_.erase(id); }
+
+    // Writes the book as it is now, and removes the files of people gone from a folder.
+    void Save() {
+        if (kind_ == Kind::File) {
+            std::string text;
+            for (const auto& [id, card] : cards_)
+                text += card;
+            fake_.AddFile(Path(), text);
+            return;
+        }
+        fake_.AddFolder(Path());
+        for (const std::string& name : fake_.Entries(Path()))
+            fake_.DeleteFile(Path() + "\\" + name);
+        for (const auto& [id, card] : cards_)
+            fake_.AddFile(Path() + "\\" + id + ".vcf", card);
+    }
+    std::string Path() const { return kind_ == Kind::File ? "C:\\book.vcf" : "C:\\book"; }
+
+private:
+    platform::testing::FakeFileSystem& fake_;
+    Kind kind_;
+    std::map<std::string, std::string> cards_;
+};
+
+// A source whose fetch fails after handing over a number of entries, as a server stopped
+// midway does.
+class StoppingSource : public contactsync::Source {
+public:
+    StoppingSource(std::unique_ptr<contactsync::Source> source, std::size_t entries)
+        : source_(std::move(source)), entries_(entries) {}
+    std::string Id() const override { return source_->Id(); }
+    contactsync::Listing List(const contactsync::Listing& previous) override {
+        return source_->List(previous);
+    }
+    void Fetch(const std::vector<std::string>& refs, const contactsync::ReceiveEntry& receive,
+               const contactsync::FetchProgress& progress) override {
+        std::size_t received = 0;
+        source_->Fetch(
+            refs,
+            [&](const contactsync::SourceEntry& entry, std::string_view text) {
+                if (received++ == entries_)
+                    throw contactsync::SourceError("Cannot read \"" + entry.ref + "\": gone.");
+                receive(entry, text);
+            },
+            progress);
+    }
+
+private:
+    std::unique_ptr<contactsync::Source> source_;
+    std::size_t entries_;
+};
+
+class SyncEngine : public testsupport::StoreTestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        fake.AddDrive('C');
+        fake.AddFolder("C:\\iPod_Control");
+        fake.AddFolder("C:\\Contacts");
+        UseIpod();
+        FreshBook();
+    }
+    // Four people with UIDs, and an iPod that no sync has seen.
+    void FreshBook() {
+        book.Clear();
+        for (int i = 0; i < 4; ++i)
+            book.Put("p" + std::to_string(i),
+                     VCard("uid-" + std::to_string(i), "Person", "P" + std::to_string(i),
+                           "555-000" + std::to_string(i)));
+        book.Save();
+    }
+    // The iPod at C:\, as a program that finds it sees it: a contacts folder of its own.
+    void UseIpod() { UseFolder(fake, "C:\\", "windows-1252"); }
+
+    SyncPlan Plan() {
+        auto source = contactsync::OpenLocalSource(fake, book.Path());
+        return contactsync::PlanSync(Folder(), *source, {});
+    }
+    SyncSummary Sync(store::ExistingCards existing = store::ExistingCards::Skip) {
+        return contactsync::RunSync(Folder(), Plan(), existing);
+    }
+    std::string Card(const std::string& fileName) const {
+        return fake.Content(kContacts + fileName);
+    }
+    // The card names the list shows.
+    std::vector<std::string> Names() { return store::ListCardNames(Folder()); }
+    void ExpectNothingToDo() {
+        const SyncPlan plan = Plan();
+        EXPECT_TRUE(plan.ChangesNothing()) << Describe(plan);
+        EXPECT_TRUE(plan.problems.empty());
+    }
+    static std::string Describe(const SyncPlan& plan) {
+        std::string text;
+        for (const std::string& line : contactsync::DescribeChanges(plan))
+            text += line + "\n";
+        return text;
+    }
+
+    platform::testing::FakeFileSystem fake;
+    Book book{fake, GetParam()};
+};
+
+TEST_P(SyncEngine, FirstSyncWritesEveryPersonAsImportWritesThem) {
+    const SyncPlan plan = Plan();
+    EXPECT_EQ(plan.Count(CardChange::Add), 4u);
+    EXPECT_EQ(plan.kept, 0u);
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    EXPECT_TRUE(summary.Complete());
+    EXPECT_EQ(summary.added, 4u);
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"P0 Person", "P1 Person", "P2 Person", "P3 Person"}));
+    // Byte for byte what an import of the person writes.
+    fake.AddFile("C:\\one.vcf", VCard("uid-2", "Person", "P2", "555-0002"));
+    const std::vector<store::PlannedCard> imported = store::PlannedCards(Folder(), {"C:\\one.vcf"});
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(Card("P2 Person.vcf"), imported[0].bytes);
+    // The state is at the iPod's root, not among the cards.
+    EXPECT_TRUE(fake.HasFile(kState));
+    EXPECT_EQ(fake.Entries("C:\\Contacts").size(), 4u);
+    const auto state = contactsync::StateFromText(fake.Content(kState));
+    ASSERT_EQ(state.sources.size(), 1u);
+    EXPECT_EQ(state.sources[0].id, book.Path());
+    EXPECT_EQ(state.CardCount(), 4u);
+}
+
+TEST_P(SyncEngine, NothingChangedWritesNothing) {
+    ASSERT_TRUE(Sync().Complete());
+    const std::string state = fake.Content(kState);
+    const int syncs = fake.syncVolumeCalls();
+    const SyncPlan plan = Plan();
+    EXPECT_TRUE(plan.ChangesNothing()) << Describe(plan);
+    EXPECT_EQ(plan.kept, 4u);
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    EXPECT_TRUE(summary.Complete());
+    EXPECT_EQ(summary.added + summary.changed + summary.removed, 0u);
+    EXPECT_EQ(summary.kept, 4u);
+    EXPECT_EQ(fake.syncVolumeCalls(), syncs);
+    EXPECT_EQ(fake.Content(kState), state);
+}
+
+// One person changed, one deleted, one added in the address book, as the next sync sees it.
+struct EditCase {
+    const char* what;
+    void (*edit)(Book&);
+    std::size_t added, changed, removed, kept;
+    std::vector<std::string> names;
+};
+
+const EditCase kEdits[] = {
+    {"one changed",
+     [](Book& b) { b.Put("p1", VCard("uid-1", "Person", "P1", "999")); },
+     0,
+     1,
+     0,
+     3,
+     {"P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
+    {"one deleted",
+     [](Book& b) { b.Drop("p2"); },
+     0,
+     0,
+     1,
+     3,
+     {"P0 Person", "P1 Person", "P3 Person"}},
+    {"one added",
+     [](Book& b) { b.Put("p9", VCard("uid-9", "Added", "Ann", "1")); },
+     1,
+     0,
+     0,
+     4,
+     {"Ann Added", "P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
+    {"one renamed",
+     [](Book& b) { b.Put("p3", VCard("uid-3", "Renamed", "P3", "3")); },
+     0,
+     1,
+     0,
+     3,
+     {"P0 Person", "P1 Person", "P2 Person", "P3 Renamed"}},
+    {"a card without UID",
+     [](Book& b) { b.Put("p8", VCard("", "Nouid", "Nat", "8")); },
+     1,
+     0,
+     0,
+     4,
+     {"Nat Nouid", "P0 Person", "P1 Person", "P2 Person", "P3 Person"}},
+};
+
+TEST_P(SyncEngine, ChangesInTheBookReachTheIpod) {
+    for (const EditCase& edit : kEdits) {
+        SCOPED_TRACE(edit.what);
+        fake.DeleteFile(kState);
+        for (const std::string& name : fake.Entries("C:\\Contacts"))
+            fake.DeleteFile(kContacts + name);
+        FreshBook();
+        ASSERT_TRUE(Sync().Complete());
+        edit.edit(book);
+        book.Save();
+        const SyncSummary summary = Sync();
+        EXPECT_TRUE(summary.Complete());
+        EXPECT_EQ(summary.added, edit.added);
+        EXPECT_EQ(summary.changed, edit.changed);
+        EXPECT_EQ(summary.removed, edit.removed);
+        EXPECT_EQ(summary.kept, edit.kept);
+        EXPECT_EQ(Names(), edit.names);
+        ExpectNothingToDo();
+    }
+}
+
+TEST_P(SyncEngine, ACardChangedOnTheIpodIsWrittenAgain) {
+    ASSERT_TRUE(Sync().Complete());
+    const std::string original = Card("P1 Person.vcf");
+    fake.AddFile(kContacts + "P1 Person.vcf", "changed by hand");
+    fake.DeleteFile(kContacts + "P2 Person.vcf");
+    const SyncSummary summary = Sync();
+    EXPECT_TRUE(summary.Complete());
+    EXPECT_EQ(summary.changed, 1u);
+    EXPECT_EQ(summary.added, 1u);
+    EXPECT_EQ(Card("P1 Person.vcf"), original);
+    EXPECT_TRUE(fake.HasFile(kContacts + "P2 Person.vcf"));
+    ExpectNothingToDo();
+}
+
+TEST_P(SyncEngine, CardsSyncDidNotWriteAreLeftAlone) {
+    fake.AddFile(kContacts + "Hand Made.vcf", "hand-made");
+    ASSERT_TRUE(Sync().Complete());
+    book.Drop("p0");
+    book.Drop("p1");
+    book.Save();
+    ASSERT_TRUE(Sync().Complete());
+    EXPECT_EQ(Card("Hand Made.vcf"), "hand-made");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Hand Made", "P2 Person", "P3 Person"}));
+}
+
+TEST_P(SyncEngine, ANameHeldByAHandMadeCardIsAskedAbout) {
+    fake.AddFile(kContacts + "P1 Person.vcf", "hand-made");
+    SyncPlan plan = Plan();
+    ASSERT_EQ(plan.Count(CardChange::Asked), 1u);
+    // Skipped: the hand-made card stays, the rest is synced, and the sync isn't complete.
+    SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    EXPECT_EQ(summary.skipped, 1u);
+    EXPECT_EQ(summary.added, 3u);
+    EXPECT_FALSE(summary.Complete());
+    EXPECT_EQ(Card("P1 Person.vcf"), "hand-made");
+    // Asked again next time; replaced, the card is the sync's from then on.
+    plan = Plan();
+    ASSERT_EQ(plan.Count(CardChange::Asked), 1u);
+    summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Replace);
+    EXPECT_TRUE(summary.Complete());
+    EXPECT_NE(Card("P1 Person.vcf"), "hand-made");
+    ExpectNothingToDo();
+    book.Drop("p1");
+    book.Save();
+    ASSERT_TRUE(Sync().Complete());
+    EXPECT_FALSE(fake.HasFile(kContacts + "P1 Person.vcf"));
+}
+
+TEST_P(SyncEngine, PeopleOfOneNameGetNumberedCards) {
+    book.Put("p5", VCard("", "Doe", "Jane", "1"));
+    book.Put("p6", VCard("", "Doe", "Jane", "2"));
+    book.Save();
+    ASSERT_TRUE(Sync().Complete());
+    EXPECT_TRUE(fake.HasFile(kContacts + "Jane Doe.vcf"));
+    EXPECT_TRUE(fake.HasFile(kContacts + "Jane Doe 2.vcf"));
+    ExpectNothingToDo();
+}
+
+TEST_P(SyncEngine, RemovingMostCardsIsAskedFirst) {
+    ASSERT_TRUE(Sync().Complete());
+    book.Drop("p0");
+    book.Drop("p1");
+    book.Save();
+    EXPECT_FALSE(Plan().RemovesMostCards()); // two of four: half, not more
+    book.Drop("p2");
+    book.Save();
+    const SyncPlan plan = Plan();
+    EXPECT_TRUE(plan.RemovesMostCards());
+    EXPECT_NE(contactsync::RemovalQuestion(plan).find("3 cards of the 4 cards"), std::string::npos)
+        << contactsync::RemovalQuestion(plan);
+}
+
+TEST_P(SyncEngine, AnUnreadableCardIsReportedAndTheRestSynced) {
+    book.Put("p7", "BEGIN:VCARD\r\nVERSION:3.0\r\nNOTE:no name\r\nEND:VCARD\r\n");
+    book.Save();
+    const SyncSummary summary = Sync();
+    EXPECT_FALSE(summary.Complete());
+    EXPECT_EQ(summary.added, 4u);
+    ASSERT_EQ(summary.problems.size(), 1u);
+    EXPECT_NE(summary.problems[0].find("It has no name"), std::string::npos) << summary.problems[0];
+}
+
+// A folder named with a separator at its end is the same source.
+TEST_P(SyncEngine, AFolderIsOneSourceHoweverItsPathEnds) {
+    if (GetParam() == Kind::File)
+        GTEST_SKIP() << "a file's path ends in its name";
+    ASSERT_TRUE(Sync().Complete());
+    const auto source = contactsync::OpenLocalSource(fake, book.Path() + "\\");
+    EXPECT_EQ(source->Id(), book.Path());
+    EXPECT_TRUE(contactsync::PlanSync(Folder(), *source, {}).ChangesNothing());
+}
+
+// The state on the iPod is all another computer needs: the same iPod, the sync's record of it,
+// and a source of the same address gives nothing to do.
+TEST_P(SyncEngine, AnotherComputerSeesWhatSyncWrote) {
+    ASSERT_TRUE(Sync().Complete());
+    UseIpod();
+    ExpectNothingToDo();
+    fake.AddFile(kState, "{ not json");
+    EXPECT_THROW(Plan(), store::StoreError);
+}
+
+// The iPod fills up after two cards: those stay whole and are the sync's, the next sync
+// writes the rest.
+TEST_P(SyncEngine, AFullIpodStopsTheSyncAndTheNextFinishesIt) {
+    const SyncPlan plan = Plan();
+    // Room for the state the sync writes before any card (every card counted as the sync's,
+    // none known yet), then for two cards and a half.
+    contactsync::SyncedSource journal = plan.after;
+    for (auto& entry : journal.entries) {
+        entry.version.clear();
+        for (auto& card : entry.cards)
+            card.hash.clear();
+    }
+    contactsync::SyncState state;
+    state.Put(journal);
+    const std::size_t cardSize = plan.writes.at(0).bytes.size();
+    fake.FailWritesAfter(contactsync::StateToText(state).size() + 2 * cardSize + cardSize / 2);
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    fake.FailWritesAfter(std::nullopt);
+    EXPECT_FALSE(summary.Complete());
+    ASSERT_TRUE(summary.failure.has_value());
+    EXPECT_NE(summary.failure->find("P2 Person.vcf"), std::string::npos) << *summary.failure;
+    EXPECT_EQ(summary.added, 2u);
+    EXPECT_EQ(Names().size(), 2u);
+    const SyncSummary next = Sync();
+    EXPECT_TRUE(next.Complete());
+    EXPECT_EQ(Names().size(), 4u);
+    ExpectNothingToDo();
+}
+
+TEST_P(SyncEngine, ASourceStoppedMidwayRemovesNothingAndTheNextSyncFinishes) {
+    ASSERT_TRUE(Sync().Complete());
+    book.Drop("p0");
+    for (int i = 1; i < 4; ++i)
+        book.Put("p" + std::to_string(i),
+                 VCard("uid-" + std::to_string(i), "Person", "P" + std::to_string(i), "0"));
+    book.Save();
+    StoppingSource stopping(contactsync::OpenLocalSource(fake, book.Path()),
+                            GetParam() == Kind::Folder ? 1 : 0);
+    const SyncPlan plan = contactsync::PlanSync(Folder(), stopping, {});
+    EXPECT_TRUE(plan.fetchStopped);
+    EXPECT_TRUE(plan.removals.empty());
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    EXPECT_FALSE(summary.Complete());
+    EXPECT_EQ(summary.removed, 0u);
+    EXPECT_EQ(summary.changed, GetParam() == Kind::Folder ? 1u : 0u);
+    EXPECT_TRUE(fake.HasFile(kContacts + "P0 Person.vcf"));
+    const std::vector<std::string> problems = contactsync::DescribeSyncProblems(summary);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.back().find("gone"), std::string::npos) << problems.back();
+
+    const SyncSummary next = Sync();
+    EXPECT_TRUE(next.Complete());
+    EXPECT_EQ(next.removed, 1u);
+    EXPECT_EQ(next.changed, GetParam() == Kind::Folder ? 2u : 3u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"P1 Person", "P2 Person", "P3 Person"}));
+    ExpectNothingToDo();
+}
+
+// A state that can't be written stops the sync before any card is written.
+TEST_P(SyncEngine, NoCardIsWrittenWhenTheStateCantBe) {
+    fake.FailWritesAfter(0);
+    EXPECT_THROW(Sync(), store::StoreError);
+    fake.FailWritesAfter(std::nullopt);
+    EXPECT_TRUE(Names().empty());
+    EXPECT_FALSE(fake.HasFile(kState));
+}
+
+TEST_P(SyncEngine, ACancelledSyncIsFinishedByTheNext) {
+    const SyncSummary summary =
+        contactsync::RunSync(Folder(), Plan(), store::ExistingCards::Skip,
+                             [](std::size_t done, std::size_t) { return done < 2; });
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(summary.added, 2u);
+    EXPECT_EQ(Sync().added, 2u);
+    ExpectNothingToDo();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SyncEngine, ::testing::Values(Kind::File, Kind::Folder),
+                         [](const ::testing::TestParamInfo<Kind>& param) {
+                             return param.param == Kind::File ? "File" : "Folder";
+                         });
+
+} // namespace

@@ -1,0 +1,181 @@
+// The Sync with Address Book window against a folder source on a temporary iPod: check, sync,
+// the questions it asks, Cancel, and errors.
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "support.h"
+#include "tests/support/on_next_modal.h"
+#include "tests/support/quiet_prompter.h"
+#include "tests/support/temp_ipod.h"
+#include "windows/sync_window.h"
+
+namespace {
+
+QByteArray Person(int n, const char* phone = "555") {
+    return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u") + QByteArray::number(n) +
+           "\r\nN:Lee;Ann" + QByteArray::number(n) + ";;;\r\nTEL:" + phone + "\r\nEND:VCARD\r\n";
+}
+
+QString Summary(SyncWindow& window) {
+    return Find<QPlainTextEdit>(window, "SummaryText")->toPlainText();
+}
+
+} // namespace
+
+class SyncWindowTest : public QObject {
+    Q_OBJECT
+
+    QuietPrompter prompter_;
+    std::unique_ptr<TempIpod> ipod_;
+    std::optional<store::ContactsFolder> folder_;
+    QString book_;
+
+    void PutPerson(int n, const char* phone = "555") {
+        TempIpod::Write(book_ + "/" + QString::number(n) + ".vcf", Person(n, phone));
+    }
+    void DropPerson(int n) { QFile::remove(book_ + "/" + QString::number(n) + ".vcf"); }
+
+    // Types the book's folder and presses Check.
+    void Check(SyncWindow& window) {
+        auto* source = Find<QLineEdit>(window, "SourceEdit");
+        source->clear();
+        QTest::keyClicks(source, book_);
+        ClickButton(window, "CheckButton");
+    }
+    void CheckAndSync(SyncWindow& window) {
+        Check(window);
+        QVERIFY2(Button(window, "SyncButton")->isEnabled(), qPrintable(Summary(window)));
+        ClickButton(window, "SyncButton");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { SetUpWindowTests(); }
+    void init() {
+        ipod_ = std::make_unique<TempIpod>();
+        folder_ = ipod_->Discover();
+        book_ = ipod_->outside("book");
+        QDir().mkpath(book_);
+        for (int n = 1; n <= 3; ++n)
+            PutPerson(n);
+        prompter_.ClearQueuedAnswers();
+        prompter_.lastShown() = {};
+    }
+    void cleanup() {
+        folder_.reset();
+        ipod_.reset();
+    }
+
+    void checkShowsTheChangesAndSyncMakesThem() {
+        SyncWindow window(prompter_, *folder_);
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        QVERIFY(!Button(window, "CancelButton")->isEnabled());
+        Check(window);
+        QVERIFY2(Summary(window).contains("To add: 3"), qPrintable(Summary(window)));
+        QVERIFY(ipod_->cards().isEmpty());
+        ClickButton(window, "SyncButton");
+        QVERIFY2(Summary(window).contains("Added: 3"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards(), QStringList({"Ann1 Lee.vcf", "Ann2 Lee.vcf", "Ann3 Lee.vcf"}));
+        QVERIFY(window.Changed());
+        // A plan is carried out once: Sync waits for the next Check.
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        PutPerson(2, "999");
+        CheckAndSync(window);
+        QVERIFY2(Summary(window).contains("Changed: 1"), qPrintable(Summary(window)));
+        QVERIFY(ipod_->read("Ann2 Lee.vcf").contains("999"));
+        QCOMPARE(prompter_.lastShown().alertCount, 0);
+    }
+
+    void removingMostCardsIsAskedFirst() {
+        SyncWindow window(prompter_, *folder_);
+        CheckAndSync(window);
+        DropPerson(1);
+        DropPerson(2);
+        prompter_.SetNextAnswer(alerts::AlertAnswer::No);
+        CheckAndSync(window);
+        QVERIFY2(prompter_.lastShown().alertText.find("removes 2 cards of the 3 cards") !=
+                     std::string::npos,
+                 prompter_.lastShown().alertText.c_str());
+        QCOMPARE(ipod_->cards().size(), 3);
+        prompter_.SetNextAnswer(alerts::AlertAnswer::Yes);
+        CheckAndSync(window);
+        QCOMPARE(ipod_->cards(), QStringList({"Ann3 Lee.vcf"}));
+        QVERIFY2(Summary(window).contains("Removed: 2"), qPrintable(Summary(window)));
+    }
+
+    void aCardSyncDidNotWriteIsAskedAbout_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("replace") << int(alerts::kReplace) << true << true;
+        QTest::newRow("skip") << int(alerts::kSkip) << false << true;
+        QTest::newRow("cancel") << int(alerts::AlertAnswer::Cancel) << false << false;
+    }
+    void aCardSyncDidNotWriteIsAskedAbout() {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        QFETCH(bool, synced);
+        ipod_->write("Ann2 Lee.vcf", "hand-made");
+        SyncWindow window(prompter_, *folder_);
+        prompter_.SetNextAnswer(static_cast<alerts::AlertAnswer>(answer));
+        CheckAndSync(window);
+        QCOMPARE(prompter_.lastShown().alertCount, 1);
+        QCOMPARE(prompter_.lastShown().alertButtons, alerts::AlertButtons::ReplaceSkipCancel);
+        QCOMPARE(ipod_->read("Ann2 Lee.vcf") != "hand-made", replaced);
+        QCOMPARE(ipod_->cards().size(), synced ? 3 : 1);
+    }
+
+    void cancelStopsTheSyncAndTheNextFinishesIt() {
+        SyncWindow window(prompter_, *folder_);
+        const auto cancelAtFirst = [](SyncWindow& shown, std::size_t done, std::size_t total) {
+            if (done == 1 && total == 3 && Button(shown, "CancelButton")->isEnabled())
+                ClickButton(shown, "CancelButton");
+        };
+        window.WatchProgress(cancelAtFirst);
+        // Cancelled while reading the book: nothing to sync.
+        Check(window);
+        QVERIFY2(Summary(window).contains("nothing was changed"), qPrintable(Summary(window)));
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        // Cancelled while writing: one card written, the next sync writes the rest.
+        window.WatchProgress(nullptr);
+        Check(window);
+        window.WatchProgress(cancelAtFirst);
+        ClickButton(window, "SyncButton");
+        QVERIFY2(Summary(window).contains("cancelled"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards().size(), 1);
+        window.WatchProgress(nullptr);
+        CheckAndSync(window);
+        QVERIFY2(Summary(window).contains("Added: 2"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards().size(), 3);
+    }
+
+    void aSourceThatCantBeReadIsShown() {
+        SyncWindow window(prompter_, *folder_);
+        QDir(book_).removeRecursively();
+        Check(window);
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        QCOMPARE(prompter_.lastShown().exceptionCount, 1);
+        QVERIFY2(prompter_.lastShown().exceptionMessage.find(book_.toStdString()) !=
+                     std::string::npos,
+                 prompter_.lastShown().exceptionMessage.c_str());
+        QVERIFY(Summary(window).contains(book_));
+    }
+
+    void runsModallyAndClosesWithClose() {
+        bool seen = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* window = qobject_cast<SyncWindow*>(modal);
+            seen = window != nullptr;
+            if (window != nullptr)
+                ClickButton(*window, "CloseButton");
+        });
+        QVERIFY(!SyncWindow::Run(prompter_, *folder_, nullptr));
+        QVERIFY(seen);
+    }
+};
+
+QTEST_MAIN(SyncWindowTest)
+#include "sync_window_test.moc"
