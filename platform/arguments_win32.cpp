@@ -49,7 +49,7 @@ std::string ExecutableFolder() {
         self.resize(self.size() * 2);
     }
     self.resize(self.find_last_of(L"\\/") + 1);
-    return Utf8(self.c_str());
+    return Utf8FromWide(self);
 }
 
 } // namespace platform

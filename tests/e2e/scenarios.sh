@@ -1152,6 +1152,8 @@ scenario_eject_from_window() {
     [ "$UDISKS_CALLS" = "Filesystem.Unmount Filesystem.Unmount Drive.PowerOff" ] ||
         fail "udisks2 was asked '$UDISKS_CALLS'"
     [ "$(image_cards | wc -l)" -eq 3 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+}
+
 # ---- sync with an address book --------------------------------------------------------------
 
 # Sync with Address Book… from the list's context menu, on a folder of three people one of
