@@ -207,7 +207,8 @@ contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
                 return prompter_.ChooseItem(kCaption,
                                             "The server has several address books. Sync with:",
                                             names);
-            });
+            },
+            contactsync::SyncedSourceIds(folder_));
     else
         opened = contactsync::OpenLocalSource(
             folder_.Files(), platform::AbsolutePath(QFile::encodeName(source).toStdString()));
