@@ -141,8 +141,9 @@ def measure(n):
         print(f"    of which Radicale answering: sync {first_server:.3f} s, baseline"
               f" {base_server:.3f} s; the rest: sync {first - first_server:.3f} s, baseline"
               f" {base - base_server:.3f} s, ratio {(first - first_server) / (base - base_server):.2f}")
-        print(f"  nothing changed {again:7.3f} s  peak {again_kb / 1024:6.1f} MB  {requests} requests"
-              f", cards {'untouched' if unchanged else 'WRITTEN'}"
+        print(f"  nothing changed {again:7.3f} s  peak {again_kb / 1024:6.1f} MB  {requests} request"
+              + ("s" if requests != 1 else "")
+              + f", cards {'untouched' if unchanged else 'WRITTEN'}"
               + ("   (goal <= 0.3 s)" if n == 1000 else "")
               + f"; Radicale answering {again_server:.3f} s")
     finally:
