@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/export_dialog.h"
+#include "store/export.h"
 #include "store/import.h"
 #include "store/store.h"
 #include "windowkit/alerts.h"
