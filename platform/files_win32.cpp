@@ -177,6 +177,17 @@ private:
     HANDLE handle_;
 };
 
+// The opened handle as a file, when it is one on a disk; a device, pipe or console is
+// closed again and refused.
+std::unique_ptr<File> DiskFile(HANDLE handle, std::error_code& ec) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        ec = std::make_error_code(std::errc::operation_not_supported);
+        return nullptr;
+    }
+    return std::make_unique<Win32File>(handle);
+}
+
 // True for the names Windows gives its devices in every folder ("NUL", "con.vcf", "COM1"),
 // and for paths in the device namespace ("\\.\..."): opening one reaches the device.
 bool IsDeviceName(const std::string& path) {
@@ -385,12 +396,7 @@ public:
                 ec = Error(ERROR_DIRECTORY);
             return nullptr;
         }
-        if (GetFileType(handle) != FILE_TYPE_DISK) {
-            CloseHandle(handle);
-            ec = std::make_error_code(std::errc::operation_not_supported);
-            return nullptr;
-        }
-        return std::make_unique<Win32File>(handle);
+        return DiskFile(handle, ec);
     }
 
     bool ReadWholeFile(const std::string& path, std::string& content,
@@ -403,14 +409,12 @@ public:
             ec = LastError();
             return false;
         }
-        Win32File file(handle);
-        if (GetFileType(handle) != FILE_TYPE_DISK) {
-            ec = std::make_error_code(std::errc::operation_not_supported);
+        const std::unique_ptr<File> file = DiskFile(handle, ec);
+        if (!file)
             return false;
-        }
         char buffer[65536];
         for (;;) {
-            const std::size_t got = file.Read(buffer, sizeof buffer, ec);
+            const std::size_t got = file->Read(buffer, sizeof buffer, ec);
             if (ec) {
                 content.clear();
                 return false;
@@ -521,12 +525,7 @@ public:
             ec = LastError();
             return nullptr;
         }
-        if (GetFileType(handle) != FILE_TYPE_DISK) {
-            CloseHandle(handle);
-            ec = std::make_error_code(std::errc::operation_not_supported);
-            return nullptr;
-        }
-        return std::make_unique<Win32File>(handle);
+        return DiskFile(handle, ec);
     }
 
     // The volume is the root or mount point GetVolumePathNameA names for each path.
