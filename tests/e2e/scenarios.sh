@@ -8,24 +8,6 @@ VIEW_SIZE=504x280
 NOIPOD_SIZE=313x211
 ABOUT_SIZE=361x321
 
-# Starts the program on the mounted image and waits for the main window; sets MAINW.
-start_with_ipod() {
-    start_app
-    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
-    MAINW=$WID
-    expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
-}
-
-# Waits for an alert titled CAPTION that is not one of the windows already known; sets ALERTW.
-wait_alert() {
-    EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
-    ALERTW=$WID
-    window_geometry "$ALERTW"
-    local cx=$(((1024 - WW) / 2)) cy=$(((768 - WH) / 2))
-    ((WX >= cx - 1 && WX <= cx + 1 && WY >= cy - 1 && WY <= cy + 1)) ||
-        fail "the alert '$1' sits at $WX,$WY, not centred on the desktop"
-}
-
 open_add_window() {
     click "$MAINW" "${MAIN[add]}"
     EXCEPT="" wait_window "Kinfolio - Add Contact" "$ADD_SIZE"
@@ -172,8 +154,7 @@ scenario_no_ipod_then_ok() {
     MAINW=$WID
     expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
     screenshot "noipod-then-main"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # The iPod mounted while the No iPod window is up is found without a click.
@@ -188,8 +169,7 @@ scenario_ipod_noticed_when_mounted() {
     MAINW=$WID
     no_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE" || fail "a No iPod window came back"
     expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # No iPod, then &Exit: exit code 1, the main window never shown, and a first run has stored
@@ -231,8 +211,7 @@ scenario_no_contacts_placeholder() {
     settle_main "the placeholder No Contacts could be acted on"
     click "$MAINW" "${MAIN[list1]}" 2
     settle_main "a double click on the placeholder did something"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 
     put_card "No Contacts.vcf" No Contacts
     put_card "Zed Brown.vcf" Zed Brown
@@ -252,8 +231,7 @@ scenario_no_contacts_placeholder() {
     wait_gone "$ALERTW" "removal question"
     wait_file "$CONTACTS/No Contacts.vcf" gone
     [ -f "$CONTACTS/Zed Brown.vcf" ] || fail "removing No Contacts removed Zed Brown too"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     [ "$(image_cards)" = "Zed Brown.vcf" ] || fail "the iPod holds: $(image_cards | tr '\n' ,)"
 }
 
@@ -287,12 +265,11 @@ scenario_refused_name() {
     keys "$ALERTW" Return
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
-    exit_main
-    umount_ipod
+    exit_and_unmount
     card_bytes Jane Doe >"$WORK/expected.vcf"
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Jane Doe.vcf after the corrected name"
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the iPod holds: $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "after the corrected name"
 }
 
 # Letters outside ASCII are typed and written in the card encoding (Windows-1252 for the
@@ -315,8 +292,7 @@ scenario_add_non_ascii() {
     card_bytes "Zoe" "Muller" "" "Köln" "" "Deutschland" "" "" "" "" "Grüße, Zoë" |
         iconv -f UTF-8 -t WINDOWS-1252 >"$WORK/expected.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$CONTACTS/Zoe Muller.vcf" "the card of Zoe Muller"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Zoe Muller.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Zoe Muller.vcf on the image"
 }
@@ -381,8 +357,7 @@ scenario_add_contact() {
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
     wait_file "$CONTACTS/Jane Doe.vcf"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 
     card_bytes Jane Doe >"$WORK/expected.vcf"
     [ "$(wc -c <"$WORK/expected.vcf")" -eq 140 ] || fail "the expected card is not 140 bytes"
@@ -435,8 +410,7 @@ scenario_add_by_keyboard() {
     xdotool key alt+c
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Jane Doe.vcf on the image"
 }
@@ -466,8 +440,7 @@ scenario_replace_contact() {
     wait_gone "$ALERTW" "replace question"
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
-    exit_main
-    umount_ipod
+    exit_and_unmount
 
     card_bytes Jane Doe "" "" "" "" 902-555-0100 >"$WORK/expected.vcf"
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
@@ -500,8 +473,7 @@ scenario_missing_name_alert() {
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
     [ "$(ls "$CONTACTS")" = "$before" ] || fail "the missing-name cases changed the contacts folder"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # ---- viewing ------------------------------------------------------------------------------
@@ -528,8 +500,7 @@ scenario_view_contact() {
     w=$WID
     keys "$w" alt+c
     wait_gone "$w" "View Contact window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_cards | grep -qx "Lucie Tremblay.vcf" || fail "viewing removed a card"
     MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Contacts/Lucie Tremblay.vcf" >"$WORK/lucie.vcf"
     [ "$(wc -c <"$WORK/lucie.vcf")" -eq 271 ] || fail "viewing changed Lucie Tremblay.vcf"
@@ -565,8 +536,7 @@ scenario_view_other_writers_card() {
     done
     click "$view" "${VIEW[close]}"
     wait_gone "$view" "View Contact window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Elodie Tremblay.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/other.vcf" "$WORK/found.vcf" "viewing changed the other writer's card"
 }
@@ -602,8 +572,7 @@ scenario_view_deleted_card() {
     EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
     click "$WID" "${VIEW[close]}"
     wait_gone "$WID" "View Contact window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # The iPod goes away while the program runs (its fusefat is killed, so every access fails
@@ -649,7 +618,7 @@ scenario_ipod_unplugged() {
     wait_gone "$error" "error message"
     exit_main
     fusermount -u /media/IPOD || fail "could not unmount the dead volume"
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image lost cards: $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "the image lost cards"
 }
 
 # ---- export -------------------------------------------------------------------------------
@@ -712,9 +681,8 @@ scenario_export_contact() {
     settle_main "after a cancelled export"
     [ "$(ls -l "$out")" = "$listing" ] || fail "a cancelled export wrote into $out"
     [ ! -e "/Jane Doe.vcf" ] || fail "a cancelled export wrote /Jane Doe.vcf"
-    exit_main
-    umount_ipod
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "exporting changed the cards on the iPod"
+    exit_and_unmount
+    expect_card_count 4 "exporting changed the cards on the iPod"
 }
 
 # Export over an existing file and over a symbolic link to one (outside the FAT volume):
@@ -799,8 +767,7 @@ scenario_export_refusals() {
     ADDW=""
     wait_file "$CONTACTS/Ann Lee.vcf"
     [ ! -e "/Ann Lee.vcf" ] && [ ! -e "$out/Ann Lee.vcf" ] || fail "a card was written outside the contacts folder"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/jane.vcf" "$WORK/found.vcf" "Jane Doe.vcf on the image after exporting onto it"
 }
@@ -825,8 +792,7 @@ scenario_about_window() {
     w=$WID
     keys "$w" alt+c
     wait_gone "$w" "About window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # ---- pictures of every window in every scheme ---------------------------------------------
@@ -899,7 +865,7 @@ scenario_screenshots() {
         [ "$(stored_scheme)" = "$scheme" ] || fail "a run in $scheme stored '$(stored_scheme)'"
         umount_ipod
     done
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "taking the pictures changed the cards"
+    expect_card_count 4 "taking the pictures changed the cards"
 }
 
 # ---- import and back-up -------------------------------------------------------------------
@@ -956,7 +922,7 @@ scenario_command_line() {
         expect_same_bytes "$card" "$CONTACTS/$(basename "$card")" "restored $(basename "$card") differs"
     done
     umount_ipod
-    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | wc -l) cards, not 5"
+    expect_card_count 5 "after the restore"
 
     status=0
     "$KINFOLIO" --list >"$WORK/none.out" 2>"$WORK/none.err" || status=$?
@@ -1025,8 +991,7 @@ scenario_context_menu_import() {
     wait_gone "$dialog" "save dialog"
     "$KINFOLIO" --ipod /media/IPOD --export-all "$WORK/all-cli.vcf" >/dev/null
     expect_same_bytes "$WORK/all-cli.vcf" "$WORK/all.vcf" "Export All Contacts… differs from --export-all"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # ---- the iPod going and coming back, and Eject ------------------------------------------
@@ -1071,10 +1036,9 @@ scenario_ipod_goes_and_comes_back() {
     expect_main_comes_back
     # Adam Brown, Bob Smith, ...: the card that came with the iPod is listed.
     remove_second_entry
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_cards | grep -qx "Bob Smith.vcf" && fail "the list was not read again: Bob Smith is still there"
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "after the removal on the iPod that came back"
 }
 
 # An Add under way when the iPod is unplugged ends as it does with the volume gone: its
@@ -1111,10 +1075,9 @@ scenario_add_while_ipod_goes() {
     wait_unplugged_gone
     mount_ipod
     expect_main_comes_back
-    exit_main
-    umount_ipod
+    exit_and_unmount
     # Nothing was written anywhere on the iPod: no card, whole or part, and no temporary file.
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "after the Add whose iPod went"
 }
 
 # Eject iPod from the list's menu, against a udisks2 stand-in whose Unmount really unmounts:
@@ -1146,12 +1109,11 @@ scenario_eject_from_window() {
     mountpoint -q /media/IPOD && fail "Eject iPod left the volume mounted"
     mount_ipod
     expect_main_comes_back
-    exit_main
-    umount_ipod
+    exit_and_unmount
     stop_udisks_standin
     [ "$UDISKS_CALLS" = "Filesystem.Unmount Filesystem.Unmount Drive.PowerOff" ] ||
         fail "udisks2 was asked '$UDISKS_CALLS'"
-    [ "$(image_cards | wc -l)" -eq 3 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+    expect_card_count 3 "after the removal and the eject"
 }
 
 # ---- sync with an address book --------------------------------------------------------------
@@ -1212,7 +1174,7 @@ scenario_context_menu_sync() {
     [ ! -e "$CONTACTS/Bob Smith.vcf" ] || fail "Bob Smith's card was not removed"
     umount_ipod
     image_cards | grep -q "Ann Roe.vcf" || fail "the image has no Ann Roe"
-    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | wc -l) cards, not 5"
+    expect_card_count 5 "after the syncs"
     MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Kinfolio Sync.json" | grep -q '"kinfolio-sync"' ||
         fail "the image holds no sync state at its root"
 }

@@ -15,20 +15,6 @@ declare -A ABOUT_LINK=([web]="30 134" [mail]="30 174")
 MAIN[list4]="129 135"
 MAIN[list5]="129 148"
 
-# Starts kinfolio.exe with drive E: mapped and waits for the main window; sets MAINW.
-start_with_ipod() {
-    start_app
-    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
-    MAINW=$WID
-    expect_size_centred "$MAINW" "$MAIN_SIZE" "the main window"
-}
-
-# Waits for a question or message titled CAPTION other than the windows known; sets ALERTW.
-wait_alert() {
-    EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
-    ALERTW=$WID
-}
-
 # Keeps a picture of the window as ARTIFACTS/wine-NAME.png, for the comparison with Linux.
 keep_picture() { # wid name
     capture_window "$1" "$ARTIFACTS/wine-$2.png"
