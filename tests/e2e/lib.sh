@@ -556,3 +556,20 @@ exit_and_unmount() {
     exit_main
     umount_ipod
 }
+
+# Moves the main window's scheme combo box to its next entry (NAME) and waits until the body
+# picture differs from WORK/before.png, which the caller captured before.
+choose_next_scheme() { # name
+    click "$MAINW" "${MAIN[combo]}"
+    keys "$MAINW" Down Return
+    local tries=0
+    while :; do
+        capture_window "$MAINW" "$WORK/after.png"
+        # A strip of the body picture beside the screen, away from any control's focus.
+        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
+        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
+        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
+        [ $((tries += 1)) -le 50 ] || fail "choosing $1 in the combo box changed nothing in the main window"
+        sleep 0.1
+    done
+}

@@ -15,6 +15,18 @@ open_add_window() {
     expect_centred "$ADDW" "$ADD_SIZE" "the Add Contact window"
 }
 
+# Cancels the Add Contact window and waits until it is gone.
+cancel_add_window() {
+    click "$ADDW" "${ADD[cancel]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+}
+
+# Fails unless the Add Contact window is still open after WHAT.
+expect_add_window_kept() { # what
+    xwininfo -id "$ADDW" | grep -q IsViewable || fail "$1 closed the Add Contact window"
+}
+
 # Lets the program handle what was sent before: opens and closes the About window, and
 # fails if a question turned up instead.
 settle_main() {
@@ -75,9 +87,7 @@ scenario_remove_first_contact() {
 capture_add_window() {
     open_add_window
     capture_window "$ADDW" "$1"
-    click "$ADDW" "${ADD[cancel]}"
-    wait_gone "$ADDW" "Add Contact window"
-    ADDW=""
+    cancel_add_window
 }
 
 # First run stores Green at once; choosing Silver in the combo box changes the window and is
@@ -94,18 +104,7 @@ scenario_scheme_is_saved() {
     capture_add_window "$WORK/add-before.png"
 
     # Open the list and move from Green to the next entry, Silver.
-    click "$MAINW" "${MAIN[combo]}"
-    keys "$MAINW" Down Return
-    local tries=0
-    while :; do
-        capture_window "$MAINW" "$WORK/after.png"
-        # A strip of the body picture beside the screen, away from any control's focus.
-        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
-        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
-        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
-        [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
-        sleep 0.1
-    done
+    choose_next_scheme Silver
     screenshot "scheme-after"
     # Windows opened from now on show the new scheme too.
     capture_add_window "$WORK/add-after.png"
@@ -254,7 +253,7 @@ scenario_refused_name() {
     screenshot "error-refused-name"
     keys "$error" Return
     wait_gone "$error" "error message"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "the refused name closed the Add Contact window"
+    expect_add_window_kept "the refused name"
     [ "$(ls "$CONTACTS")" = "$before" ] || fail "the refused name changed the contacts folder: $(ls "$CONTACTS" | tr '\n' ,)"
 
     # The entries were kept: remove the colon from the end of the first name and add again.
@@ -432,7 +431,7 @@ scenario_replace_contact() {
     wait_gone "$ALERTW" "replace question"
     card_bytes Jane Doe >"$WORK/old.vcf"
     expect_same_bytes "$WORK/old.vcf" "$CONTACTS/Jane Doe.vcf" "answering No changed Jane Doe.vcf"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "answering No closed the Add Contact window"
+    expect_add_window_kept "answering No"
 
     click "$ADDW" "${ADD[add]}"
     wait_alert "Kinfolio - Add Contact"
@@ -467,11 +466,9 @@ scenario_missing_name_alert() {
     wait_alert "Kinfolio - Add Contact"
     keys "$ALERTW" Return
     wait_gone "$ALERTW" "missing-name alert"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "the missing-name alert closed the Add Contact window"
+    expect_add_window_kept "the missing-name alert"
 
-    click "$ADDW" "${ADD[cancel]}"
-    wait_gone "$ADDW" "Add Contact window"
-    ADDW=""
+    cancel_add_window
     [ "$(ls "$CONTACTS")" = "$before" ] || fail "the missing-name cases changed the contacts folder"
     exit_and_unmount
 }
@@ -607,10 +604,8 @@ scenario_ipod_unplugged() {
     screenshot "error-ipod-gone-add"
     keys "$error" Return
     wait_gone "$error" "error message"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "a failed write closed the Add Contact window"
-    click "$ADDW" "${ADD[cancel]}"
-    wait_gone "$ADDW" "Add Contact window"
-    ADDW=""
+    expect_add_window_kept "a failed write"
+    cancel_add_window
     # The list's refill after the window closed can't read the folder either.
     EXCEPT="$MAINW" wait_new_window
     error=$WID
@@ -827,9 +822,7 @@ scenario_screenshots() {
         screenshot "$scheme-alert-replace"
         keys "$ALERTW" Escape
         wait_gone "$ALERTW"
-        click "$ADDW" "${ADD[cancel]}"
-        wait_gone "$ADDW"
-        ADDW=""
+        cancel_add_window
 
         click "$MAINW" "${MAIN[list1]}"
         click "$MAINW" "${MAIN[remove]}"

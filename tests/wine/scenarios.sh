@@ -207,17 +207,7 @@ scenario_scheme_in_registry() {
     done
     capture_window "$MAINW" "$WORK/before.png"
 
-    click "$MAINW" "${MAIN[combo]}"
-    keys "$MAINW" Down Return
-    tries=0
-    while :; do
-        capture_window "$MAINW" "$WORK/after.png"
-        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
-        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
-        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
-        [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
-        sleep 0.1
-    done
+    choose_next_scheme Silver
     exit_main
     [ "$(stored_scheme)" = Silver ] || fail "after choosing Silver and E&xit the registry holds '$(stored_scheme)'"
     wine reg query "$SETTINGS_KEY" | tr -d '\r' | sed 's/^/  /'
