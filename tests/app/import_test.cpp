@@ -68,6 +68,13 @@ class ImportTest : public QObject {
         menu.close();
         action->trigger();
     }
+    // Export All Contacts from the menu, answered with all.vcf beside the iPod; its path.
+    QString ExportAllBeside(MainWindow& window, const TempIpod& ipod) {
+        const QString target = ipod.outside("all.vcf");
+        case_->prompter.SetNextFileName(target.toStdString());
+        ChooseFromMenu(window, "ExportAllContacts");
+        return target;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -369,10 +376,7 @@ private Q_SLOTS:
         const auto started = Start({"Jane Doe", "Adam Brown"});
         auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
-        const QString target = ipod.outside("all.vcf");
-        case_->prompter.SetNextFileName(target.toStdString());
-
-        ChooseFromMenu(*window, "ExportAllContacts");
+        const QString target = ExportAllBeside(*window, ipod);
 
         QCOMPARE(case_->prompter.lastShown().fileDialogTitle, std::string("Export All Contacts"));
         QCOMPARE(case_->prompter.lastShown().fileDialogFile, std::string("Contacts.vcf"));
@@ -386,9 +390,7 @@ private Q_SLOTS:
         const auto started = Start({"Jane Doe", "Adam Brown"});
         auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
-        const QString target = ipod.outside("all.vcf");
-        case_->prompter.SetNextFileName(target.toStdString());
-        ChooseFromMenu(*window, "ExportAllContacts");
+        const QString target = ExportAllBeside(*window, ipod);
         const QByteArray janeBefore = ipod.read("Jane Doe.vcf");
         const QByteArray adamBefore = ipod.read("Adam Brown.vcf");
         QFile::remove(ipod.card("Jane Doe"));
