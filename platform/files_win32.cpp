@@ -2,6 +2,7 @@
 // in the ANSI code page (the program's UTF-8 converted at each call).
 #include "platform/drives_win32.h"
 #include "platform/filesystem.h"
+#include "platform/wide_text_win32.h"
 #include "platform/win32_error.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #undef DeleteFile
 #undef ReplaceFile
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -23,14 +25,16 @@ bool HasAttribute(DWORD attributes, DWORD attribute) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Paths are the program's text, UTF-8; the ANSI calls take the ANSI code page. A name that
 // is not UTF-8, or holds a letter the code page lacks, becomes one that no file can have
 // ("?" in it), so that the call fails rather than finding another file.
 std::string Ansi(const std::string& utf8) {
-    bool ascii = true;
-    for (char c : utf8)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
+    if (IsAscii(utf8))
         return utf8;
     const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
                                                static_cast<int>(utf8.size()), nullptr, 0);
@@ -52,10 +56,7 @@ std::string Ansi(const std::string& utf8) {
 
 // A name the ANSI calls gave back, as the program's text.
 std::string Utf8(const std::string& ansi) {
-    bool ascii = true;
-    for (char c : ansi)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
+    if (IsAscii(ansi))
         return ansi;
     const int wideLength =
         MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
@@ -64,11 +65,7 @@ std::string Utf8(const std::string& ansi) {
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
     MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
                         wideLength);
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
-    return utf8;
+    return Utf8FromWide(wide);
 }
 
 class Win32File : public File {
