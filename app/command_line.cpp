@@ -11,6 +11,7 @@
 #include "devices/eject.h"
 #include "app/sync_command.h"
 #include "platform/arguments.h"
+#include "store/export.h"
 #include "store/import.h"
 #include "store/store.h"
 

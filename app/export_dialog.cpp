@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "windowkit/open_dialog.h"
+
 namespace {
 
 // The mode's write bits. WriteUser is left out: Qt fills it in from what this user may do.
@@ -16,6 +18,11 @@ bool WriteProtected(const QFileInfo& info) {
     return !info.isWritable() || (info.permissions() & kAnyWrite) == 0;
 }
 
+// "<path>\n<why>\n<what to do>", the form of every refusal of a place to save in.
+QString Refusal(const QString& shown, const char* why, const char* advice) {
+    return QString("%1\n%2\n%3").arg(shown, QString::fromLatin1(why), QString::fromLatin1(advice));
+}
+
 } // namespace
 
 ExportSaveDialog::ExportSaveDialog(QWidget* owner, const QString& folder, const QString& fileName)
@@ -25,7 +32,7 @@ ExportSaveDialog::ExportSaveDialog(QWidget* owner, const QString& folder, const 
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setWindowTitle("Export Contact");
-    setNameFilter("Contact Card (vCard) Files (*.vcf)");
+    setNameFilter(QString::fromLatin1(windowkit::kCardFilesFilter));
     setDefaultSuffix(QString());
     setSizeGripEnabled(true);
     setDirectory(folder);
@@ -50,22 +57,18 @@ QString SaveTargetRefusal(const QString& path) {
     const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
     if (target.exists()) {
         if (!target.isFile())
-            return QString("%1\nThis is not a file.\nTry again with a different file name.")
-                .arg(shown);
+            return Refusal(shown, "This is not a file.", "Try again with a different file name.");
         if (WriteProtected(target))
-            return QString("%1\nThis file is set to read-only.\n"
-                           "Try again with a different file name.")
-                .arg(shown);
+            return Refusal(shown, "This file is set to read-only.",
+                           "Try again with a different file name.");
         return QString();
     }
     const QFileInfo folder(target.absolutePath());
     const QString folderShown = QDir::toNativeSeparators(folder.absoluteFilePath());
     if (!folder.isDir())
-        return QString("%1\nThe folder doesn't exist.\nCheck the path and try again.")
-            .arg(folderShown);
+        return Refusal(folderShown, "The folder doesn't exist.", "Check the path and try again.");
     if (WriteProtected(folder))
-        return QString("%1\nYou don't have permission to save in this location.\n"
-                       "Choose another folder.")
-            .arg(folderShown);
+        return Refusal(folderShown, "You don't have permission to save in this location.",
+                       "Choose another folder.");
     return QString();
 }

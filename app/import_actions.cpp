@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "app/export_dialog.h"
+#include "store/export.h"
 #include "store/import.h"
 #include "store/store.h"
 #include "windowkit/alerts.h"
+#include "windowkit/open_dialog.h"
 #include "windowkit/text.h"
 
 namespace {
@@ -99,14 +101,8 @@ ImportActions::ImportActions(QWidget& window, QListWidget& list,
 
 void ImportActions::importClicked() {
     QFileDialog dialog(&window_);
-    dialog.setObjectName("OpenDialog1");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setWindowTitle("Import Contacts");
-    dialog.setNameFilters({"Contact Card (vCard) Files (*.vcf)", "All Files (*)"});
-    dialog.setSizeGripEnabled(true);
-    dialog.setDirectory(FromText(folder_().Files().SystemRoot()));
+    windowkit::SetUpOpenDialog(dialog, "OpenDialog1", "Import Contacts", QFileDialog::ExistingFiles,
+                               FromText(folder_().Files().SystemRoot()));
     const std::optional<std::vector<std::string>> chosen = prompter_.RunFilesDialog(dialog);
     if (!chosen)
         alerts::Abort();

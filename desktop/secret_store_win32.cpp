@@ -6,19 +6,15 @@
 #include <windows.h>
 #include <wincred.h>
 
+#include <QString>
+
 #include <stdexcept>
 
 namespace desktop {
 namespace {
 
 std::wstring Wide(const std::string& text) {
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
+    return QString::fromStdString(text).toStdWString();
 }
 
 std::wstring Target(const std::string& key) {

@@ -252,12 +252,9 @@ public:
     }
 
     bool SameEntry(const std::string& a, const std::string& b) override {
-        std::string first, second;
         struct stat x {};
         struct stat y {};
-        return ToSystem(a, first) && ToSystem(b, second) &&
-               ::stat(first.c_str(), &x) == 0 && ::stat(second.c_str(), &y) == 0 &&
-               x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+        return Stat(a, x) && Stat(b, y) && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     }
 
     // flock: held by the open file, released by the kernel when the process ends.
@@ -521,12 +518,9 @@ public:
     }
 
     bool OnSameVolume(const std::string& a, const std::string& b) override {
-        std::string first, second;
         struct stat x {};
         struct stat y {};
-        return ToSystem(a, first) && ToSystem(b, second) &&
-               ::stat(first.c_str(), &x) == 0 && ::stat(second.c_str(), &y) == 0 &&
-               x.st_dev == y.st_dev;
+        return Stat(a, x) && Stat(b, y) && x.st_dev == y.st_dev;
     }
 
     bool SyncVolume(const std::string& path, std::error_code& ec) override {

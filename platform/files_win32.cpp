@@ -2,6 +2,7 @@
 // in the ANSI code page (the program's UTF-8 converted at each call).
 #include "platform/drives_win32.h"
 #include "platform/filesystem.h"
+#include "platform/wide_text_win32.h"
 #include "platform/win32_error.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #undef DeleteFile
 #undef ReplaceFile
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -23,14 +25,16 @@ bool HasAttribute(DWORD attributes, DWORD attribute) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Paths are the program's text, UTF-8; the ANSI calls take the ANSI code page. A name that
 // is not UTF-8, or holds a letter the code page lacks, becomes one that no file can have
 // ("?" in it), so that the call fails rather than finding another file.
 std::string Ansi(const std::string& utf8) {
-    bool ascii = true;
-    for (char c : utf8)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
+    if (IsAscii(utf8))
         return utf8;
     const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
                                                static_cast<int>(utf8.size()), nullptr, 0);
@@ -52,10 +56,7 @@ std::string Ansi(const std::string& utf8) {
 
 // A name the ANSI calls gave back, as the program's text.
 std::string Utf8(const std::string& ansi) {
-    bool ascii = true;
-    for (char c : ansi)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
+    if (IsAscii(ansi))
         return ansi;
     const int wideLength =
         MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
@@ -64,11 +65,7 @@ std::string Utf8(const std::string& ansi) {
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
     MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
                         wideLength);
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
-    return utf8;
+    return Utf8FromWide(wide);
 }
 
 class Win32File : public File {
@@ -176,6 +173,17 @@ public:
 private:
     HANDLE handle_;
 };
+
+// The opened handle as a file, when it is one on a disk; a device, pipe or console is
+// closed again and refused.
+std::unique_ptr<File> DiskFile(HANDLE handle, std::error_code& ec) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        ec = std::make_error_code(std::errc::operation_not_supported);
+        return nullptr;
+    }
+    return std::make_unique<Win32File>(handle);
+}
 
 // True for the names Windows gives its devices in every folder ("NUL", "con.vcf", "COM1"),
 // and for paths in the device namespace ("\\.\..."): opening one reaches the device.
@@ -385,12 +393,7 @@ public:
                 ec = Error(ERROR_DIRECTORY);
             return nullptr;
         }
-        if (GetFileType(handle) != FILE_TYPE_DISK) {
-            CloseHandle(handle);
-            ec = std::make_error_code(std::errc::operation_not_supported);
-            return nullptr;
-        }
-        return std::make_unique<Win32File>(handle);
+        return DiskFile(handle, ec);
     }
 
     bool ReadWholeFile(const std::string& path, std::string& content,
@@ -403,14 +406,12 @@ public:
             ec = LastError();
             return false;
         }
-        Win32File file(handle);
-        if (GetFileType(handle) != FILE_TYPE_DISK) {
-            ec = std::make_error_code(std::errc::operation_not_supported);
+        const std::unique_ptr<File> file = DiskFile(handle, ec);
+        if (!file)
             return false;
-        }
         char buffer[65536];
         for (;;) {
-            const std::size_t got = file.Read(buffer, sizeof buffer, ec);
+            const std::size_t got = file->Read(buffer, sizeof buffer, ec);
             if (ec) {
                 content.clear();
                 return false;
@@ -521,12 +522,7 @@ public:
             ec = LastError();
             return nullptr;
         }
-        if (GetFileType(handle) != FILE_TYPE_DISK) {
-            CloseHandle(handle);
-            ec = std::make_error_code(std::errc::operation_not_supported);
-            return nullptr;
-        }
-        return std::make_unique<Win32File>(handle);
+        return DiskFile(handle, ec);
     }
 
     // The volume is the root or mount point GetVolumePathNameA names for each path.

@@ -6,21 +6,9 @@
 
 #include <iostream>
 
+#include "platform/wide_text_win32.h"
+
 namespace platform {
-namespace {
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
-                        nullptr, nullptr);
-    return text;
-}
-
-} // namespace
 
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -42,7 +30,7 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
     if (!ended)
         return std::nullopt;
     line.erase(line.find_first_of(L"\r\n"));
-    return Utf8(line);
+    return Utf8FromWide(line);
 }
 
 } // namespace platform

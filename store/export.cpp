@@ -1,6 +1,5 @@
-#include "store/import.h"
+#include "store/export.h"
 #include "store/internal.h"
-#include "store/staging.h"
 
 namespace store {
 
@@ -108,10 +107,6 @@ std::size_t ExportAllCards(const ContactsFolder& folder, const std::string& dest
     }
     internal::ReplaceWithText(fs, destination, all.data(), all.size());
     return cards.size();
-}
-
-void RemoveImportLeftovers(const ContactsFolder& folder) {
-    internal::RemoveLeftoverStaging(folder);
 }
 
 } // namespace store

@@ -1,6 +1,6 @@
 #pragma once
-// Import of address-book files (.vcf, any number of cards each) as one card file per person,
-// and the back-up of every card into one file. Standard C++ only.
+// Import of address-book files (.vcf, any number of cards each) as one card file per person.
+// Standard C++ only.
 //
 // An import runs in two steps: PlanImport reads the files and names every card without
 // touching the iPod except to look up which cards are already there; RunImport reads them
@@ -156,13 +156,6 @@ std::string DescribeCounts(const ImportSummary& summary);
 std::vector<std::string> DescribeProblems(const ImportSummary& summary);
 // Why the import stopped or was cancelled; empty when it ran to its end.
 std::string DescribeOutcome(const ImportSummary& summary);
-
-// Writes every card of the contacts folder, bytes as they are, in list order, into one file
-// at destination (an absolute path of the system), through a temporary file and a rename. A
-// card that doesn't end in a line break is followed by CR LF, so the next one starts on its
-// own line. A destination in the contacts folder is refused: there it would be one more
-// contact. Throws StoreError naming the file; returns the number of cards written.
-std::size_t ExportAllCards(const ContactsFolder& folder, const std::string& destination);
 
 // Removes what imports that were killed left on the iPod (their staging folders, see
 // RunImport); one that is running is left alone. Called at start-up.

@@ -6,6 +6,31 @@
 
 namespace store::internal {
 
+namespace {
+
+// Both sets are open-addressing tables of a power-of-two size in which 0 marks an empty slot.
+
+// From the slot start leads to, the first that is empty or whose entry matches.
+template <class Slot, class Matches>
+std::size_t Probe(const std::vector<Slot>& slots, std::size_t start, Matches matches) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t slot = start & mask;
+    while (slots[slot] != 0 && !matches(slots[slot]))
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+// The table twice as large (64 slots at first), each entry put into the slot place gives it.
+template <class Slot, class Place> void Regrow(std::vector<Slot>& slots, Place place) {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? 64 : old.size() * 2, 0);
+    for (Slot entry : old)
+        if (entry != 0)
+            slots[place(entry)] = entry;
+}
+
+} // namespace
+
 std::string_view NameSet::NameAt(std::uint32_t entry) const {
     const char* start = names_.data() + (entry - 1);
     return std::string_view(start, std::strlen(start));
@@ -13,19 +38,12 @@ std::string_view NameSet::NameAt(std::uint32_t entry) const {
 
 // The slot that holds the name, or the empty one where it would go.
 std::size_t NameSet::SlotOf(std::string_view name) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(name)&mask;
-    while (slots_[slot] != 0 && NameAt(slots_[slot]) != name)
-        slot = (slot + 1) & mask;
-    return slot;
+    return Probe(slots_, std::hash<std::string_view>{}(name),
+                 [this, name](std::uint32_t entry) { return NameAt(entry) == name; });
 }
 
 void NameSet::Grow() {
-    std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
-    for (std::uint32_t entry : old)
-        if (entry != 0)
-            slots_[SlotOf(NameAt(entry))] = entry;
+    Regrow(slots_, [this](std::uint32_t entry) { return SlotOf(NameAt(entry)); });
 }
 
 bool NameSet::Insert(std::string_view name) {
@@ -52,19 +70,11 @@ std::uint64_t HashSet::HashOf(std::string_view name) {
 }
 
 std::size_t HashSet::SlotOf(std::uint64_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = (hash ^ (hash >> 29)) & mask;
-    while (slots_[slot] != 0 && slots_[slot] != hash)
-        slot = (slot + 1) & mask;
-    return slot;
+    return Probe(slots_, hash ^ (hash >> 29), [hash](std::uint64_t slot) { return slot == hash; });
 }
 
 void HashSet::Grow() {
-    std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
-    for (std::uint64_t hash : old)
-        if (hash != 0)
-            slots_[SlotOf(hash)] = hash;
+    Regrow(slots_, [this](std::uint64_t hash) { return SlotOf(hash); });
 }
 
 void HashSet::Insert(std::string_view name) {

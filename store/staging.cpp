@@ -1,5 +1,6 @@
 #include "store/staging.h"
 
+#include "store/import.h"
 #include "store/internal.h"
 
 namespace store::internal {
@@ -94,3 +95,11 @@ void RemoveLeftoverStaging(const ContactsFolder& contacts) {
 }
 
 } // namespace store::internal
+
+namespace store {
+
+void RemoveImportLeftovers(const ContactsFolder& folder) {
+    internal::RemoveLeftoverStaging(folder);
+}
+
+} // namespace store

@@ -52,42 +52,18 @@ private:
     AlertAnswer escapeAnswer_;
 };
 
-} // namespace
+// A button of a message dialog and the answer it gives.
+struct Choice {
+    QDialogButtonBox::StandardButton button;
+    AlertAnswer answer;
+    const char* name;
+    // Set for buttons of the program's own words rather than a standard caption.
+    const char* caption = nullptr;
+    QDialogButtonBox::ButtonRole role = QDialogButtonBox::InvalidRole;
+};
 
-QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButtons buttons) {
-    const bool yesNo = buttons == AlertButtons::YesNo;
-    const bool replaceSkip = buttons == AlertButtons::ReplaceSkipCancel;
-    const AlertAnswer escapeAnswer =
-        yesNo ? AlertAnswer::No : (replaceSkip ? AlertAnswer::Cancel : AlertAnswer::Ok);
-    auto* dialog = new MessageDialog(windowkit::ActiveOwner(), escapeAnswer);
-    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    dialog->setModal(true);
-
-    auto* icon = new QLabel(dialog);
-    icon->setObjectName("Image");
-    const QStyle::StandardPixmap iconKind =
-        type == AlertType::Warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical;
-    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    icon->setPixmap(dialog->style()->standardIcon(iconKind, nullptr, dialog).pixmap(iconSize));
-    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-
-    auto* message = new QLabel(dialog);
-    message->setObjectName("Message");
-    message->setTextFormat(Qt::PlainText);
-    message->setText(FromText(text));
-    message->setTextInteractionFlags(Qt::NoTextInteraction);
-
-    auto* box = new QDialogButtonBox(dialog);
-    box->setObjectName("Buttons");
-    struct Choice {
-        QDialogButtonBox::StandardButton button;
-        AlertAnswer answer;
-        const char* name;
-        // Set for buttons of the program's own words rather than a standard caption.
-        const char* caption = nullptr;
-        QDialogButtonBox::ButtonRole role = QDialogButtonBox::InvalidRole;
-    };
+// The buttons in their order; the first is the default: Yes, or OK where it stands alone.
+std::vector<Choice> ChoicesFor(AlertButtons buttons) {
     const Choice yes{QDialogButtonBox::Yes, AlertAnswer::Yes, "Yes"};
     const Choice no{QDialogButtonBox::No, AlertAnswer::No, "No"};
     const Choice ok{QDialogButtonBox::Ok, AlertAnswer::Ok, "OK"};
@@ -98,11 +74,22 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButto
                          QDialogButtonBox::YesRole};
     const Choice cancel{QDialogButtonBox::NoButton, AlertAnswer::Cancel, "Cancel", "Cancel",
                         QDialogButtonBox::RejectRole};
-    // The first button is the default: Yes, or OK where it stands alone.
-    const std::vector<Choice> choices =
-        yesNo        ? std::vector<Choice>{yes, no}
-        : replaceSkip ? std::vector<Choice>{skip, replace, cancel}
-                      : std::vector<Choice>{ok};
+    switch (buttons) {
+    case AlertButtons::YesNo:
+        return {yes, no};
+    case AlertButtons::ReplaceSkipCancel:
+        return {skip, replace, cancel};
+    case AlertButtons::Ok:
+        break;
+    }
+    return {ok};
+}
+
+// The buttons for the choices, each ending the dialog with its answer; the first is the
+// default and has the focus.
+QDialogButtonBox* ButtonBox(QDialog* dialog, const std::vector<Choice>& choices) {
+    auto* box = new QDialogButtonBox(dialog);
+    box->setObjectName("Buttons");
     QPushButton* defaultButton = nullptr;
     for (const Choice& choice : choices) {
         QPushButton* button = choice.caption != nullptr
@@ -119,17 +106,51 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButto
     }
     defaultButton->setDefault(true);
     defaultButton->setFocus();
+    return box;
+}
+
+QLabel* IconLabel(QDialog* dialog, AlertType type) {
+    auto* icon = new QLabel(dialog);
+    icon->setObjectName("Image");
+    const QStyle::StandardPixmap iconKind =
+        type == AlertType::Warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical;
+    const int iconSize = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog->style()->standardIcon(iconKind, nullptr, dialog).pixmap(iconSize));
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    return icon;
+}
+
+QLabel* MessageLabel(QDialog* dialog, const std::string& text) {
+    auto* message = new QLabel(dialog);
+    message->setObjectName("Message");
+    message->setTextFormat(Qt::PlainText);
+    message->setText(FromText(text));
+    message->setTextInteractionFlags(Qt::NoTextInteraction);
+    return message;
+}
+
+} // namespace
+
+QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButtons buttons) {
+    const AlertAnswer escapeAnswer =
+        buttons == AlertButtons::YesNo
+            ? AlertAnswer::No
+            : (buttons == AlertButtons::ReplaceSkipCancel ? AlertAnswer::Cancel : AlertAnswer::Ok);
+    auto* dialog = new MessageDialog(windowkit::ActiveOwner(), escapeAnswer);
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setModal(true);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(12);
-    body->addWidget(icon, 0, Qt::AlignTop);
-    body->addWidget(message, 1);
+    body->addWidget(IconLabel(dialog, type), 0, Qt::AlignTop);
+    body->addWidget(MessageLabel(dialog, text), 1);
     auto* layout = new QVBoxLayout(dialog);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(16);
     layout->addLayout(body);
-    layout->addWidget(box);
+    layout->addWidget(ButtonBox(dialog, ChoicesFor(buttons)));
     return dialog;
 }
 
@@ -209,37 +230,42 @@ void Prompter::RecordFileDialog(const QFileDialog& dialog, bool offersFile) {
     ++shown_.fileDialogCount;
 }
 
-std::optional<std::string> Prompter::RunFileDialog(QFileDialog& dialog) {
-    RecordFileDialog(dialog, true);
-    if (!queuedFileNames_.empty()) {
-        std::optional<std::string> answer = queuedFileNames_.front();
-        queuedFileNames_.pop_front();
+namespace {
+
+// The next queued answer, if any; else, unless unattended, what the user chose in the
+// dialog, read by selection.
+template <class Answer, class Selection>
+std::optional<Answer> FileDialogAnswer(QFileDialog& dialog,
+                                       std::deque<std::optional<Answer>>& queued,
+                                       bool unattended, Selection selection) {
+    if (!queued.empty()) {
+        std::optional<Answer> answer = queued.front();
+        queued.pop_front();
         return answer;
     }
-    if (unattended_)
+    if (unattended)
         return std::nullopt;
-
     if (windowkit::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ToText(dialog.selectedFiles().first());
+    return selection(dialog.selectedFiles());
+}
+
+} // namespace
+
+std::optional<std::string> Prompter::RunFileDialog(QFileDialog& dialog) {
+    RecordFileDialog(dialog, true);
+    return FileDialogAnswer(dialog, queuedFileNames_, unattended_,
+                            [](const QStringList& files) { return ToText(files.first()); });
 }
 
 std::optional<std::vector<std::string>> Prompter::RunFilesDialog(QFileDialog& dialog) {
     RecordFileDialog(dialog, false);
-    if (!queuedFileLists_.empty()) {
-        std::optional<std::vector<std::string>> answer = queuedFileLists_.front();
-        queuedFileLists_.pop_front();
-        return answer;
-    }
-    if (unattended_)
-        return std::nullopt;
-
-    if (windowkit::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    std::vector<std::string> paths;
-    for (const QString& path : dialog.selectedFiles())
-        paths.push_back(ToText(path));
-    return paths;
+    return FileDialogAnswer(dialog, queuedFileLists_, unattended_, [](const QStringList& files) {
+        std::vector<std::string> paths;
+        for (const QString& path : files)
+            paths.push_back(ToText(path));
+        return paths;
+    });
 }
 
 std::optional<std::size_t> Prompter::ChooseItem(const std::string& caption,

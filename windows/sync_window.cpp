@@ -22,6 +22,7 @@
 #include "sync/sync_run.h"
 #include "windowkit/alerts.h"
 #include "windowkit/modal.h"
+#include "windowkit/open_dialog.h"
 #include "windowkit/text.h"
 
 
@@ -154,13 +155,8 @@ bool SyncWindow::Run(alerts::Prompter& prompter, const store::ContactsFolder& fo
 
 void SyncWindow::browseClicked() {
     QFileDialog dialog(this);
-    dialog.setObjectName("SyncOpenDialog");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setWindowTitle("Address Book");
-    dialog.setNameFilters({"Contact Card (vCard) Files (*.vcf)", "All Files (*)"});
-    dialog.setDirectory(FromText(folder_.Files().SystemRoot()));
+    windowkit::SetUpOpenDialog(dialog, "SyncOpenDialog", "Address Book", QFileDialog::ExistingFile,
+                               FromText(folder_.Files().SystemRoot()));
     if (const std::optional<std::string> chosen = prompter_.RunFileDialog(dialog)) {
         source_->setText(FromText(*chosen));
         sourceEdited();

@@ -62,14 +62,18 @@ class ActionsTest : public QObject {
 
     std::unique_ptr<TestCase> case_;
 
-    // A started main window with Jane Doe (every field) and Adam Brown on the iPod.
-    std::unique_ptr<MainWindow> Start(TempIpod& ipod, RecordingHooks& hooks) {
-        ipod.AddCard("Jane Doe", kFullCard);
-        ipod.AddCard("Adam Brown");
-        auto window = StartMainWindow(*case_, hooks);
-        if (window && !QTest::qWaitForWindowActive(window.get()))
-            qWarning("main window not active");
-        return window;
+    // A started main window that has the keyboard, with Jane Doe (every field), Adam Brown and
+    // the cards more adds on the iPod.
+    std::unique_ptr<StartedOnIpod> Start(const std::function<void(TempIpod&)>& more = {}) {
+        return std::make_unique<StartedOnIpod>(
+            *case_,
+            [&more](TempIpod& ipod) {
+                if (more)
+                    more(ipod);
+                ipod.AddCard("Jane Doe", kFullCard);
+                ipod.AddCard("Adam Brown");
+            },
+            StartedOnIpod::Activated);
     }
 
     // Writes a new card through the store into the folder, as the Add Contact window does.
@@ -92,9 +96,8 @@ private Q_SLOTS:
     // ---- Export ------------------------------------------------------------------------
 
     void exportOffersTheCardAndCancelWritesNothing() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         case_->prompter.SetNextFileName(std::nullopt);
@@ -134,10 +137,9 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(QString, target);
         QFETCH(QByteArray, oldContent);
-        TempIpod ipod;
-        ipod.AddCard("No Contacts", kFullCard + "x");
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started =
+            Start([](TempIpod& ipod) { ipod.AddCard("No Contacts", kFullCard + "x"); });
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString destination = ipod.outside(target);
         if (!oldContent.isEmpty())
@@ -156,9 +158,8 @@ private Q_SLOTS:
     }
 
     void exportOntoTheCardItselfFailsAndKeepsIt() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         case_->prompter.SetNextFileName(ipod.card("Jane Doe").toStdString());
@@ -174,9 +175,8 @@ private Q_SLOTS:
     }
 
     void cardThatCantBeOpenedShowsNoDialog() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         QVERIFY(QFile::remove(ipod.card("Jane Doe")));
@@ -199,9 +199,8 @@ private Q_SLOTS:
     }
     void afterAnyExportNewCardsGoToTheContactsFolder() {
         QFETCH(int, outcome);
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         if (outcome == 0)
@@ -223,9 +222,8 @@ private Q_SLOTS:
     }
 
     void saveDialogIsQtsOwnWithTheExportSettings() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         case_->prompter.SetUnattended(false);
@@ -271,9 +269,8 @@ private Q_SLOTS:
     void saveDialogRefusesWriteProtectedTargets() {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         QDir(ipod.outside("")).mkpath("locked");
         const QString folder = ipod.outside("locked");
@@ -315,9 +312,8 @@ private Q_SLOTS:
     }
 
     void saveDialogAsksBeforeReplacing() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString target = ipod.outside("existing.vcf");
         TempIpod::Write(target, QByteArray(5000, 'o'));
@@ -364,9 +360,8 @@ private Q_SLOTS:
     }
     void viewShowsTheCardAndRefreshes() {
         QFETCH(bool, byButton);
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         QStringList shown;
         QPointer<QWidget> viewWindow;
@@ -399,11 +394,8 @@ private Q_SLOTS:
     }
 
     void contactNamedNoContactsCanBeViewedWhereverItSorts() {
-        TempIpod ipod;
-        ipod.AddCard("No Contacts");
-        ipod.AddCard("Zed Brown");
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"No Contacts", "Zed Brown"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         QCOMPARE(Entries(*window), (QStringList{"No Contacts", "Zed Brown"}));
         QStringList names;
@@ -420,9 +412,8 @@ private Q_SLOTS:
     }
 
     void viewWithNothingSelectedDoesNothing() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         alerts::Guard(case_->prompter, [&] { window->viewClicked(); });
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -436,9 +427,8 @@ private Q_SLOTS:
     }
     void unreadableCardOpensNoWindowAndKeepsTheSelection() {
         QFETCH(bool, removed);
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         if (removed)
@@ -455,9 +445,8 @@ private Q_SLOTS:
     }
 
     void nothingTypedInTheViewSurvivesAndSchemeIsCurrent() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         // Choose Pink: the next View window shows it.
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
@@ -487,9 +476,8 @@ private Q_SLOTS:
     // ---- Add ---------------------------------------------------------------------------
 
     void addedContactShowsUpSortedWithNothingSelected() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         QPointer<QWidget> addWindow;
         bool isAddWindow = false;
@@ -512,9 +500,8 @@ private Q_SLOTS:
     }
 
     void cancelledAddWritesNothingAndRefreshes() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         OnNextModal([&](QWidget* modal) {
@@ -603,9 +590,8 @@ private Q_SLOTS:
     // ---- About -------------------------------------------------------------------------
 
     void bannerOpensAFreshAboutWindowEachTime() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         int opened = 0;
         bool fresh = true;
@@ -630,9 +616,8 @@ private Q_SLOTS:
     }
 
     void aboutWindowsLinksGoToTheShellTheProgramWasGiven() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(ipod, hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         OnNextModal([](QWidget* modal) {
             QVERIFY(qobject_cast<AboutWindow*>(modal));

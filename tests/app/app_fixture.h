@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/recording_shell.h"
+#include "tests/support/temp_ipod.h"
 #include "tests/support/widgets.h"
 #include "windowkit/alerts.h"
 
@@ -173,3 +175,34 @@ inline std::unique_ptr<MainWindow> StartMainWindow(TestCase& testCase, Recording
     }
     return window;
 }
+
+// What most tests of the main window begin with: a temporary iPod, filled before the program
+// starts (a plain card for each person named, or by fill), the hooks that search it and the
+// main window started on them (null when start-up ended); Activated also waits until the
+// window has the keyboard. A test names the parts it uses: auto& [ipod, hooks, window] = ...
+struct StartedOnIpod {
+    enum Focus { Shown, Activated };
+
+    StartedOnIpod(TestCase& testCase, const std::function<void(TempIpod&)>& fill,
+                  Focus focus = Shown)
+        : hooks(ipod) {
+        if (fill)
+            fill(ipod);
+        window = StartMainWindow(testCase, hooks);
+        if (focus == Activated && window && !QTest::qWaitForWindowActive(window.get()))
+            qWarning("main window not active");
+    }
+    explicit StartedOnIpod(TestCase& testCase, const QStringList& people = QStringList(),
+                           Focus focus = Shown)
+        : StartedOnIpod(
+              testCase,
+              [&people](TempIpod& filled) {
+                  for (const QString& person : people)
+                      filled.AddCard(person);
+              },
+              focus) {}
+
+    TempIpod ipod;
+    RecordingHooks hooks;
+    std::unique_ptr<MainWindow> window;
+};

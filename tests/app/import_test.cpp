@@ -39,11 +39,9 @@ class ImportTest : public QObject {
     // The text of every alert, in turn (the sound starts as each alert opens).
     QStringList alerts_;
 
-    std::unique_ptr<MainWindow> Start(RecordingHooks& hooks) {
-        auto window = StartMainWindow(*case_, hooks);
-        if (window && !QTest::qWaitForWindowActive(window.get()))
-            qWarning("main window not active");
-        return window;
+    // The main window started with a plain card of each person named, and given the keyboard.
+    std::unique_ptr<StartedOnIpod> Start(const QStringList& people = QStringList()) {
+        return std::make_unique<StartedOnIpod>(*case_, people, StartedOnIpod::Activated);
     }
     static ImportActions& Actions(MainWindow& window) {
         auto* actions = window.findChild<ImportActions*>();
@@ -70,6 +68,13 @@ class ImportTest : public QObject {
         menu.close();
         action->trigger();
     }
+    // Export All Contacts from the menu, answered with all.vcf beside the iPod; its path.
+    QString ExportAllBeside(MainWindow& window, const TempIpod& ipod) {
+        const QString target = ipod.outside("all.vcf");
+        case_->prompter.SetNextFileName(target.toStdString());
+        ChooseFromMenu(window, "ExportAllContacts");
+        return target;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -85,9 +90,8 @@ private Q_SLOTS:
     }
 
     void menuOffersImportAndExportAll() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         auto* list = Find<QListWidget>(*window, "ListBox1");
         QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -113,9 +117,8 @@ private Q_SLOTS:
     }
 
     void importFromMenuWritesOneCardPerPerson() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString one = ipod.outside("one.vcf");
         const QString two = ipod.outside("two.vcf");
@@ -144,9 +147,8 @@ private Q_SLOTS:
     }
 
     void importCancelledInTheFileDialogDoesNothing() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         case_->prompter.SetNextFileNames(std::nullopt);
         ChooseFromMenu(*window, "ImportContacts");
@@ -175,11 +177,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, janeAfter);
         QFETCH(QStringList, cardsAfter);
         QFETCH(QString, summaryStart);
-        TempIpod ipod;
         const QByteArray kept = TempIpod::PlainCard("Jane Doe");
-        ipod.AddCard("Jane Doe", kept);
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start({"Jane Doe"});
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString book = ipod.outside("book.vcf");
         TempIpod::Write(book, Card("Doe;Jane;;;", "TEL:555 0199\r\n") + Card("Smith;Bob;;;"));
@@ -235,9 +235,8 @@ private Q_SLOTS:
     }
 
     void cancelInTheMiddleLeavesOnlyWholeCards() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString book = ipod.outside("many.vcf");
         TempIpod::Write(book, ManyCards(20));
@@ -269,9 +268,8 @@ private Q_SLOTS:
     }
 
     void summaryNamesTheCardsThatCouldNotBeRead() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString book = ipod.outside("mixed.vcf");
         TempIpod::Write(book, Card("Doe;Jane;;;", "PHOTO;ENCODING=b;TYPE=JPEG:AAAA\r\n") +
@@ -291,9 +289,8 @@ private Q_SLOTS:
     }
 
     void dropOfFilesAndFoldersImportsThem() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString single = ipod.outside("single.vcf");
         TempIpod::Write(single, Card("Doe;Jane;;;"));
@@ -325,9 +322,8 @@ private Q_SLOTS:
     // another program writes meanwhile is one already there, and nothing is left at the
     // iPod's root of the folder the new cards were staged in.
     void dropImportsWholeCardsOnlyAndLeavesNothingBehind() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         const QString book = ipod.outside("book.vcf");
         TempIpod::Write(book, Card("Doe;Jane;;;") + Card(";Konfuzius;;;") + Card("Ray;Zoe;;;") +
@@ -362,9 +358,8 @@ private Q_SLOTS:
     }
 
     void dropOfSomethingElseIsRefused() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start();
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         QMimeData data;
         data.setText("Jane Doe");
@@ -376,18 +371,12 @@ private Q_SLOTS:
     }
 
     void exportAllWritesEveryCardInListOrder() {
-        TempIpod ipod;
         const QByteArray jane = TempIpod::PlainCard("Jane Doe");
         const QByteArray adam = TempIpod::PlainCard("Adam Brown");
-        ipod.AddCard("Jane Doe", jane);
-        ipod.AddCard("Adam Brown", adam);
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start({"Jane Doe", "Adam Brown"});
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
-        const QString target = ipod.outside("all.vcf");
-        case_->prompter.SetNextFileName(target.toStdString());
-
-        ChooseFromMenu(*window, "ExportAllContacts");
+        const QString target = ExportAllBeside(*window, ipod);
 
         QCOMPARE(case_->prompter.lastShown().fileDialogTitle, std::string("Export All Contacts"));
         QCOMPARE(case_->prompter.lastShown().fileDialogFile, std::string("Contacts.vcf"));
@@ -398,15 +387,10 @@ private Q_SLOTS:
     }
 
     void exportAllThenImportIntoAnEmptyFolderGivesTheSameCards() {
-        TempIpod ipod;
-        ipod.AddCard("Jane Doe");
-        ipod.AddCard("Adam Brown");
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start({"Jane Doe", "Adam Brown"});
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
-        const QString target = ipod.outside("all.vcf");
-        case_->prompter.SetNextFileName(target.toStdString());
-        ChooseFromMenu(*window, "ExportAllContacts");
+        const QString target = ExportAllBeside(*window, ipod);
         const QByteArray janeBefore = ipod.read("Jane Doe.vcf");
         const QByteArray adamBefore = ipod.read("Adam Brown.vcf");
         QFile::remove(ipod.card("Jane Doe"));
@@ -420,10 +404,8 @@ private Q_SLOTS:
     }
 
     void exportAllCancelledWritesNothing() {
-        TempIpod ipod;
-        ipod.AddCard("Jane Doe");
-        RecordingHooks hooks(ipod);
-        auto window = Start(hooks);
+        const auto started = Start({"Jane Doe"});
+        auto& [ipod, hooks, window] = *started;
         QVERIFY(window);
         case_->prompter.SetNextFileName(std::nullopt);
         ChooseFromMenu(*window, "ExportAllContacts");

@@ -35,9 +35,8 @@ private Q_SLOTS:
     // ---- Layout ---------------------------------------------------------------------------
 
     void windowIsAFramelessWhiteIpod() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_);
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(window->size(), QSize(257, 497));
@@ -105,9 +104,8 @@ private Q_SLOTS:
         QFETCH(QString, hint);
         QFETCH(QString, face);
         QFETCH(bool, bold);
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_);
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         auto* widget = Find<QWidget>(*window, name.toLatin1());
         QCOMPARE(widget->geometry(), geometry);
@@ -134,9 +132,8 @@ private Q_SLOTS:
     }
 
     void drawingOrderAndHolders() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_);
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         // Children are drawn in creation order: later ones lie above earlier ones.
         const QStringList order{"SilverHeader", "PinkHeader", "GreenHeader", "BlueHeader",
@@ -190,10 +187,8 @@ private Q_SLOTS:
     }
 
     void tabOrderAndAccessKeys() {
-        TempIpod ipod;
-        ipod.AddCard("Jane Doe");
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"Jane Doe"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
@@ -470,11 +465,8 @@ private Q_SLOTS:
     // ---- The list and the card buttons ---------------------------------------------------
 
     void firstShowIsSortedWithNothingSelected() {
-        TempIpod ipod;
-        for (const char* name : {"zed Brown", "Adam Brown", "bob Carr", "Jane Doe"})
-            ipod.AddCard(name);
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"zed Brown", "Adam Brown", "bob Carr", "Jane Doe"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         QCOMPARE(Entries(*window),
                  (QStringList{"Adam Brown", "bob Carr", "Jane Doe", "zed Brown"}));
@@ -487,11 +479,8 @@ private Q_SLOTS:
     }
 
     void clickingOrArrowKeysEnableTheCardButtons() {
-        TempIpod ipod;
-        ipod.AddCard("Adam Brown");
-        ipod.AddCard("Jane Doe");
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"Adam Brown", "Jane Doe"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         QCOMPARE(CardButtons(*window), (QList<bool>{true, true, true}));
@@ -517,11 +506,8 @@ private Q_SLOTS:
     }
     void selectionCantBeEmptied() {
         QFETCH(QString, way);
-        TempIpod ipod;
-        ipod.AddCard("Adam Brown");
-        ipod.AddCard("Jane Doe");
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"Adam Brown", "Jane Doe"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         auto* list = Find<QListWidget>(*window, "ListBox1");
         ClickEntry(*window, "Jane Doe");
@@ -560,9 +546,8 @@ private Q_SLOTS:
     }
 
     void placeholderChangesNothing() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_);
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         QCOMPARE(Entries(*window), QStringList{"No Contacts"});
         QVERIFY(window->ListIsPlaceholder());
@@ -584,11 +569,8 @@ private Q_SLOTS:
     }
     void contactNamedNoContactsIsAContact() {
         QFETCH(QString, other);
-        TempIpod ipod;
-        ipod.AddCard("No Contacts");
-        ipod.AddCard(other);
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"No Contacts", other});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         QVERIFY(!window->ListIsPlaceholder());
         for (const QString& name : {QString("No Contacts"), other}) {
@@ -616,11 +598,8 @@ private Q_SLOTS:
     void removalAsksAndRefreshesWhateverTheAnswer() {
         QFETCH(alerts::AlertAnswer, answer);
         QFETCH(bool, deleted);
-        TempIpod ipod;
-        ipod.AddCard("Adam Brown");
-        ipod.AddCard("Jane Doe");
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"Adam Brown", "Jane Doe"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         case_->prompter.SetNextAnswer(answer);
@@ -642,10 +621,8 @@ private Q_SLOTS:
     }
 
     void removingTheLastContactLeavesThePlaceholder() {
-        TempIpod ipod;
-        ipod.AddCard("Jane Doe");
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"Jane Doe"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         case_->prompter.SetNextAnswer(alerts::AlertAnswer::Yes);
@@ -655,10 +632,8 @@ private Q_SLOTS:
     }
 
     void unpluggedIpodIsReportedNamingTheFolder() {
-        TempIpod ipod;
-        ipod.AddCard("Jane Doe");
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_, {"Jane Doe"});
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         ClickEntry(*window, "Jane Doe");
         ipod.RemoveContactsFolder();
@@ -674,9 +649,8 @@ private Q_SLOTS:
     // ---- Schemes and closing ---------------------------------------------------------------
 
     void choosingASchemeChangesBodyAndBannerAtOnce() {
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_);
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
         auto* main = Find<QLabel>(*window, "Main");
@@ -718,9 +692,8 @@ private Q_SLOTS:
     }
     void everyWayOfClosingStoresTheScheme() {
         QFETCH(bool, exitButton);
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_);
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
         combo->setFocus();
@@ -745,9 +718,8 @@ private Q_SLOTS:
     void unknownStoredSchemeShowsNothingAndIsKept() {
         QFETCH(QString, stored);
         PrivateSettings::Store(stored.toStdString());
-        TempIpod ipod;
-        RecordingHooks hooks(ipod);
-        auto window = StartMainWindow(*case_, hooks);
+        StartedOnIpod started(*case_);
+        auto& [ipod, hooks, window] = started;
         QVERIFY(window);
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
         QCOMPARE(combo->currentIndex(), -1);

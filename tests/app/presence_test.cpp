@@ -28,15 +28,6 @@ private:
     std::unique_ptr<devices::VolumeWatch> watch_;
 };
 
-void PutCard(TempIpod& ipod, const QString& first, const QString& last) {
-    QFile card(ipod.card(first + " " + last));
-    QVERIFY(card.open(QIODevice::WriteOnly));
-    store::ContactCard fields;
-    fields.FirstName = first.toStdString();
-    fields.LastName = last.toStdString();
-    card.write(CardBytes(fields));
-}
-
 // The iPod pulled out: its folders gone, and a change of the mounted volumes.
 void Unplug(TempIpod& ipod, PrivateMounts& mounts) {
     ipod.RemoveContactsFolder();
@@ -71,11 +62,9 @@ private:
 };
 
 void PresenceTest::ipodGoneGivesWayToNoIpodWindowUntilItIsBack() {
-    TempIpod ipod;
-    PutCard(ipod, "Jane", "Doe");
     PrivateMounts mounts;
-    RecordingHooks hooks(ipod);
-    std::unique_ptr<MainWindow> window = StartMainWindow(*case_, hooks);
+    StartedOnIpod started(*case_, {"Jane Doe"});
+    auto& [ipod, hooks, window] = started;
     QVERIFY(window);
     QCOMPARE(Entries(*window), QStringList{"Jane Doe"});
 
@@ -86,7 +75,7 @@ void PresenceTest::ipodGoneGivesWayToNoIpodWindowUntilItIsBack() {
         hiddenWhileAsked = !window->isVisible();
         if (hooks.prompts == 1) {
             ipod.Plug();
-            PutCard(ipod, "Ann", "Lee");
+            ipod.AddCard("Ann Lee");
         }
     };
     Unplug(ipod, mounts);
@@ -98,10 +87,9 @@ void PresenceTest::ipodGoneGivesWayToNoIpodWindowUntilItIsBack() {
 }
 
 void PresenceTest::ipodGoneWhileAddWindowOpenWaitsForIt() {
-    TempIpod ipod;
     PrivateMounts mounts;
-    RecordingHooks hooks(ipod);
-    std::unique_ptr<MainWindow> window = StartMainWindow(*case_, hooks);
+    StartedOnIpod started(*case_);
+    auto& [ipod, hooks, window] = started;
     QVERIFY(window);
     hooks.answers = {store::NoIpodChoice::CheckAgain};
     hooks.onPrompt = [&] { ipod.Plug(); };
@@ -126,10 +114,9 @@ void PresenceTest::ipodGoneWhileAddWindowOpenWaitsForIt() {
 }
 
 void PresenceTest::exitInNoIpodWindowEndsTheProgram() {
-    TempIpod ipod;
     PrivateMounts mounts;
-    RecordingHooks hooks(ipod);
-    std::unique_ptr<MainWindow> window = StartMainWindow(*case_, hooks);
+    StartedOnIpod started(*case_);
+    auto& [ipod, hooks, window] = started;
     QVERIFY(window);
     hooks.answers = {store::NoIpodChoice::Exit};
     Unplug(ipod, mounts);
@@ -138,11 +125,9 @@ void PresenceTest::exitInNoIpodWindowEndsTheProgram() {
 }
 
 void PresenceTest::otherVolumesChangeNothing() {
-    TempIpod ipod;
-    PutCard(ipod, "Jane", "Doe");
     PrivateMounts mounts;
-    RecordingHooks hooks(ipod);
-    std::unique_ptr<MainWindow> window = StartMainWindow(*case_, hooks);
+    StartedOnIpod started(*case_, {"Jane Doe"});
+    auto& [ipod, hooks, window] = started;
     QVERIFY(window);
     const ChangeSeen seen;
     QVERIFY(mounts.Mount());

@@ -1,5 +1,6 @@
 // The desktop's secret store for real: on Linux a gnome-keyring-daemon on a private session
-// bus (with-keyring starts both); KINFOLIO_NO_SECRET_SERVICE=1: a bus that leads nowhere.
+// bus (with-keyring starts both); KINFOLIO_NO_SECRET_SERVICE=1: a bus that leads nowhere. On
+// Windows (tests/win32) the Credential Manager of Wine's prefix.
 
 #include "desktop/secret_store.h"
 
@@ -31,6 +32,25 @@ TEST(SecretStore, KeepsReplacesAndForgets) {
     store->Remove(key);
     EXPECT_EQ(store->Read(key), std::nullopt);
     EXPECT_NO_THROW(store->Remove(key));
+}
+
+// Keys that differ only in a letter outside ASCII are two entries: the key reaches the store
+// whole, not folded or replaced on its way.
+TEST(SecretStore, KeysOutsideAsciiAreKeptApart) {
+    if (NoService())
+        GTEST_SKIP() << "no Secret Service in this run";
+    const auto store = desktop::CreateSecretStore();
+    const std::string accented = desktop::PasswordKey("http://127.0.0.1:5232", "j\xC3\xBCrgen");
+    const std::string plain = desktop::PasswordKey("http://127.0.0.1:5232", "jurgen");
+    store->Write(accented, "one");
+    store->Write(plain, "two");
+    EXPECT_EQ(store->Read(accented), "one");
+    EXPECT_EQ(store->Read(plain), "two");
+    store->Remove(accented);
+    EXPECT_EQ(store->Read(accented), std::nullopt);
+    EXPECT_EQ(store->Read(plain), "two");
+    store->Remove(plain);
+    EXPECT_EQ(store->Read(plain), std::nullopt);
 }
 
 TEST(SecretStore, NoSecretServiceIsAnErrorNamingTheStore) {

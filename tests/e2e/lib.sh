@@ -394,16 +394,25 @@ expect_frameless() {
         fail "$2 has a frame or title bar (_MOTIF_WM_HINTS: ${hints[*]:-none})"
 }
 
-# Checks that the window is WxH and centred on the 1024x768 screen (to the pixel, either
-# rounding).
-expect_centred() {
-    local wid=$1 size=$2 what=$3
-    window_geometry "$wid"
-    [ "${WW}x${WH}" = "$size" ] || fail "$what is ${WW}x${WH}, not $size"
+# Checks that the window sits in the middle of the 1024x768 screen (to the pixel, either
+# rounding); sets WX, WY, WW, WH.
+expect_desktop_centred() { # wid what
+    window_geometry "$1"
     local cx=$(((1024 - WW) / 2)) cy=$(((768 - WH) / 2))
     ((WX >= cx - 1 && WX <= cx + 1 && WY >= cy - 1 && WY <= cy + 1)) ||
-        fail "$what sits at $WX,$WY, not centred ($cx,$cy)"
-    expect_frameless "$wid" "$what"
+        fail "$2 sits at $WX,$WY, not centred ($cx,$cy)"
+}
+
+# Checks the window's size and that it sits in the middle of the screen.
+expect_size_centred() { # wid size what
+    expect_desktop_centred "$1" "$3"
+    [ "${WW}x${WH}" = "$2" ] || fail "$3 is ${WW}x${WH}, not $2"
+}
+
+# Checks that the window is WxH, centred and frameless: the program's own windows on Linux.
+expect_centred() { # wid size what
+    expect_size_centred "$@"
+    expect_frameless "$1" "$3"
 }
 
 # click WID "X Y" [count]: clicks at a point of the window's client area.
@@ -509,4 +518,58 @@ pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 e2e_snapshot() {
     [ -n "${DISPLAY:-}" ] && [ -n "${ARTIFACTS:-}" ] &&
         import -window root "$ARTIFACTS/${SCENARIO}-$1.png" 2>/dev/null || true
+}
+
+# ---- shared by the Linux and the Wine scenarios -----------------------------------------------
+
+# How the program's own windows are checked when they open: on Linux they are frameless too;
+# tests/wine/lib.sh sets expect_size_centred (Wine gives them frames). Alerts are checked for
+# their place on Linux only (ALERTS_CENTRED).
+WINDOW_CHECK=expect_centred
+ALERTS_CENTRED=1
+
+# Starts the program on the iPod (mounted, or mapped as E: under Wine) and waits for the main
+# window; sets MAINW.
+start_with_ipod() {
+    start_app
+    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
+    MAINW=$WID
+    "$WINDOW_CHECK" "$MAINW" "$MAIN_SIZE" "the main window"
+}
+
+# Waits for a question or message titled CAPTION other than the windows known; sets ALERTW.
+wait_alert() {
+    EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
+    ALERTW=$WID
+    [ -z "$ALERTS_CENTRED" ] || expect_desktop_centred "$ALERTW" "the alert '$1'"
+}
+
+# Checks that the image holds COUNT cards.
+expect_card_count() { # count what
+    local count
+    count=$(image_cards | wc -l)
+    [ "$count" -eq "$1" ] || fail "$2: the image holds $count cards, not $1: $(image_cards | tr '\n' ,)"
+}
+
+# Ends the program with E&xit and unmounts the iPod.
+exit_and_unmount() {
+    exit_main
+    umount_ipod
+}
+
+# Moves the main window's scheme combo box to its next entry (NAME) and waits until the body
+# picture differs from WORK/before.png, which the caller captured before.
+choose_next_scheme() { # name
+    click "$MAINW" "${MAIN[combo]}"
+    keys "$MAINW" Down Return
+    local tries=0
+    while :; do
+        capture_window "$MAINW" "$WORK/after.png"
+        # A strip of the body picture beside the screen, away from any control's focus.
+        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
+        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
+        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
+        [ $((tries += 1)) -le 50 ] || fail "choosing $1 in the combo box changed nothing in the main window"
+        sleep 0.1
+    done
 }

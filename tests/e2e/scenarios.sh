@@ -8,29 +8,23 @@ VIEW_SIZE=504x280
 NOIPOD_SIZE=313x211
 ABOUT_SIZE=361x321
 
-# Starts the program on the mounted image and waits for the main window; sets MAINW.
-start_with_ipod() {
-    start_app
-    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
-    MAINW=$WID
-    expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
-}
-
-# Waits for an alert titled CAPTION that is not one of the windows already known; sets ALERTW.
-wait_alert() {
-    EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
-    ALERTW=$WID
-    window_geometry "$ALERTW"
-    local cx=$(((1024 - WW) / 2)) cy=$(((768 - WH) / 2))
-    ((WX >= cx - 1 && WX <= cx + 1 && WY >= cy - 1 && WY <= cy + 1)) ||
-        fail "the alert '$1' sits at $WX,$WY, not centred on the desktop"
-}
-
 open_add_window() {
     click "$MAINW" "${MAIN[add]}"
     EXCEPT="" wait_window "Kinfolio - Add Contact" "$ADD_SIZE"
     ADDW=$WID
     expect_centred "$ADDW" "$ADD_SIZE" "the Add Contact window"
+}
+
+# Cancels the Add Contact window and waits until it is gone.
+cancel_add_window() {
+    click "$ADDW" "${ADD[cancel]}"
+    wait_gone "$ADDW" "Add Contact window"
+    ADDW=""
+}
+
+# Fails unless the Add Contact window is still open after WHAT.
+expect_add_window_kept() { # what
+    xwininfo -id "$ADDW" | grep -q IsViewable || fail "$1 closed the Add Contact window"
 }
 
 # Lets the program handle what was sent before: opens and closes the About window, and
@@ -93,9 +87,7 @@ scenario_remove_first_contact() {
 capture_add_window() {
     open_add_window
     capture_window "$ADDW" "$1"
-    click "$ADDW" "${ADD[cancel]}"
-    wait_gone "$ADDW" "Add Contact window"
-    ADDW=""
+    cancel_add_window
 }
 
 # First run stores Green at once; choosing Silver in the combo box changes the window and is
@@ -112,18 +104,7 @@ scenario_scheme_is_saved() {
     capture_add_window "$WORK/add-before.png"
 
     # Open the list and move from Green to the next entry, Silver.
-    click "$MAINW" "${MAIN[combo]}"
-    keys "$MAINW" Down Return
-    local tries=0
-    while :; do
-        capture_window "$MAINW" "$WORK/after.png"
-        # A strip of the body picture beside the screen, away from any control's focus.
-        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
-        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
-        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
-        [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
-        sleep 0.1
-    done
+    choose_next_scheme Silver
     screenshot "scheme-after"
     # Windows opened from now on show the new scheme too.
     capture_add_window "$WORK/add-after.png"
@@ -172,8 +153,7 @@ scenario_no_ipod_then_ok() {
     MAINW=$WID
     expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
     screenshot "noipod-then-main"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # The iPod mounted while the No iPod window is up is found without a click.
@@ -188,8 +168,7 @@ scenario_ipod_noticed_when_mounted() {
     MAINW=$WID
     no_window "Kinfolio - No iPod Found" "$NOIPOD_SIZE" || fail "a No iPod window came back"
     expect_centred "$MAINW" "$MAIN_SIZE" "the main window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # No iPod, then &Exit: exit code 1, the main window never shown, and a first run has stored
@@ -231,8 +210,7 @@ scenario_no_contacts_placeholder() {
     settle_main "the placeholder No Contacts could be acted on"
     click "$MAINW" "${MAIN[list1]}" 2
     settle_main "a double click on the placeholder did something"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 
     put_card "No Contacts.vcf" No Contacts
     put_card "Zed Brown.vcf" Zed Brown
@@ -252,8 +230,7 @@ scenario_no_contacts_placeholder() {
     wait_gone "$ALERTW" "removal question"
     wait_file "$CONTACTS/No Contacts.vcf" gone
     [ -f "$CONTACTS/Zed Brown.vcf" ] || fail "removing No Contacts removed Zed Brown too"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     [ "$(image_cards)" = "Zed Brown.vcf" ] || fail "the iPod holds: $(image_cards | tr '\n' ,)"
 }
 
@@ -276,7 +253,7 @@ scenario_refused_name() {
     screenshot "error-refused-name"
     keys "$error" Return
     wait_gone "$error" "error message"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "the refused name closed the Add Contact window"
+    expect_add_window_kept "the refused name"
     [ "$(ls "$CONTACTS")" = "$before" ] || fail "the refused name changed the contacts folder: $(ls "$CONTACTS" | tr '\n' ,)"
 
     # The entries were kept: remove the colon from the end of the first name and add again.
@@ -287,12 +264,11 @@ scenario_refused_name() {
     keys "$ALERTW" Return
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
-    exit_main
-    umount_ipod
+    exit_and_unmount
     card_bytes Jane Doe >"$WORK/expected.vcf"
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Jane Doe.vcf after the corrected name"
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the iPod holds: $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "after the corrected name"
 }
 
 # Letters outside ASCII are typed and written in the card encoding (Windows-1252 for the
@@ -315,8 +291,7 @@ scenario_add_non_ascii() {
     card_bytes "Zoe" "Muller" "" "Köln" "" "Deutschland" "" "" "" "" "Grüße, Zoë" |
         iconv -f UTF-8 -t WINDOWS-1252 >"$WORK/expected.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$CONTACTS/Zoe Muller.vcf" "the card of Zoe Muller"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Zoe Muller.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Zoe Muller.vcf on the image"
 }
@@ -381,8 +356,7 @@ scenario_add_contact() {
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
     wait_file "$CONTACTS/Jane Doe.vcf"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 
     card_bytes Jane Doe >"$WORK/expected.vcf"
     [ "$(wc -c <"$WORK/expected.vcf")" -eq 140 ] || fail "the expected card is not 140 bytes"
@@ -435,8 +409,7 @@ scenario_add_by_keyboard() {
     xdotool key alt+c
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/expected.vcf" "$WORK/found.vcf" "Jane Doe.vcf on the image"
 }
@@ -458,7 +431,7 @@ scenario_replace_contact() {
     wait_gone "$ALERTW" "replace question"
     card_bytes Jane Doe >"$WORK/old.vcf"
     expect_same_bytes "$WORK/old.vcf" "$CONTACTS/Jane Doe.vcf" "answering No changed Jane Doe.vcf"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "answering No closed the Add Contact window"
+    expect_add_window_kept "answering No"
 
     click "$ADDW" "${ADD[add]}"
     wait_alert "Kinfolio - Add Contact"
@@ -466,8 +439,7 @@ scenario_replace_contact() {
     wait_gone "$ALERTW" "replace question"
     wait_gone "$ADDW" "Add Contact window"
     ADDW=""
-    exit_main
-    umount_ipod
+    exit_and_unmount
 
     card_bytes Jane Doe "" "" "" "" 902-555-0100 >"$WORK/expected.vcf"
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
@@ -494,14 +466,11 @@ scenario_missing_name_alert() {
     wait_alert "Kinfolio - Add Contact"
     keys "$ALERTW" Return
     wait_gone "$ALERTW" "missing-name alert"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "the missing-name alert closed the Add Contact window"
+    expect_add_window_kept "the missing-name alert"
 
-    click "$ADDW" "${ADD[cancel]}"
-    wait_gone "$ADDW" "Add Contact window"
-    ADDW=""
+    cancel_add_window
     [ "$(ls "$CONTACTS")" = "$before" ] || fail "the missing-name cases changed the contacts folder"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # ---- viewing ------------------------------------------------------------------------------
@@ -528,8 +497,7 @@ scenario_view_contact() {
     w=$WID
     keys "$w" alt+c
     wait_gone "$w" "View Contact window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_cards | grep -qx "Lucie Tremblay.vcf" || fail "viewing removed a card"
     MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Contacts/Lucie Tremblay.vcf" >"$WORK/lucie.vcf"
     [ "$(wc -c <"$WORK/lucie.vcf")" -eq 271 ] || fail "viewing changed Lucie Tremblay.vcf"
@@ -565,8 +533,7 @@ scenario_view_other_writers_card() {
     done
     click "$view" "${VIEW[close]}"
     wait_gone "$view" "View Contact window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Elodie Tremblay.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/other.vcf" "$WORK/found.vcf" "viewing changed the other writer's card"
 }
@@ -602,8 +569,7 @@ scenario_view_deleted_card() {
     EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
     click "$WID" "${VIEW[close]}"
     wait_gone "$WID" "View Contact window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # The iPod goes away while the program runs (its fusefat is killed, so every access fails
@@ -638,10 +604,8 @@ scenario_ipod_unplugged() {
     screenshot "error-ipod-gone-add"
     keys "$error" Return
     wait_gone "$error" "error message"
-    xwininfo -id "$ADDW" | grep -q IsViewable || fail "a failed write closed the Add Contact window"
-    click "$ADDW" "${ADD[cancel]}"
-    wait_gone "$ADDW" "Add Contact window"
-    ADDW=""
+    expect_add_window_kept "a failed write"
+    cancel_add_window
     # The list's refill after the window closed can't read the folder either.
     EXCEPT="$MAINW" wait_new_window
     error=$WID
@@ -649,7 +613,7 @@ scenario_ipod_unplugged() {
     wait_gone "$error" "error message"
     exit_main
     fusermount -u /media/IPOD || fail "could not unmount the dead volume"
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image lost cards: $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "the image lost cards"
 }
 
 # ---- export -------------------------------------------------------------------------------
@@ -712,9 +676,8 @@ scenario_export_contact() {
     settle_main "after a cancelled export"
     [ "$(ls -l "$out")" = "$listing" ] || fail "a cancelled export wrote into $out"
     [ ! -e "/Jane Doe.vcf" ] || fail "a cancelled export wrote /Jane Doe.vcf"
-    exit_main
-    umount_ipod
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "exporting changed the cards on the iPod"
+    exit_and_unmount
+    expect_card_count 4 "exporting changed the cards on the iPod"
 }
 
 # Export over an existing file and over a symbolic link to one (outside the FAT volume):
@@ -799,8 +762,7 @@ scenario_export_refusals() {
     ADDW=""
     wait_file "$CONTACTS/Ann Lee.vcf"
     [ ! -e "/Ann Lee.vcf" ] && [ ! -e "$out/Ann Lee.vcf" ] || fail "a card was written outside the contacts folder"
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_card "Jane Doe.vcf" >"$WORK/found.vcf"
     expect_same_bytes "$WORK/jane.vcf" "$WORK/found.vcf" "Jane Doe.vcf on the image after exporting onto it"
 }
@@ -825,8 +787,7 @@ scenario_about_window() {
     w=$WID
     keys "$w" alt+c
     wait_gone "$w" "About window"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # ---- pictures of every window in every scheme ---------------------------------------------
@@ -861,9 +822,7 @@ scenario_screenshots() {
         screenshot "$scheme-alert-replace"
         keys "$ALERTW" Escape
         wait_gone "$ALERTW"
-        click "$ADDW" "${ADD[cancel]}"
-        wait_gone "$ADDW"
-        ADDW=""
+        cancel_add_window
 
         click "$MAINW" "${MAIN[list1]}"
         click "$MAINW" "${MAIN[remove]}"
@@ -899,7 +858,7 @@ scenario_screenshots() {
         [ "$(stored_scheme)" = "$scheme" ] || fail "a run in $scheme stored '$(stored_scheme)'"
         umount_ipod
     done
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "taking the pictures changed the cards"
+    expect_card_count 4 "taking the pictures changed the cards"
 }
 
 # ---- import and back-up -------------------------------------------------------------------
@@ -956,7 +915,7 @@ scenario_command_line() {
         expect_same_bytes "$card" "$CONTACTS/$(basename "$card")" "restored $(basename "$card") differs"
     done
     umount_ipod
-    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | wc -l) cards, not 5"
+    expect_card_count 5 "after the restore"
 
     status=0
     "$KINFOLIO" --list >"$WORK/none.out" 2>"$WORK/none.err" || status=$?
@@ -1025,8 +984,7 @@ scenario_context_menu_import() {
     wait_gone "$dialog" "save dialog"
     "$KINFOLIO" --ipod /media/IPOD --export-all "$WORK/all-cli.vcf" >/dev/null
     expect_same_bytes "$WORK/all-cli.vcf" "$WORK/all.vcf" "Export All Contacts… differs from --export-all"
-    exit_main
-    umount_ipod
+    exit_and_unmount
 }
 
 # ---- the iPod going and coming back, and Eject ------------------------------------------
@@ -1071,10 +1029,9 @@ scenario_ipod_goes_and_comes_back() {
     expect_main_comes_back
     # Adam Brown, Bob Smith, ...: the card that came with the iPod is listed.
     remove_second_entry
-    exit_main
-    umount_ipod
+    exit_and_unmount
     image_cards | grep -qx "Bob Smith.vcf" && fail "the list was not read again: Bob Smith is still there"
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "after the removal on the iPod that came back"
 }
 
 # An Add under way when the iPod is unplugged ends as it does with the volume gone: its
@@ -1111,10 +1068,9 @@ scenario_add_while_ipod_goes() {
     wait_unplugged_gone
     mount_ipod
     expect_main_comes_back
-    exit_main
-    umount_ipod
+    exit_and_unmount
     # Nothing was written anywhere on the iPod: no card, whole or part, and no temporary file.
-    [ "$(image_cards | wc -l)" -eq 4 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+    expect_card_count 4 "after the Add whose iPod went"
 }
 
 # Eject iPod from the list's menu, against a udisks2 stand-in whose Unmount really unmounts:
@@ -1146,12 +1102,11 @@ scenario_eject_from_window() {
     mountpoint -q /media/IPOD && fail "Eject iPod left the volume mounted"
     mount_ipod
     expect_main_comes_back
-    exit_main
-    umount_ipod
+    exit_and_unmount
     stop_udisks_standin
     [ "$UDISKS_CALLS" = "Filesystem.Unmount Filesystem.Unmount Drive.PowerOff" ] ||
         fail "udisks2 was asked '$UDISKS_CALLS'"
-    [ "$(image_cards | wc -l)" -eq 3 ] || fail "the image holds $(image_cards | tr '\n' ,)"
+    expect_card_count 3 "after the removal and the eject"
 }
 
 # ---- sync with an address book --------------------------------------------------------------
@@ -1212,7 +1167,7 @@ scenario_context_menu_sync() {
     [ ! -e "$CONTACTS/Bob Smith.vcf" ] || fail "Bob Smith's card was not removed"
     umount_ipod
     image_cards | grep -q "Ann Roe.vcf" || fail "the image has no Ann Roe"
-    [ "$(image_cards | wc -l)" -eq 5 ] || fail "the image holds $(image_cards | wc -l) cards, not 5"
+    expect_card_count 5 "after the syncs"
     MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Kinfolio Sync.json" | grep -q '"kinfolio-sync"' ||
         fail "the image holds no sync state at its root"
 }

@@ -1,4 +1,5 @@
 // Import of address-book files as one card per person, and the back-up of every card.
+#include "store/export.h"
 #include "store/import.h"
 #include "store/vcard.h"
 #include "support.h"

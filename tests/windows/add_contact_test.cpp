@@ -42,6 +42,32 @@ void Type(QWidget* widget, const QString& text) {
     }
 }
 
+// Gives the names as a user would type them into First Name and Last Name.
+void SetName(AddContactWindow& window, const QString& first, const QString& last) {
+    Entry(window, "Edit1")->setText(first);
+    Entry(window, "Edit7")->setText(last);
+}
+
+store::ContactsFolder FolderIn(TempIpod& ipod, const std::string& encoding) {
+    store::ContactsFolder folder = ipod.Discover();
+    if (!encoding.empty())
+        folder.SetCardEncoding(encoding);
+    return folder;
+}
+
+// An empty iPod and the Add Contact window shown on its contacts folder, which writes in the
+// card encoding given (the folder's own where none is).
+struct ShownWindow {
+    explicit ShownWindow(alerts::Prompter& prompter, const std::string& encoding = {})
+        : folder(FolderIn(ipod, encoding)), window(prompter, folder) {
+        window.show();
+    }
+
+    TempIpod ipod;
+    store::ContactsFolder folder;
+    AddContactWindow window;
+};
+
 const char* const kEntryNames[] = {"Edit1",  "Edit7", "Edit5", "Edit8", "Edit9",
                                    "Edit10", "Edit3", "Edit4", "Edit2", "Edit6"};
 
@@ -49,8 +75,7 @@ const char* const kEntryNames[] = {"Edit1",  "Edit7", "Edit5", "Edit8", "Edit9",
 void FillAll(AddContactWindow& window, const QString& first, const QString& last) {
     for (const char* name : kEntryNames)
         Entry(window, name)->setText(QStringLiteral("value of %1").arg(QLatin1String(name)));
-    Entry(window, "Edit1")->setText(first);
-    Entry(window, "Edit7")->setText(last);
+    SetName(window, first, last);
     Note(window)->setPlainText(QStringLiteral("a note"));
 }
 
@@ -221,10 +246,8 @@ void AddContactTest::missingName_data() {
 void AddContactTest::missingName() {
     QFETCH(QString, first);
     QFETCH(QString, last);
-    TempIpod ipod;
-    const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(prompter_, folder);
-    window.show();
+    ShownWindow fixture(prompter_);
+    auto& [ipod, folder, window] = fixture;
     FillAll(window, first, last);
 
     prompter_.SetNextAnswer(alerts::AlertAnswer::Ok);
@@ -244,12 +267,9 @@ void AddContactTest::missingName() {
 }
 
 void AddContactTest::blankFirstNamePasses() {
-    TempIpod ipod;
-    const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(prompter_, folder);
-    window.show();
-    Entry(window, "Edit1")->setText(QStringLiteral(" "));
-    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    ShownWindow fixture(prompter_);
+    auto& [ipod, folder, window] = fixture;
+    SetName(window, QStringLiteral(" "), QStringLiteral("Doe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
     QCOMPARE(prompter_.lastShown().alertCount, 0);
@@ -259,12 +279,9 @@ void AddContactTest::blankFirstNamePasses() {
 }
 
 void AddContactTest::newContactWritesTheCard() {
-    TempIpod ipod;
-    const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(prompter_, folder);
-    window.show();
-    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
-    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    ShownWindow fixture(prompter_);
+    auto& [ipod, folder, window] = fixture;
+    SetName(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
 
     QCOMPARE(prompter_.lastShown().alertCount, 0);
@@ -278,8 +295,7 @@ void AddContactTest::newContactWritesTheCard() {
     AddContactWindow longEntry(prompter_, folder);
     longEntry.show();
     const QString address = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
-    Entry(longEntry, "Edit1")->setText(QStringLiteral("Long"));
-    Entry(longEntry, "Edit7")->setText(QStringLiteral("Address"));
+    SetName(longEntry, QStringLiteral("Long"), QStringLiteral("Address"));
     Entry(longEntry, "Edit5")->setText(address);
     QCOMPARE(Entry(longEntry, "Edit5")->text(), address);
     QTest::mouseClick(Button(longEntry, "Button3"), Qt::LeftButton);
@@ -422,8 +438,7 @@ void AddContactTest::failuresKeepTheWindowOpen() {
         QVERIFY(QDir(ipod.file(inTheWay)).isEmpty());
 
     // Corrected, the same window adds the contact.
-    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
-    Entry(window, "Edit7")->setText(QStringLiteral("Roe"));
+    SetName(window, QStringLiteral("Jane"), QStringLiteral("Roe"));
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
     QVERIFY(!window.isVisible());
     QVERIFY(ipod.entries().contains(QStringLiteral("Jane Roe.vcf")));
@@ -463,11 +478,8 @@ void AddContactTest::textOutsideAsciiIsWrittenInTheCardEncoding() {
     QFETCH(QString, city);
     QFETCH(QByteArray, nameLine);
     QFETCH(QByteArray, addressLine);
-    TempIpod ipod;
-    store::ContactsFolder folder = ipod.Discover();
-    folder.SetCardEncoding(encoding.toStdString());
-    AddContactWindow window(prompter_, folder);
-    window.show();
+    ShownWindow fixture(prompter_, encoding.toStdString());
+    auto& [ipod, folder, window] = fixture;
     Type(Entry(window, "Edit1"), first);
     Type(Entry(window, "Edit7"), last);
     Type(Entry(window, "Edit8"), city);
@@ -574,13 +586,9 @@ void AddContactTest::noteKeepsPastedCharactersExactly_data() {
 void AddContactTest::noteKeepsPastedCharactersExactly() {
     QFETCH(QString, encoding);
     QFETCH(QByteArray, noteLine);
-    TempIpod ipod;
-    store::ContactsFolder folder = ipod.Discover();
-    folder.SetCardEncoding(encoding.toStdString());
-    AddContactWindow window(prompter_, folder);
-    window.show();
-    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
-    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    ShownWindow fixture(prompter_, encoding.toStdString());
+    auto& [ipod, folder, window] = fixture;
+    SetName(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     QPlainTextEdit* note = Note(window);
     QTest::keyClicks(note, QStringLiteral("typed "));
     QGuiApplication::clipboard()->setText(QStringLiteral("1\u00A0000\tkm\nnext\u00A0line"));
@@ -595,13 +603,10 @@ void AddContactTest::noteKeepsPastedCharactersExactly() {
 }
 
 void AddContactTest::enterPressesNothing() {
-    TempIpod ipod;
-    const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(prompter_, folder);
-    window.show();
+    ShownWindow fixture(prompter_);
+    auto& [ipod, folder, window] = fixture;
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
-    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    SetName(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     QPlainTextEdit* note = Note(window);
     note->setFocus();
     QTest::keyClicks(note, QStringLiteral("one"));
@@ -622,12 +627,9 @@ void AddContactTest::enterPressesNothing() {
 }
 
 void AddContactTest::ctrlEnterBreaksTheNoteLine() {
-    TempIpod ipod;
-    const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(prompter_, folder);
-    window.show();
-    Entry(window, "Edit1")->setText(QStringLiteral("Jane"));
-    Entry(window, "Edit7")->setText(QStringLiteral("Doe"));
+    ShownWindow fixture(prompter_);
+    auto& [ipod, folder, window] = fixture;
+    SetName(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     QPlainTextEdit* note = Note(window);
     QTest::keyClicks(note, QStringLiteral("first"));
     QTest::keyClick(note, Qt::Key_Return, Qt::ControlModifier);
@@ -687,10 +689,8 @@ void AddContactTest::hugePasteIsCutAndSaidAtOnce() {
     QFETCH(QByteArray, control);
     QFETCH(int, length);
     QFETCH(int, longest);
-    TempIpod ipod;
-    const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(prompter_, folder);
-    window.show();
+    ShownWindow fixture(prompter_);
+    auto& [ipod, folder, window] = fixture;
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QWidget* field = window.findChild<QWidget*>(control.constData());
     QVERIFY(field != nullptr);

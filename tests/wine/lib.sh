@@ -4,6 +4,11 @@
 
 SETTINGS_KEY='HKCU\Software\Quillmere Software\Kinfolio'
 
+# Wine draws frames around the program's windows, and its alerts are not checked for their
+# place (see start_with_ipod and wait_alert in tests/e2e/lib.sh).
+WINDOW_CHECK=expect_size_centred
+ALERTS_CENTRED=
+
 wine_require() {
     local tool
     for tool in wine wineserver wineboot Xvfb xdpyinfo xdotool xwininfo xprop import identify \
@@ -154,13 +159,4 @@ run_command_line() {
     APP_STATUS=0
     (cd "$WORK" && timeout 60 wine "$KINFOLIO" "$@") >"$WORK/out" 2>"$WORK/err" </dev/null || APP_STATUS=$?
     log "kinfolio.exe $* ended with $APP_STATUS"
-}
-
-# Checks the window's size and that it sits in the middle of the 1024x768 screen.
-expect_size_centred() { # wid size what
-    window_geometry "$1"
-    [ "${WW}x${WH}" = "$2" ] || fail "$3 is ${WW}x${WH}, not $2"
-    local cx=$(((1024 - WW) / 2)) cy=$(((768 - WH) / 2))
-    ((WX >= cx - 1 && WX <= cx + 1 && WY >= cy - 1 && WY <= cy + 1)) ||
-        fail "$3 sits at $WX,$WY, not centred ($cx,$cy)"
 }

@@ -15,20 +15,6 @@ declare -A ABOUT_LINK=([web]="30 134" [mail]="30 174")
 MAIN[list4]="129 135"
 MAIN[list5]="129 148"
 
-# Starts kinfolio.exe with drive E: mapped and waits for the main window; sets MAINW.
-start_with_ipod() {
-    start_app
-    EXCEPT="" wait_window "Kinfolio" "$MAIN_SIZE"
-    MAINW=$WID
-    expect_size_centred "$MAINW" "$MAIN_SIZE" "the main window"
-}
-
-# Waits for a question or message titled CAPTION other than the windows known; sets ALERTW.
-wait_alert() {
-    EXCEPT="${MAINW:-} ${ADDW:-}" wait_window "$1"
-    ALERTW=$WID
-}
-
 # Keeps a picture of the window as ARTIFACTS/wine-NAME.png, for the comparison with Linux.
 keep_picture() { # wid name
     capture_window "$1" "$ARTIFACTS/wine-$2.png"
@@ -221,17 +207,7 @@ scenario_scheme_in_registry() {
     done
     capture_window "$MAINW" "$WORK/before.png"
 
-    click "$MAINW" "${MAIN[combo]}"
-    keys "$MAINW" Down Return
-    tries=0
-    while :; do
-        capture_window "$MAINW" "$WORK/after.png"
-        convert "$WORK/before.png" -crop 20x120+30+200 +repage "$WORK/before-body.png"
-        convert "$WORK/after.png" -crop 20x120+30+200 +repage "$WORK/after-body.png"
-        [ "$(pixels_differing "$WORK/before-body.png" "$WORK/after-body.png")" != 0 ] && break
-        [ $((tries += 1)) -le 50 ] || fail "choosing Silver in the combo box changed nothing in the main window"
-        sleep 0.1
-    done
+    choose_next_scheme Silver
     exit_main
     [ "$(stored_scheme)" = Silver ] || fail "after choosing Silver and E&xit the registry holds '$(stored_scheme)'"
     wine reg query "$SETTINGS_KEY" | tr -d '\r' | sed 's/^/  /'

@@ -205,10 +205,7 @@ void engrave(QPainter& g, const QRectF& box, int flags, const QString& text, con
 // Thin rule that fades in and out at its ends.
 void fadingRule(QPainter& g, double x1, double x2, double y, const QColor& colour) {
     QLinearGradient lg(x1, 0, x2, 0);
-    lg.setColorAt(0, alpha(colour, 0));
-    lg.setColorAt(0.18, colour);
-    lg.setColorAt(0.82, colour);
-    lg.setColorAt(1, alpha(colour, 0));
+    lg.setStops({{0, alpha(colour, 0)}, {0.18, colour}, {0.82, colour}, {1, alpha(colour, 0)}});
     g.fillRect(QRectF(x1, y, x2 - x1, 1), lg);
 }
 
@@ -242,16 +239,14 @@ void drawPlayer(QPainter& g, const QRectF& r, const Palette& p) {
     const double h = r.height();
     const QPainterPath body = rounded(r, w * 0.2);
     QLinearGradient side(r.left(), 0, r.right(), 0);
-    side.setColorAt(0, mix(p.base, p.dark, 0.55));
-    side.setColorAt(0.12, p.base);
-    side.setColorAt(0.38, mix(p.base, p.light, 0.65));
-    side.setColorAt(0.7, p.base);
-    side.setColorAt(1, mix(p.base, p.dark, 0.6));
+    side.setStops({{0, mix(p.base, p.dark, 0.55)},
+                   {0.12, p.base},
+                   {0.38, mix(p.base, p.light, 0.65)},
+                   {0.7, p.base},
+                   {1, mix(p.base, p.dark, 0.6)}});
     g.fillPath(body, side);
     QLinearGradient top(0, r.top(), 0, r.bottom());
-    top.setColorAt(0, alpha(kWhite, 70));
-    top.setColorAt(0.25, alpha(kWhite, 0));
-    top.setColorAt(1, alpha(kBlack, 30));
+    top.setStops({{0, alpha(kWhite, 70)}, {0.25, alpha(kWhite, 0)}, {1, alpha(kBlack, 30)}});
     g.fillPath(body, top);
     g.setPen(QPen(alpha(mix(p.dark, kBlack, 0.35), 220), std::max(1.0, w / 40)));
     g.setBrush(Qt::NoBrush);
@@ -259,30 +254,25 @@ void drawPlayer(QPainter& g, const QRectF& r, const Palette& p) {
 
     const QRectF bezel(r.left() + w * 0.13, r.top() + h * 0.085, w * 0.74, h * 0.34);
     QLinearGradient glass(0, bezel.top(), 0, bezel.bottom());
-    glass.setColorAt(0, QColor(70, 74, 80));
-    glass.setColorAt(1, QColor(24, 26, 30));
+    glass.setStops({{0, QColor(70, 74, 80)}, {1, QColor(24, 26, 30)}});
     g.fillPath(rounded(bezel, w * 0.06), glass);
     const double inset = std::max(1.5, w * 0.06);
     const QRectF lcd = bezel.adjusted(inset, inset, -inset, -inset);
     QLinearGradient lcdFill(0, lcd.top(), 0, lcd.bottom());
-    lcdFill.setColorAt(0, mix(kListColour, kWhite, 0.45));
-    lcdFill.setColorAt(1, kListColour);
+    lcdFill.setStops({{0, mix(kListColour, kWhite, 0.45)}, {1, kListColour}});
     g.fillRect(lcd, lcdFill);
 
     const QPointF centre(r.center().x(), r.top() + h * 0.715);
     const double wheel = w * 0.35;
     QLinearGradient groove(0, centre.y() - wheel, 0, centre.y() + wheel);
-    groove.setColorAt(0, mix(p.base, p.dark, 0.7));
-    groove.setColorAt(1, mix(p.base, kWhite, 0.6));
+    groove.setStops({{0, mix(p.base, p.dark, 0.7)}, {1, mix(p.base, kWhite, 0.6)}});
     g.fillPath(circle(centre, wheel + std::max(0.8, w * 0.025)), groove);
     QLinearGradient face(0, centre.y() - wheel, 0, centre.y() + wheel);
-    face.setColorAt(0, mix(p.base, kWhite, 0.45));
-    face.setColorAt(1, mix(p.base, p.dark, 0.1));
+    face.setStops({{0, mix(p.base, kWhite, 0.45)}, {1, mix(p.base, p.dark, 0.1)}});
     g.fillPath(circle(centre, wheel), face);
     const double button = wheel * 0.36;
     QLinearGradient disc(0, centre.y() - button, 0, centre.y() + button);
-    disc.setColorAt(0, mix(p.base, p.dark, 0.25));
-    disc.setColorAt(1, mix(p.base, kWhite, 0.3));
+    disc.setStops({{0, mix(p.base, p.dark, 0.25)}, {1, mix(p.base, kWhite, 0.3)}});
     g.fillPath(circle(centre, button), disc);
 }
 
@@ -291,14 +281,12 @@ void drawCard(QPainter& g, const QRectF& r, const Palette& p, bool viewing) {
     const QPainterPath card = rounded(r, 4.5);
     softShadow(g, card, QPointF(0, 1.5), 2, alpha(kBlack, 90));
     QLinearGradient paper(0, r.top(), 0, r.bottom());
-    paper.setColorAt(0, kWhite);
-    paper.setColorAt(1, QColor(238, 240, 243));
+    paper.setStops({{0, kWhite}, {1, QColor(238, 240, 243)}});
     g.fillPath(card, paper);
     g.save();
     g.setClipPath(card);
     QLinearGradient strip(0, r.top(), 0, r.top() + 9);
-    strip.setColorAt(0, mix(p.base, p.light, 0.4));
-    strip.setColorAt(1, p.base);
+    strip.setStops({{0, mix(p.base, p.light, 0.4)}, {1, p.base}});
     g.fillRect(QRectF(r.left(), r.top(), r.width(), 9), strip);
     g.restore();
     g.setPen(QPen(alpha(mix(p.dark, kBlack, 0.3), 200), 1));
@@ -322,8 +310,7 @@ void drawCard(QPainter& g, const QRectF& r, const Palette& p, bool viewing) {
     const double br = 9;
     softShadow(g, circle(c, br), QPointF(0, 1), 1, alpha(kBlack, 80));
     QLinearGradient badge(0, c.y() - br, 0, c.y() + br);
-    badge.setColorAt(0, mix(p.ink, kWhite, 0.25));
-    badge.setColorAt(1, mix(p.ink, kBlack, 0.15));
+    badge.setStops({{0, mix(p.ink, kWhite, 0.25)}, {1, mix(p.ink, kBlack, 0.15)}});
     g.fillPath(circle(c, br), badge);
     g.setPen(QPen(kWhite, 1.3));
     g.drawEllipse(c, br - 0.65, br - 0.65);
@@ -349,16 +336,14 @@ void drawIconInto(QPainter& g, const QRectF& box, const Palette& p) {
     const QPainterPath body = rounded(r, 6);
     softShadow(g, body, QPointF(0.5, 0.5), 1, alpha(kBlack, 60));
     QLinearGradient side(r.left(), 0, r.right(), 0);
-    side.setColorAt(0, mix(p.base, p.dark, 0.5));
-    side.setColorAt(0.15, p.base);
-    side.setColorAt(0.4, mix(p.base, p.light, 0.6));
-    side.setColorAt(0.72, p.base);
-    side.setColorAt(1, mix(p.base, p.dark, 0.6));
+    side.setStops({{0, mix(p.base, p.dark, 0.5)},
+                   {0.15, p.base},
+                   {0.4, mix(p.base, p.light, 0.6)},
+                   {0.72, p.base},
+                   {1, mix(p.base, p.dark, 0.6)}});
     g.fillPath(body, side);
     QLinearGradient top(0, r.top(), 0, r.bottom());
-    top.setColorAt(0, alpha(kWhite, 80));
-    top.setColorAt(0.2, alpha(kWhite, 0));
-    top.setColorAt(1, alpha(kBlack, 30));
+    top.setStops({{0, alpha(kWhite, 80)}, {0.2, alpha(kWhite, 0)}, {1, alpha(kBlack, 30)}});
     g.fillPath(body, top);
     g.setPen(QPen(mix(p.dark, kBlack, 0.3), 1));
     g.setBrush(Qt::NoBrush);
@@ -367,13 +352,11 @@ void drawIconInto(QPainter& g, const QRectF& box, const Palette& p) {
     // Screen showing a contact: a person and three lines of text.
     const QRectF bezel(14, 5, 20, 17);
     QLinearGradient glass(0, bezel.top(), 0, bezel.bottom());
-    glass.setColorAt(0, QColor(74, 78, 86));
-    glass.setColorAt(1, QColor(26, 28, 32));
+    glass.setStops({{0, QColor(74, 78, 86)}, {1, QColor(26, 28, 32)}});
     g.fillPath(rounded(bezel, 2), glass);
     const QRectF lcd(16, 7, 16, 13);
     QLinearGradient lcdFill(0, lcd.top(), 0, lcd.bottom());
-    lcdFill.setColorAt(0, mix(kListColour, kWhite, 0.6));
-    lcdFill.setColorAt(1, kListColour);
+    lcdFill.setStops({{0, mix(kListColour, kWhite, 0.6)}, {1, kListColour}});
     g.fillRect(lcd, lcdFill);
     const QColor ink = mix(p.dark, kBlack, 0.2);
     g.save();
@@ -390,16 +373,13 @@ void drawIconInto(QPainter& g, const QRectF& box, const Palette& p) {
     // Click wheel with its centre button.
     const QPointF c(24, 34);
     QLinearGradient groove(0, c.y() - 10, 0, c.y() + 10);
-    groove.setColorAt(0, mix(p.base, p.dark, 0.8));
-    groove.setColorAt(1, mix(p.base, kWhite, 0.55));
+    groove.setStops({{0, mix(p.base, p.dark, 0.8)}, {1, mix(p.base, kWhite, 0.55)}});
     g.fillPath(circle(c, 9.5), groove);
     QLinearGradient face(0, c.y() - 9, 0, c.y() + 9);
-    face.setColorAt(0, mix(p.base, kWhite, 0.5));
-    face.setColorAt(1, mix(p.base, kWhite, 0.1));
+    face.setStops({{0, mix(p.base, kWhite, 0.5)}, {1, mix(p.base, kWhite, 0.1)}});
     g.fillPath(circle(c, 8.5), face);
     QLinearGradient disc(0, c.y() - 3, 0, c.y() + 3);
-    disc.setColorAt(0, mix(p.base, p.dark, 0.45));
-    disc.setColorAt(1, mix(p.base, kWhite, 0.2));
+    disc.setStops({{0, mix(p.base, p.dark, 0.45)}, {1, mix(p.base, kWhite, 0.2)}});
     g.fillPath(circle(c, 3.5), disc);
     g.restore();
 }
@@ -450,20 +430,20 @@ QImage drawMain(const Palette& p) {
         softShadow(g, body, QPointF(0, 1.5), 2, alpha(kBlack, 80));
         // Rounded sides: darker at the edges, a broad highlight left of the middle.
         QLinearGradient side(outline.left(), 0, outline.right(), 0);
-        side.setColorAt(0, mix(p.base, p.dark, 0.75));
-        side.setColorAt(0.04, mix(p.base, p.dark, 0.2));
-        side.setColorAt(0.1, p.base);
-        side.setColorAt(0.33, mix(p.base, p.light, 0.45));
-        side.setColorAt(0.6, p.base);
-        side.setColorAt(0.9, mix(p.base, p.dark, 0.18));
-        side.setColorAt(0.965, mix(p.base, p.dark, 0.45));
-        side.setColorAt(1, mix(p.base, p.dark, 0.85));
+        side.setStops({{0, mix(p.base, p.dark, 0.75)},
+                       {0.04, mix(p.base, p.dark, 0.2)},
+                       {0.1, p.base},
+                       {0.33, mix(p.base, p.light, 0.45)},
+                       {0.6, p.base},
+                       {0.9, mix(p.base, p.dark, 0.18)},
+                       {0.965, mix(p.base, p.dark, 0.45)},
+                       {1, mix(p.base, p.dark, 0.85)}});
         g.fillPath(body, side);
         QLinearGradient light(0, outline.top(), 0, outline.bottom());
-        light.setColorAt(0, alpha(kWhite, 90));
-        light.setColorAt(0.1, alpha(kWhite, 0));
-        light.setColorAt(0.8, alpha(kBlack, 0));
-        light.setColorAt(1, alpha(kBlack, 40));
+        light.setStops({{0, alpha(kWhite, 90)},
+                        {0.1, alpha(kWhite, 0)},
+                        {0.8, alpha(kBlack, 0)},
+                        {1, alpha(kBlack, 40)}});
         g.fillPath(body, light);
     }
     grain(image, body, 0.012, 7);
@@ -482,9 +462,7 @@ QImage drawMain(const Palette& p) {
     g.fillPath(bezelPath.translated(0, 1), alpha(kWhite, 120));
     g.fillPath(bezelPath.translated(0, -0.7), alpha(mix(p.dark, kBlack, 0.5), 130));
     QLinearGradient glass(0, bezel.top(), 0, bezel.bottom());
-    glass.setColorAt(0, QColor(66, 70, 77));
-    glass.setColorAt(0.5, QColor(34, 36, 40));
-    glass.setColorAt(1, QColor(28, 30, 34));
+    glass.setStops({{0, QColor(66, 70, 77)}, {0.5, QColor(34, 36, 40)}, {1, QColor(28, 30, 34)}});
     g.fillPath(bezelPath, glass);
     {
         g.save();
@@ -497,8 +475,7 @@ QImage drawMain(const Palette& p) {
                       bezel.top() + 46, bezel.left(), bezel.top() + 62);
         gloss.closeSubpath();
         QLinearGradient shine(0, bezel.top(), 0, bezel.top() + 60);
-        shine.setColorAt(0, alpha(kWhite, 46));
-        shine.setColorAt(1, alpha(kWhite, 8));
+        shine.setStops({{0, alpha(kWhite, 46)}, {1, alpha(kWhite, 8)}});
         g.fillPath(gloss, shine);
         g.restore();
     }
@@ -510,18 +487,17 @@ QImage drawMain(const Palette& p) {
     // Click wheel around the cross of buttons, pressed slightly into the body.
     const double wheel = 81;
     QLinearGradient groove(0, kWheelCentre.y() - wheel, 0, kWheelCentre.y() + wheel);
-    groove.setColorAt(0, mix(p.base, p.dark, 0.75));
-    groove.setColorAt(0.5, mix(p.base, p.dark, 0.35));
-    groove.setColorAt(1, mix(p.base, kWhite, 0.7));
+    groove.setStops({{0, mix(p.base, p.dark, 0.75)},
+                     {0.5, mix(p.base, p.dark, 0.35)},
+                     {1, mix(p.base, kWhite, 0.7)}});
     g.fillPath(circle(kWheelCentre, wheel + 2), groove);
     QLinearGradient face(0, kWheelCentre.y() - wheel, 0, kWheelCentre.y() + wheel);
-    face.setColorAt(0, mix(p.base, kWhite, 0.32));
-    face.setColorAt(0.55, mix(p.base, kWhite, 0.14));
-    face.setColorAt(1, mix(p.base, p.dark, 0.12));
+    face.setStops({{0, mix(p.base, kWhite, 0.32)},
+                   {0.55, mix(p.base, kWhite, 0.14)},
+                   {1, mix(p.base, p.dark, 0.12)}});
     g.fillPath(circle(kWheelCentre, wheel), face);
     QRadialGradient sheen(kWheelCentre + QPointF(-28, -40), wheel * 1.1);
-    sheen.setColorAt(0, alpha(kWhite, 70));
-    sheen.setColorAt(1, alpha(kWhite, 0));
+    sheen.setStops({{0, alpha(kWhite, 70)}, {1, alpha(kWhite, 0)}});
     g.fillPath(circle(kWheelCentre, wheel), sheen);
 
     const QColor mark = alpha(mix(p.dark, kBlack, 0.2), 210);
@@ -546,12 +522,10 @@ QImage drawMain(const Palette& p) {
     // Centre button disc behind Exit.
     const double button = 25.5;
     QLinearGradient ring(0, kWheelCentre.y() - button, 0, kWheelCentre.y() + button);
-    ring.setColorAt(0, mix(p.base, p.dark, 0.55));
-    ring.setColorAt(1, mix(p.base, kWhite, 0.75));
+    ring.setStops({{0, mix(p.base, p.dark, 0.55)}, {1, mix(p.base, kWhite, 0.75)}});
     g.fillPath(circle(kWheelCentre, button + 1.5), ring);
     QLinearGradient disc(0, kWheelCentre.y() - button, 0, kWheelCentre.y() + button);
-    disc.setColorAt(0, mix(p.base, p.light, 0.35));
-    disc.setColorAt(1, mix(p.base, p.dark, 0.15));
+    disc.setStops({{0, mix(p.base, p.light, 0.35)}, {1, mix(p.base, p.dark, 0.15)}});
     g.fillPath(circle(kWheelCentre, button), disc);
 
     // Wordmark between the wheel and the settings plate.
@@ -564,8 +538,7 @@ QImage drawMain(const Palette& p) {
     g.fillPath(platePath.translated(0, 1), alpha(kWhite, 140));
     g.fillPath(platePath.translated(0, -0.8), alpha(mix(p.dark, kBlack, 0.3), 120));
     QLinearGradient plateFill(0, plate.top(), 0, plate.bottom());
-    plateFill.setColorAt(0, mix(p.base, kWhite, 0.72));
-    plateFill.setColorAt(1, mix(p.base, kWhite, 0.84));
+    plateFill.setStops({{0, mix(p.base, kWhite, 0.72)}, {1, mix(p.base, kWhite, 0.84)}});
     g.fillPath(platePath, plateFill);
     g.end();
     return dither(image, 11);
@@ -576,8 +549,7 @@ QImage drawHeader(const Palette& p) {
     QPainter g(&image);
     begin(g);
     QLinearGradient ground(0, 0, 0, 57);
-    ground.setColorAt(0, kWhite);
-    ground.setColorAt(1, mix(p.base, kWhite, 0.86));
+    ground.setStops({{0, kWhite}, {1, mix(p.base, kWhite, 0.86)}});
     g.fillRect(image.rect(), ground);
     // A large faint wheel at the right edge.
     const QPointF c(236, 30);
@@ -586,15 +558,13 @@ QImage drawHeader(const Palette& p) {
     g.drawEllipse(c, 36, 36);
     g.fillPath(circle(c, 12), alpha(p.base, 32));
     QRadialGradient glow(QPointF(30, 28), 34);
-    glow.setColorAt(0, alpha(p.light, 150));
-    glow.setColorAt(1, alpha(p.light, 0));
+    glow.setStops({{0, alpha(p.light, 150)}, {1, alpha(p.light, 0)}});
     g.fillRect(QRectF(0, 0, 80, 57), glow);
 
     drawIconInto(g, QRectF(7, 4, 48, 48), p);
 
     QLinearGradient ink(0, 10, 0, 40);
-    ink.setColorAt(0, mix(p.ink, kWhite, 0.15));
-    ink.setColorAt(1, mix(p.ink, kBlack, 0.12));
+    ink.setStops({{0, mix(p.ink, kWhite, 0.15)}, {1, mix(p.ink, kBlack, 0.12)}});
     g.setFont(font(27, true));
     g.setPen(alpha(kWhite, 255));
     g.drawText(QPointF(61, 36 + 1), QStringLiteral("Kinfolio"));
@@ -616,24 +586,21 @@ QImage drawContact(const Palette& p, const QString& heading, bool viewing) {
     begin(g);
     // Band of colour behind the four rows of fields, fading to white above and below.
     QLinearGradient band(0, 48, 0, 272);
-    band.setColorAt(0, kWhite);
-    band.setColorAt(0.17, mix(p.tint, kWhite, 0.25));
-    band.setColorAt(0.35, p.tint);
-    band.setColorAt(0.65, p.tint);
-    band.setColorAt(0.83, mix(p.tint, kWhite, 0.35));
-    band.setColorAt(1, kWhite);
+    band.setStops({{0, kWhite},
+                   {0.17, mix(p.tint, kWhite, 0.25)},
+                   {0.35, p.tint},
+                   {0.65, p.tint},
+                   {0.83, mix(p.tint, kWhite, 0.35)},
+                   {1, kWhite}});
     g.fillRect(QRectF(0, 48, 504, 224), band);
     // Soft diagonal sheen across the band.
     QLinearGradient sheen(0, 0, 504, 280);
-    sheen.setColorAt(0, alpha(kWhite, 0));
-    sheen.setColorAt(0.5, alpha(kWhite, 55));
-    sheen.setColorAt(1, alpha(kWhite, 0));
+    sheen.setStops({{0, alpha(kWhite, 0)}, {0.5, alpha(kWhite, 55)}, {1, alpha(kWhite, 0)}});
     g.fillRect(QRectF(0, 48, 504, 224), sheen);
 
     drawCard(g, QRectF(16.5, 12.5, 52, 38), p, viewing);
     QLinearGradient ink(0, 16, 0, 46);
-    ink.setColorAt(0, mix(p.ink, kWhite, 0.12));
-    ink.setColorAt(1, mix(p.ink, kBlack, 0.15));
+    ink.setStops({{0, mix(p.ink, kWhite, 0.12)}, {1, mix(p.ink, kBlack, 0.15)}});
     g.setFont(font(25, true));
     g.setPen(kWhite);
     g.drawText(QPointF(80, 42 + 1), heading);
@@ -655,27 +622,25 @@ QImage drawNoIpod(const Palette& p) {
     QPainter g(&image);
     begin(g);
     QRadialGradient wash(QPointF(40, 122), 190);
-    wash.setColorAt(0, mix(p.base, kWhite, 0.4));
-    wash.setColorAt(0.3, mix(p.base, kWhite, 0.72));
-    wash.setColorAt(0.62, mix(p.base, kWhite, 0.93));
-    wash.setColorAt(1, kWhite);
+    wash.setStops({{0, mix(p.base, kWhite, 0.4)},
+                   {0.3, mix(p.base, kWhite, 0.72)},
+                   {0.62, mix(p.base, kWhite, 0.93)},
+                   {1, kWhite}});
     g.fillRect(image.rect(), wash);
     // A faint band behind the message, as on the contact windows, kept light for the text.
     QLinearGradient band(0, 50, 0, 211);
-    band.setColorAt(0, alpha(p.tint, 0));
-    band.setColorAt(0.3, alpha(p.tint, 120));
-    band.setColorAt(0.7, alpha(p.tint, 120));
-    band.setColorAt(1, alpha(p.tint, 0));
+    band.setStops({{0, alpha(p.tint, 0)},
+                   {0.3, alpha(p.tint, 120)},
+                   {0.7, alpha(p.tint, 120)},
+                   {1, alpha(p.tint, 0)}});
     g.fillRect(QRectF(0, 50, 313, 161), band);
     QLinearGradient top(0, 0, 0, 58);
-    top.setColorAt(0, alpha(kWhite, 255));
-    top.setColorAt(1, alpha(kWhite, 0));
+    top.setStops({{0, alpha(kWhite, 255)}, {1, alpha(kWhite, 0)}});
     g.fillRect(QRectF(0, 0, 313, 58), top);
 
     drawIconInto(g, QRectF(8, 3, 48, 48), p);
     QLinearGradient ink(0, 14, 0, 40);
-    ink.setColorAt(0, mix(p.ink, kWhite, 0.12));
-    ink.setColorAt(1, mix(p.ink, kBlack, 0.15));
+    ink.setStops({{0, mix(p.ink, kWhite, 0.12)}, {1, mix(p.ink, kBlack, 0.15)}});
     g.setFont(font(21, true));
     g.setPen(kWhite);
     g.drawText(QPointF(64, 36 + 1), QStringLiteral("No iPod Found"));
@@ -698,8 +663,7 @@ QImage drawNoIpod(const Palette& p) {
     g.drawEllipse(c, r, r);
     g.drawLine(a, b);
     QLinearGradient redShade(0, c.y() - r, 0, c.y() + r);
-    redShade.setColorAt(0, QColor(236, 72, 64));
-    redShade.setColorAt(1, QColor(184, 24, 28));
+    redShade.setStops({{0, QColor(236, 72, 64)}, {1, QColor(184, 24, 28)}});
     g.setPen(QPen(QBrush(redShade), 6.5, Qt::SolidLine, Qt::FlatCap));
     g.drawEllipse(c, r, r);
     g.drawLine(a, b);
@@ -714,9 +678,9 @@ QImage drawNoIpod(const Palette& p) {
 void drawSmallIcon(QPainter& g, const Palette& p) {
     const QRectF r(3, 0, 10, 16);
     QLinearGradient side(r.left(), 0, r.right(), 0);
-    side.setColorAt(0, mix(p.base, p.dark, 0.4));
-    side.setColorAt(0.4, mix(p.base, p.light, 0.5));
-    side.setColorAt(1, mix(p.base, p.dark, 0.5));
+    side.setStops({{0, mix(p.base, p.dark, 0.4)},
+                   {0.4, mix(p.base, p.light, 0.5)},
+                   {1, mix(p.base, p.dark, 0.5)}});
     g.fillPath(rounded(r, 2.5), side);
     g.setPen(QPen(mix(p.dark, kBlack, 0.3), 1));
     g.setBrush(Qt::NoBrush);

@@ -1,0 +1,17 @@
+#include "windowkit/open_dialog.h"
+
+namespace windowkit {
+
+void SetUpOpenDialog(QFileDialog& dialog, const QString& objectName, const QString& title,
+                     QFileDialog::FileMode mode, const QString& folder) {
+    dialog.setObjectName(objectName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(mode);
+    dialog.setWindowTitle(title);
+    dialog.setNameFilters({QString::fromLatin1(kCardFilesFilter), "All Files (*)"});
+    dialog.setSizeGripEnabled(true);
+    dialog.setDirectory(folder);
+}
+
+} // namespace windowkit
