@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/filesystem.h"
+#include "platform/folder_path.h"
+#include "platform/utf8.h"
 #include "sync/sync_state.h"
 
 namespace contactsync {
@@ -68,21 +70,7 @@ private:
     std::string PathOf(const std::string&) const override { return path_; }
 };
 
-std::string FoldAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
-// The folder's path with a separator at its end, of the kind the path uses.
-std::string WithSeparator(const std::string& path) {
-    if (path.back() == '/' || path.back() == '\\')
-        return path;
-    const bool backslashes =
-        path.find('\\') != std::string::npos && path.find('/') == std::string::npos;
-    return path + (backslashes ? '\\' : '/');
-}
 
 // One folder, one source: "/home/jo/book/" is "/home/jo/book" (a root keeps its separator).
 std::string WithoutSeparator(std::string path) {
@@ -95,7 +83,7 @@ std::string WithoutSeparator(std::string path) {
 class FolderSource : public LocalSource {
 public:
     FolderSource(platform::FileSystem& fs, const std::string& path)
-        : LocalSource(fs, path), folder_(WithSeparator(path)) {}
+        : LocalSource(fs, path), folder_(platform::WithSeparator(path)) {}
 
 private:
     // The folder's .vcf files by name, in one order whatever the file system's.
@@ -112,7 +100,7 @@ private:
                 fs.KindOf(PathOf(std::string(name))) == platform::PathKind::File)
                 refs.emplace_back(name);
         std::sort(refs.begin(), refs.end(), [](const std::string& a, const std::string& b) {
-            return FoldAscii(a) < FoldAscii(b);
+            return platform::LowerAscii(a) < platform::LowerAscii(b);
         });
         return refs;
     }

@@ -1,5 +1,7 @@
 #include "sync/sync_plan.h"
 
+#include "platform/utf8.h"
+
 #include <map>
 #include <optional>
 #include <set>
@@ -15,10 +17,7 @@ namespace {
 
 // Names as the iPod's FAT file system tells them apart: ASCII letter case aside.
 std::string Folded(std::string name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return name;
+    return platform::LowerAscii(std::move(name));
 }
 
 // A person of a fetched entry.

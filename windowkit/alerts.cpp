@@ -232,12 +232,10 @@ void Prompter::RecordFileDialog(const QFileDialog& dialog, bool offersFile) {
 
 namespace {
 
-// The next queued answer, if any; else, unless unattended, what the user chose in the
-// dialog, read by selection.
-template <class Answer, class Selection>
-std::optional<Answer> FileDialogAnswer(QFileDialog& dialog,
-                                       std::deque<std::optional<Answer>>& queued,
-                                       bool unattended, Selection selection) {
+// The next queued answer, if any; else, unless unattended, what ask gets from the user.
+template <class Answer, class Ask>
+std::optional<Answer> NextAnswer(std::deque<std::optional<Answer>>& queued, bool unattended,
+                                 Ask ask) {
     if (!queued.empty()) {
         std::optional<Answer> answer = queued.front();
         queued.pop_front();
@@ -245,43 +243,21 @@ std::optional<Answer> FileDialogAnswer(QFileDialog& dialog,
     }
     if (unattended)
         return std::nullopt;
+    return ask();
+}
+
+// What the user chose in the file dialog, read by selection; nothing for Cancel.
+template <class Selection>
+auto FilesChosen(QFileDialog& dialog, Selection selection)
+    -> std::optional<decltype(selection(QStringList()))> {
     if (windowkit::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return selection(dialog.selectedFiles());
 }
 
-} // namespace
-
-std::optional<std::string> Prompter::RunFileDialog(QFileDialog& dialog) {
-    RecordFileDialog(dialog, true);
-    return FileDialogAnswer(dialog, queuedFileNames_, unattended_,
-                            [](const QStringList& files) { return ToText(files.first()); });
-}
-
-std::optional<std::vector<std::string>> Prompter::RunFilesDialog(QFileDialog& dialog) {
-    RecordFileDialog(dialog, false);
-    return FileDialogAnswer(dialog, queuedFileLists_, unattended_, [](const QStringList& files) {
-        std::vector<std::string> paths;
-        for (const QString& path : files)
-            paths.push_back(ToText(path));
-        return paths;
-    });
-}
-
-std::optional<std::size_t> Prompter::ChooseItem(const std::string& caption,
-                                                const std::string& label,
-                                                const std::vector<std::string>& items) {
-    shown_.choiceLabel = label;
-    shown_.choiceItems = items;
-    ++shown_.choiceCount;
-    if (!queuedChoices_.empty()) {
-        const std::optional<std::size_t> answer = queuedChoices_.front();
-        queuedChoices_.pop_front();
-        return answer && *answer < items.size() ? answer : std::nullopt;
-    }
-    if (unattended_ || items.empty())
-        return std::nullopt;
-
+// The index of the item the user chose in a list; nothing for Cancel.
+std::optional<std::size_t> ItemChosen(const std::string& caption, const std::string& label,
+                                      const std::vector<std::string>& items) {
     QInputDialog dialog(windowkit::ActiveOwner());
     dialog.setWindowTitle(FromText(caption));
     dialog.setLabelText(FromText(label));
@@ -293,7 +269,42 @@ std::optional<std::size_t> Prompter::ChooseItem(const std::string& caption,
     if (windowkit::RunModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     const qsizetype chosen = names.indexOf(dialog.textValue());
-    return chosen < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(chosen));
+    if (chosen < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(chosen);
+}
+
+} // namespace
+
+std::optional<std::string> Prompter::RunFileDialog(QFileDialog& dialog) {
+    RecordFileDialog(dialog, true);
+    return NextAnswer(queuedFileNames_, unattended_, [&] {
+        return FilesChosen(dialog, [](const QStringList& files) { return ToText(files.first()); });
+    });
+}
+
+std::optional<std::vector<std::string>> Prompter::RunFilesDialog(QFileDialog& dialog) {
+    RecordFileDialog(dialog, false);
+    return NextAnswer(queuedFileLists_, unattended_, [&] {
+        return FilesChosen(dialog, [](const QStringList& files) {
+            std::vector<std::string> paths;
+            for (const QString& path : files)
+                paths.push_back(ToText(path));
+            return paths;
+        });
+    });
+}
+
+std::optional<std::size_t> Prompter::ChooseItem(const std::string& caption,
+                                                const std::string& label,
+                                                const std::vector<std::string>& items) {
+    shown_.choiceLabel = label;
+    shown_.choiceItems = items;
+    ++shown_.choiceCount;
+    const std::optional<std::size_t> chosen =
+        NextAnswer(queuedChoices_, unattended_ || items.empty(),
+                   [&] { return ItemChosen(caption, label, items); });
+    return chosen && *chosen < items.size() ? chosen : std::nullopt;
 }
 
 void Prompter::SetNextAnswer(AlertAnswer answer) {
