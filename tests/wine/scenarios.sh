@@ -386,3 +386,201 @@ scenario_layout() {
     [ "$APP_STATUS" -eq 0 ] ||
         fail "the windows under Wine are laid out otherwise than on Linux: $(cat "$WORK/err")"
 }
+
+# ---- sync with an address book ------------------------------------------------------------
+
+SYNC_USER=alice
+SYNC_PASSWORD=secret
+SYNC_BOOK=/alice/family/
+
+# Runs the command line with text on its standard input; as run_command_line otherwise.
+run_command_line_input() { # input args...
+    local input=$1
+    shift
+    APP_STATUS=0
+    (cd "$WORK" && printf '%s\n' "$input" | timeout 60 wine "$KINFOLIO" "$@") >"$WORK/out" 2>"$WORK/err" ||
+        APP_STATUS=$?
+    log "kinfolio.exe $* ended with $APP_STATUS"
+}
+
+# Debian's Radicale on a free port of 127.0.0.1 ("alice", "secret"), its storage in the work
+# folder; with "tls" it speaks https with a certificate it signed itself. Sets RADICALE_URL.
+# Stopped on the scenario's way out.
+start_radicale() { # [tls]
+    command -v radicale >/dev/null || skip "radicale is not installed"
+    command -v curl >/dev/null || skip "curl is not installed"
+    local folder="$WORK/radicale" scheme=http tls=()
+    mkdir -p "$folder"
+    printf '%s:%s\n' "$SYNC_USER" "$SYNC_PASSWORD" >"$folder/users"
+    if [ "${1:-}" = tls ]; then
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+            -addext subjectAltName=IP:127.0.0.1 -keyout "$folder/key.pem" \
+            -out "$folder/cert.pem" >"$folder/openssl.log" 2>&1 ||
+            fail "openssl made no certificate: $(cat "$folder/openssl.log")"
+        tls=(--server-ssl --server-certificate "$folder/cert.pem" --server-key "$folder/key.pem")
+        scheme=https
+    fi
+    trap 'radicale_status=$?; stop_radicale; (exit $radicale_status); wine_cleanup' EXIT
+    local try port
+    for try in 1 2 3 4 5; do
+        port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        /usr/bin/radicale --config "" --logging-level info --server-hosts "127.0.0.1:$port" \
+            --storage-filesystem-folder "$folder/storage" --auth-type htpasswd \
+            --auth-htpasswd-filename "$folder/users" --auth-htpasswd-encryption plain "${tls[@]}" \
+            >>"$folder/log.$try" 2>&1 &
+        RADICALE_PID=$!
+        if radicale_ready "$folder/log.$try"; then
+            RADICALE_URL="$scheme://127.0.0.1:$port"
+            log "Radicale at $RADICALE_URL"
+            return 0
+        fi
+        stop_radicale
+    done
+    fail "Radicale did not start: $(cat "$folder"/log.*)"
+}
+
+# Waits (30 s at most) for the server's ready line; false when it ended first.
+radicale_ready() { # log
+    local i
+    for ((i = 0; i < 600; i++)); do
+        grep -q "Radicale server ready" "$1" 2>/dev/null && return 0
+        kill -0 "$RADICALE_PID" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+stop_radicale() {
+    [ -n "${RADICALE_PID:-}" ] || return 0
+    kill "$RADICALE_PID" 2>/dev/null
+    wait "$RADICALE_PID" 2>/dev/null
+    RADICALE_PID=
+    return 0
+}
+
+# One request to Radicale as its user; fails unless the status is one of those given.
+radicale_request() { # method path content-type body-file statuses...
+    local method=$1 path=$2 type=$3 body=$4 status
+    shift 4
+    status=$(curl -sS -o /dev/null -w '%{http_code}' -u "$SYNC_USER:$SYNC_PASSWORD" -X "$method" \
+        -H "Content-Type: $type" --data-binary "@$body" "$RADICALE_URL$path") ||
+        fail "curl $method $path failed"
+    [[ " $* " == *" $status "* ]] || fail "$method $path answered $status"
+}
+
+# A card of the address book: vCard 3.0 with its UID.
+sync_person() { # uid last first phone
+    printf '%s\r\n' BEGIN:VCARD VERSION:3.0 "UID:$1" "N:$2;$3;;;" "FN:$3 $2" "TEL:$4" END:VCARD
+}
+
+# The cards of the iPod, one name a line.
+ipod_card_names() { (cd "$CONTACTS" && ls | sort); }
+
+# Checks the counts the sync printed: added changed removed unchanged.
+expect_sync_counts() { # added changed removed unchanged what
+    local out
+    out=$(tr -d '\r' <"$WORK/out")
+    local name count i=1
+    for name in Added Changed Removed Unchanged; do
+        count=${!i}
+        grep -qx "$name: $count" <<<"$out" || fail "$5: no line '$name: $count' in: $out $(cat "$WORK/err")"
+        i=$((i + 1))
+    done
+}
+
+# kinfolio.exe --sync against a real CardDAV server over WinHTTP: a first sync of three dozen
+# cards, nothing changed, one changed and one deleted; a wrong password (exit 1, nothing
+# removed); no password anywhere and no terminal to ask on (an error, not a wait).
+scenario_sync_carddav() {
+    make_ipod --cards 0
+    map_ipod
+    start_radicale
+    local i
+    for ((i = 1; i <= 36; i++)); do
+        sync_person "u$i" "Lee$(printf %02d "$i")" Ann "555-$i"
+    done >"$WORK/book.vcf"
+    radicale_request PUT "$SYNC_BOOK" text/vcard "$WORK/book.vcf" 201
+    local url="$RADICALE_URL$SYNC_BOOK"
+    local sync=(--sync "$url" --user "$SYNC_USER" --password-stdin --ipod 'E:\')
+
+    run_command_line_input "$SYNC_PASSWORD" "${sync[@]}"
+    [ "$APP_STATUS" -eq 0 ] || fail "the first sync ended with $APP_STATUS: $(cat "$WORK/err")"
+    expect_sync_counts 36 0 0 0 "the first sync"
+    [ "$(ipod_card_names | wc -l)" -eq 36 ] || fail "the iPod holds $(ipod_card_names | wc -l) cards, not 36"
+    grep -q '555-7' "$CONTACTS/Ann Lee07.vcf" || fail "Ann Lee07's card is not the book's"
+    [ -f "$IPOD/Kinfolio Sync.json" ] || fail "no sync state at the iPod's root"
+
+    run_command_line_input "$SYNC_PASSWORD" "${sync[@]}"
+    [ "$APP_STATUS" -eq 0 ] || fail "the sync with nothing changed ended with $APP_STATUS"
+    expect_sync_counts 0 0 0 36 "the sync with nothing changed"
+
+    sync_person u1 Lee01 Ann 999 >"$WORK/u1.vcf"
+    radicale_request PUT "${SYNC_BOOK}u1.vcf" text/vcard "$WORK/u1.vcf" 201 204
+    : >"$WORK/empty"
+    radicale_request DELETE "${SYNC_BOOK}u2.vcf" text/plain "$WORK/empty" 200 204
+    run_command_line_input "$SYNC_PASSWORD" "${sync[@]}"
+    [ "$APP_STATUS" -eq 0 ] || fail "the sync of one changed, one deleted ended with $APP_STATUS"
+    expect_sync_counts 0 1 1 34 "the sync of one changed, one deleted"
+    grep -q 999 "$CONTACTS/Ann Lee01.vcf" || fail "Ann Lee01's card was not rewritten"
+    [ ! -e "$CONTACTS/Ann Lee02.vcf" ] || fail "Ann Lee02's card was not removed"
+
+    local before
+    before=$(ipod_card_names)
+    run_command_line_input not-the-password "${sync[@]}"
+    [ "$APP_STATUS" -eq 1 ] || fail "a wrong password ended with $APP_STATUS, not 1"
+    grep -q "401" "$WORK/err" || fail "a wrong password said: $(cat "$WORK/err")"
+    ! grep -q not-the-password "$WORK/out" "$WORK/err" || fail "the password was printed"
+    [ "$(ipod_card_names)" = "$before" ] || fail "a wrong password changed the iPod's cards"
+
+    # No password in the Credential Manager and no console: said at once.
+    wine reg delete 'HKCU\Software\Wine\Credential Manager' /f >/dev/null 2>&1 || true
+    run_command_line --sync "$url" --user "$SYNC_USER" --ipod 'E:\'
+    [ "$APP_STATUS" -eq 1 ] || fail "a sync without a password ended with $APP_STATUS, not 1"
+    grep -q "no password for \"$SYNC_USER\"" "$WORK/err" ||
+        fail "a sync without a password said: $(cat "$WORK/err")"
+    [ "$(ipod_card_names)" = "$before" ] || fail "a sync without a password changed the iPod's cards"
+}
+
+# kinfolio.exe --sync from a .vcf file and from a folder of cards.
+scenario_sync_files() {
+    make_ipod --cards 0
+    map_ipod
+    mkdir -p "$WORK/folder"
+    local i
+    for i in 1 2 3; do sync_person "u$i" Lee "Ann$i" "555-$i" >"$WORK/folder/u$i.vcf"; done
+    cat "$WORK/folder"/*.vcf >"$WORK/book.vcf"
+    local source
+    for source in "$WORK/book.vcf" "$WORK/folder"; do
+        rm -rf "$CONTACTS"/* "$IPOD/Kinfolio Sync.json"
+        run_command_line --sync "$(windows_path "$source")" --ipod 'E:\'
+        [ "$APP_STATUS" -eq 0 ] || fail "the sync of $source ended with $APP_STATUS: $(cat "$WORK/err")"
+        expect_sync_counts 3 0 0 0 "the sync of $source"
+        [ "$(ipod_card_names | tr '\n' ,)" = "Ann1 Lee.vcf,Ann2 Lee.vcf,Ann3 Lee.vcf," ] ||
+            fail "the sync of $source wrote: $(ipod_card_names | tr '\n' ,)"
+        run_command_line --sync "$(windows_path "$source")" --ipod 'E:\'
+        expect_sync_counts 0 0 0 3 "the second sync of $source"
+    done
+    rm "$WORK/folder/u3.vcf"
+    sync_person u1 Lee Ann1 999 >"$WORK/folder/u1.vcf"
+    run_command_line --sync "$(windows_path "$WORK/folder")" --ipod 'E:\'
+    [ "$APP_STATUS" -eq 0 ] || fail "the sync of the changed folder ended with $APP_STATUS"
+    expect_sync_counts 0 1 1 1 "the sync of the changed folder"
+    grep -q 999 "$CONTACTS/Ann1 Lee.vcf" || fail "Ann1 Lee's card was not rewritten"
+}
+
+# An https server whose certificate no authority of the system signed is refused, and nothing
+# is written.
+scenario_sync_untrusted_certificate() {
+    command -v openssl >/dev/null || skip "openssl is not installed"
+    make_ipod --cards 0
+    map_ipod
+    start_radicale tls
+    run_command_line_input "$SYNC_PASSWORD" --sync "$RADICALE_URL$SYNC_BOOK" --user "$SYNC_USER" \
+        --password-stdin --ipod 'E:\'
+    [ "$APP_STATUS" -eq 1 ] || fail "a self-signed certificate ended with $APP_STATUS, not 1"
+    grep -q "$RADICALE_URL" "$WORK/err" || fail "the error names no address: $(cat "$WORK/err")"
+    grep -qi "certificate" "$WORK/err" || fail "the error says nothing of the certificate: $(cat "$WORK/err")"
+    [ -z "$(ipod_card_names)" ] || fail "cards were written: $(ipod_card_names)"
+    grep -q " request for " "$WORK/radicale"/log.* && fail "the server was asked something over the untrusted connection"
+    return 0
+}
