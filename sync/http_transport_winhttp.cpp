@@ -3,6 +3,7 @@
 // and cookies are left to the client (or to nobody): WinHTTP is told to do none of them.
 #include "sync/http_transport.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -30,8 +31,12 @@ constexpr std::array kKnownErrors{
     KnownError{ERROR_WINHTTP_NAME_NOT_RESOLVED, "the server's name could not be resolved"},
     KnownError{ERROR_WINHTTP_CANNOT_CONNECT, "could not connect to the server"},
     KnownError{ERROR_WINHTTP_CONNECTION_ERROR, "the connection to the server was broken"},
-    KnownError{ERROR_WINHTTP_SECURE_FAILURE,
-               "the server's certificate is not trusted by this computer"},
+    KnownError{ERROR_WINHTTP_SECURE_FAILURE, "the server's certificate was refused"},
+    KnownError{ERROR_WINHTTP_SECURE_CHANNEL_ERROR,
+               "no secure connection could be made (the server's certificate or its encryption "
+               "was refused)"},
+    KnownError{ERROR_WINHTTP_SECURE_INVALID_CA,
+               "the server's certificate was signed by no authority this computer trusts"},
     KnownError{ERROR_WINHTTP_INVALID_SERVER_RESPONSE, "the server's answer is not HTTP"},
 };
 
@@ -61,10 +66,66 @@ std::string FailureText(DWORD code) {
     return text + " (" + std::to_string(code) + ")";
 }
 
-HttpReply Failed() {
+// One try at an exchange: the answer, or the system's error code where none came.
+struct Attempt {
     HttpReply reply;
-    reply.failure = FailureText(GetLastError());
-    return reply;
+    DWORD error = 0;
+};
+
+Attempt Failed() {
+    Attempt attempt;
+    attempt.error = GetLastError();
+    attempt.reply.failure = FailureText(attempt.error);
+    return attempt;
+}
+
+// Why WinHTTP refused a server's certificate, as its secure-failure notice says.
+struct CertificateProblem {
+    DWORD flag;
+    const char* text;
+};
+
+constexpr std::array kCertificateProblems{
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA,
+                       "no authority this computer trusts signed it"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID, "it names another server"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID,
+                       "it has expired or is not valid yet"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, "it was revoked"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED,
+                       "whether it was revoked could not be checked"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT, "it is not a valid certificate"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE, "it is not meant for a server"},
+};
+
+std::string CertificateText(DWORD flags) {
+    std::string text;
+    for (const CertificateProblem& problem : kCertificateProblems)
+        if (flags & problem.flag)
+            text += (text.empty() ? "" : "; ") + std::string(problem.text);
+    return text.empty() ? text : "the server's certificate was refused: " + text;
+}
+
+// context: the DWORD the request's secure-failure flags go to.
+void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, void* information,
+                                DWORD length) {
+    if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && information &&
+        length >= sizeof(DWORD))
+        *reinterpret_cast<DWORD*>(context) |= *static_cast<const DWORD*>(information);
+}
+
+// WinHTTP sends the body after the headers. A server that answers from the headers alone and
+// closes at once (Radicale refusing a password) resets the connection under the body, and the
+// answer it sent is lost; a request that changes nothing on the server is sent again.
+constexpr int kTries = 4;
+
+bool SendAgain(const HttpRequest& request, DWORD error) {
+    const bool reset = error == ERROR_WINHTTP_CONNECTION_ERROR || error == WSAECONNRESET ||
+                       error == WSAECONNABORTED;
+    const bool safe = request.method == "PROPFIND" || request.method == "REPORT" ||
+                      request.method == "GET" || request.method == "HEAD" ||
+                      request.method == "OPTIONS";
+    return reset && safe;
 }
 
 std::wstring Wide(const QString& text) { return text.toStdWString(); }
@@ -136,13 +197,22 @@ public:
             reply.failure = opening_;
             return reply;
         }
+        for (int tries = 1;; ++tries) {
+            Attempt attempt = ExchangeOnce(request);
+            if (attempt.reply.status != 0 || tries == kTries || !SendAgain(request, attempt.error))
+                return std::move(attempt.reply);
+        }
+    }
+
+private:
+    Attempt ExchangeOnce(const HttpRequest& request) {
         const int timeout = request.timeoutMs;
         if (!WinHttpSetTimeouts(session_.get(), timeout, timeout, timeout, timeout))
             return Failed();
         const QUrl& url = request.url;
         const bool secure = url.scheme().compare("https", Qt::CaseInsensitive) == 0;
         const Handle connection(WinHttpConnect(
-            session_.get(), Wide(url.host()).c_str(),
+            session_.get(), Wide(url.host(QUrl::FullyEncoded)).c_str(),
             static_cast<INTERNET_PORT>(url.port(secure ? INTERNET_DEFAULT_HTTPS_PORT
                                                        : INTERNET_DEFAULT_HTTP_PORT)),
             0));
@@ -159,28 +229,35 @@ public:
         return Send(sent.get(), request);
     }
 
-private:
-    static HttpReply Send(HINTERNET sent, const HttpRequest& request) {
+    static Attempt Send(HINTERNET sent, const HttpRequest& request) {
         const std::wstring headers = HeaderLines(request);
         const DWORD length = static_cast<DWORD>(request.body.size());
         void* body = length > 0 ? const_cast<char*>(request.body.constData()) : WINHTTP_NO_REQUEST_DATA;
+        DWORD certificate = 0;
+        WinHttpSetStatusCallback(sent, NoteSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
         if (!WinHttpSendRequest(sent, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                                static_cast<DWORD>(headers.size()), body, length, length, 0) ||
-            !WinHttpReceiveResponse(sent, nullptr))
-            return Failed();
+                                static_cast<DWORD>(headers.size()), body, length, length,
+                                reinterpret_cast<DWORD_PTR>(&certificate)) ||
+            !WinHttpReceiveResponse(sent, nullptr)) {
+            Attempt attempt = Failed();
+            if (const std::string text = CertificateText(certificate); !text.empty())
+                attempt.reply.failure = text;
+            return attempt;
+        }
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!WinHttpQueryHeaders(sent, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
                                  WINHTTP_NO_HEADER_INDEX))
             return Failed();
-        HttpReply reply;
+        Attempt attempt;
+        HttpReply& reply = attempt.reply;
         if (!ReadBody(sent, reply.body))
             return Failed();
         reply.status = static_cast<int>(status);
         reply.reason = Header(sent, WINHTTP_QUERY_STATUS_TEXT);
         reply.location = Header(sent, WINHTTP_QUERY_LOCATION);
-        return reply;
+        return attempt;
     }
 
     Handle session_;

@@ -420,7 +420,7 @@ start_radicale() { # [tls]
         tls=(--server-ssl --server-certificate "$folder/cert.pem" --server-key "$folder/key.pem")
         scheme=https
     fi
-    trap 'radicale_status=$?; stop_radicale; (exit $radicale_status); wine_cleanup' EXIT
+    trap 'radicale_status=$?; set +e; stop_radicale; (exit $radicale_status); wine_cleanup' EXIT
     local try port
     for try in 1 2 3 4 5; do
         port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -452,8 +452,8 @@ radicale_ready() { # log
 
 stop_radicale() {
     [ -n "${RADICALE_PID:-}" ] || return 0
-    kill "$RADICALE_PID" 2>/dev/null
-    wait "$RADICALE_PID" 2>/dev/null
+    kill "$RADICALE_PID" 2>/dev/null || true
+    wait "$RADICALE_PID" 2>/dev/null || true
     RADICALE_PID=
     return 0
 }
@@ -583,4 +583,35 @@ scenario_sync_untrusted_certificate() {
     [ -z "$(ipod_card_names)" ] || fail "cards were written: $(ipod_card_names)"
     grep -q " request for " "$WORK/radicale"/log.* && fail "the server was asked something over the untrusted connection"
     return 0
+}
+
+# Sync with Address Book… from the list's context menu on a folder of three new people: Check
+# shows the plan, Sync writes their cards and the state beside Contacts, Close.
+scenario_sync_window() {
+    make_ipod
+    map_ipod
+    mkdir -p "$WORK/folder"
+    local i
+    for i in 1 2 3; do sync_person "u$i" Roe "Bo$i" "555-$i" >"$WORK/folder/u$i.vcf"; done
+    start_with_ipod
+    choose_from_list_menu 3
+    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
+    local syncw=$WID
+    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$(windows_path "$WORK/folder")"
+    keys "$syncw" alt+h
+    # Sync is enabled once the check shows what will change; keys sent before are dropped.
+    local tries=0
+    until field_text "$syncw" "100 150" | grep -q '^To add: 3$'; do
+        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
+    done
+    keep_picture "$syncw" sync-checked
+    keys "$syncw" alt+s
+    wait_file "$IPOD/Kinfolio Sync.json"
+    wait_file "$CONTACTS/Bo3 Roe.vcf"
+    keep_picture "$syncw" sync-done
+    keys "$syncw" alt+c
+    wait_gone "$syncw" "Sync with Address Book window"
+    [ "$(ipod_card_names | wc -l)" -eq 7 ] || fail "the iPod holds $(ipod_card_names | wc -l) cards, not 7"
+    grep -q 555-2 "$CONTACTS/Bo2 Roe.vcf" || fail "Bo2 Roe's card is not the folder's"
+    exit_main
 }
