@@ -420,7 +420,7 @@ start_radicale() { # [tls]
         tls=(--server-ssl --server-certificate "$folder/cert.pem" --server-key "$folder/key.pem")
         scheme=https
     fi
-    trap 'radicale_status=$?; set +e; stop_radicale; (exit $radicale_status); wine_cleanup' EXIT
+    stop_servers_on_exit
     local try port
     for try in 1 2 3 4 5; do
         port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -429,12 +429,13 @@ start_radicale() { # [tls]
             --auth-htpasswd-filename "$folder/users" --auth-htpasswd-encryption plain "${tls[@]}" \
             >>"$folder/log.$try" 2>&1 &
         RADICALE_PID=$!
+        SERVER_PIDS+=("$RADICALE_PID")
         if radicale_ready "$folder/log.$try"; then
             RADICALE_URL="$scheme://127.0.0.1:$port"
             log "Radicale at $RADICALE_URL"
             return 0
         fi
-        stop_radicale
+        stop_servers
     done
     fail "Radicale did not start: $(cat "$folder"/log.*)"
 }
@@ -450,12 +451,48 @@ radicale_ready() { # log
     return 1
 }
 
-stop_radicale() {
-    [ -n "${RADICALE_PID:-}" ] || return 0
-    kill "$RADICALE_PID" 2>/dev/null || true
-    wait "$RADICALE_PID" 2>/dev/null || true
-    RADICALE_PID=
+# The servers a scenario started (SERVER_PIDS) are stopped on its way out, whatever the way.
+SERVER_PIDS=()
+stop_servers_on_exit() {
+    trap 'servers_status=$?; set +e; stop_servers; (exit $servers_status); wine_cleanup' EXIT
+}
+
+stop_servers() {
+    local pid
+    for pid in "${SERVER_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    SERVER_PIDS=()
     return 0
+}
+
+# A server on a free port of 127.0.0.1 that answers every request with a redirect to TARGET.
+# Sets REDIRECT_URL.
+start_redirector() { # target
+    local ports="$WORK/redirector.port" i
+    python3 -c '
+import http.server, sys
+class Redirect(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        self.send_response(301)
+        self.send_header("Location", sys.argv[1])
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+    do_GET = do_PROPFIND = do_REPORT = answer
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Redirect)
+print(server.server_address[1], flush=True)
+server.serve_forever()' "$1" >"$ports" 2>"$WORK/redirector.log" &
+    SERVER_PIDS+=("$!")
+    for ((i = 0; i < 600; i++)); do
+        [ -s "$ports" ] && break
+        sleep 0.05
+    done
+    [ -s "$ports" ] || fail "the redirecting server did not start: $(cat "$WORK/redirector.log")"
+    REDIRECT_URL="http://127.0.0.1:$(head -n1 "$ports")"
 }
 
 # One request to Radicale as its user; fails unless the status is one of those given.
@@ -614,4 +651,28 @@ scenario_sync_window() {
     [ "$(ipod_card_names | wc -l)" -eq 7 ] || fail "the iPod holds $(ipod_card_names | wc -l) cards, not 7"
     grep -q 555-2 "$CONTACTS/Bo2 Roe.vcf" || fail "Bo2 Roe's card is not the folder's"
     exit_main
+}
+
+# The server's address leads to the address book through Radicale's own redirect, followed by
+# the program; a redirect to another host (localhost is another host than 127.0.0.1) is
+# followed without the password, so that host's refusal ends the sync.
+scenario_sync_redirects() {
+    make_ipod --cards 0
+    map_ipod
+    start_radicale
+    local i
+    for ((i = 1; i <= 3; i++)); do sync_person "u$i" Lee "Ann$i" "555-$i"; done >"$WORK/book.vcf"
+    radicale_request PUT "$SYNC_BOOK" text/vcard "$WORK/book.vcf" 201
+    run_command_line_input "$SYNC_PASSWORD" --sync "$RADICALE_URL/" --user "$SYNC_USER" \
+        --password-stdin --ipod 'E:\' --dry-run
+    [ "$APP_STATUS" -eq 0 ] || fail "a dry run from the server's address ended with $APP_STATUS: $(cat "$WORK/err")"
+    grep -qx "To add: 3" <(tr -d '\r' <"$WORK/out") || fail "the dry run said: $(cat "$WORK/out")"
+
+    start_redirector "${RADICALE_URL/127.0.0.1/localhost}$SYNC_BOOK"
+    run_command_line_input "$SYNC_PASSWORD" --sync "$REDIRECT_URL$SYNC_BOOK" --user "$SYNC_USER" \
+        --password-stdin --ipod 'E:\'
+    [ "$APP_STATUS" -eq 1 ] || fail "a redirect to another host ended with $APP_STATUS, not 1"
+    grep -q "only, not to another server" "$WORK/err" ||
+        fail "a redirect to another host said: $(cat "$WORK/err")"
+    [ -z "$(ipod_card_names)" ] || fail "cards were written: $(ipod_card_names)"
 }
