@@ -41,13 +41,14 @@ std::optional<std::size_t> NoChoice(const std::vector<std::string>& names) {
     return std::nullopt;
 }
 
-std::unique_ptr<contactsync::Source> OpenSource(platform::FileSystem& files,
+std::unique_ptr<contactsync::Source> OpenSource(const store::ContactsFolder& folder,
                                                 const SyncOptions& options,
                                                 contactsync::Credentials& credentials) {
     if (!IsAddress(options.source))
-        return contactsync::OpenLocalSource(files, options.source);
+        return contactsync::OpenLocalSource(folder.Files(), options.source);
     const contactsync::CardDavAccount account{options.source, options.user, options.addressBook};
-    return contactsync::OpenCardDavSource(account, credentials, NoChoice);
+    return contactsync::OpenCardDavSource(account, credentials, NoChoice,
+                                          contactsync::SyncedSourceIds(folder));
 }
 
 // Asked on a terminal; elsewhere only --yes says yes.
@@ -87,7 +88,7 @@ int RunSync(const store::ContactsFolder& folder, const SyncOptions& options) {
     SystemConsoleCredentials credentials(options.passwordFromStdin);
     try {
         const std::unique_ptr<contactsync::Source> source =
-            OpenSource(folder.Files(), options, credentials.credentials());
+            OpenSource(folder, options, credentials.credentials());
         const contactsync::SyncPlan plan = contactsync::PlanSync(folder, *source, {});
         if (options.dryRun)
             return DryRun(plan);

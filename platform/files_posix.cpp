@@ -158,14 +158,26 @@ public:
             return true;
         // A volume that ignores letter case may give one file a node per spelling of its
         // name (fusefat does): there the full paths tell, letter case aside.
-        return !path_.empty() && !posix->path_.empty() && posix::IgnoresCase(a.st_dev) &&
-               LowerAscii(path_) == LowerAscii(posix->path_);
+        if (!posix::IgnoresCase(a.st_dev))
+            return false;
+        const std::string mine = Resolved(path_), theirs = Resolved(posix->path_);
+        return !mine.empty() && !theirs.empty() && LowerAscii(mine) == LowerAscii(theirs);
     }
 
-    // Where the file was opened, with links resolved; empty when unknown.
+    // Where the file was opened. Links in it are resolved only when a comparison needs it:
+    // doing so for every card written costs a sync of thousands of cards a tenth of its time.
     void SetPath(std::string path) { path_ = std::move(path); }
 
 private:
+    static std::string Resolved(const std::string& path) {
+        std::string resolved;
+        if (char* full = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr)) {
+            resolved = full;
+            std::free(full);
+        }
+        return resolved;
+    }
+
     static std::string LowerAscii(std::string text) {
         for (char& c : text)
             if (c >= 'A' && c <= 'Z')
@@ -341,10 +353,7 @@ public:
         if (!CheckRegular(fd, ec))
             return nullptr;
         auto file = std::make_unique<PosixFile>(fd);
-        if (char* resolved = ::realpath(system.c_str(), nullptr)) {
-            file->SetPath(resolved);
-            std::free(resolved);
-        }
+        file->SetPath(system);
         return file;
     }
 
@@ -507,10 +516,7 @@ public:
         if (flags >= 0)
             (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         auto file = std::make_unique<PosixFile>(fd);
-        if (char* resolved = ::realpath(system.c_str(), nullptr)) {
-            file->SetPath(resolved);
-            std::free(resolved);
-        }
+        file->SetPath(system);
         return file;
     }
 

@@ -6,6 +6,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 
 namespace contactsync {
@@ -201,14 +202,18 @@ private:
 } // namespace
 
 std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credentials& credentials,
-                                          const ChooseAddressBook& choose) {
+                                          const ChooseAddressBook& choose,
+                                          const std::vector<std::string>& syncedBefore) {
     QUrl url(QString::fromStdString(account.url), QUrl::StrictMode);
     const std::string user = account.user.empty() ? url.userName().toStdString() : account.user;
     url = url.adjusted(QUrl::RemoveUserInfo);
     if (url.path().isEmpty())
         url.setPath("/");
     auto http = std::make_unique<HttpClient>(url, user, credentials);
-    QUrl book = FindAddressBook(*http, url, account.addressBook, choose);
+    const bool synced =
+        account.addressBook.empty() &&
+        std::find(syncedBefore.begin(), syncedBefore.end(), Shown(url)) != syncedBefore.end();
+    QUrl book = synced ? url : FindAddressBook(*http, url, account.addressBook, choose);
     return std::make_unique<CardDavSource>(std::move(http), std::move(book));
 }
 

@@ -41,7 +41,11 @@ using ChooseAddressBook =
     std::function<std::optional<std::size_t>(const std::vector<std::string>& names)>;
 
 // Connects, authenticates and finds the address book; throws SourceError naming the address.
+// syncedBefore: address books synced before (as their sources' Id gives them); an address
+// that is one of them is taken for the address book as it is, so that a sync asks the server
+// one question only, whether anything changed.
 std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credentials& credentials,
-                                          const ChooseAddressBook& choose);
+                                          const ChooseAddressBook& choose,
+                                          const std::vector<std::string>& syncedBefore = {});
 
 } // namespace contactsync

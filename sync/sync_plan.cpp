@@ -50,21 +50,27 @@ struct OldCard {
     SyncedCard card;
 };
 
+// What sync wrote on the iPod so far. Throws store::StoreError naming the file.
+SyncState ReadState(const store::ContactsFolder& folder) {
+    const std::optional<std::string> text = ipod::ReadStateFile(folder);
+    if (!text)
+        return {};
+    try {
+        return StateFromText(*text);
+    } catch (const SyncStateError& error) {
+        const std::string path = ipod::StateFileNativePath(folder);
+        throw store::StoreError("Cannot read file \"" + path + "\". " + error.what() +
+                                    " Remove it to sync again.",
+                                path);
+    }
+}
+
 class Planner {
 public:
     Planner(const store::ContactsFolder& folder, Source& source, const FetchProgress& progress)
         : folder_(folder), source_(source), progress_(progress) {
         plan_.sourceId = source.Id();
-        if (std::optional<std::string> text = ipod::ReadStateFile(folder_)) {
-            try {
-                plan_.before = StateFromText(*text);
-            } catch (const SyncStateError& error) {
-                const std::string path = ipod::StateFileNativePath(folder_);
-                throw store::StoreError("Cannot read file \"" + path + "\". " + error.what() +
-                                            " Remove it to sync again.",
-                                        path);
-            }
-        }
+        plan_.before = ReadState(folder_);
         old_ = plan_.before.Of(plan_.sourceId);
         for (const SyncedEntry& entry : old_.entries)
             oldEntries_[entry.ref] = &entry;
@@ -344,6 +350,16 @@ bool SyncPlan::RemovesMostCards() const {
 SyncPlan PlanSync(const store::ContactsFolder& folder, Source& source,
                   const FetchProgress& progress) {
     return Planner(folder, source, progress).Plan();
+}
+
+std::vector<std::string> SyncedSourceIds(const store::ContactsFolder& folder) {
+    std::vector<std::string> ids;
+    try {
+        for (const SyncedSource& source : ReadState(folder).sources)
+            ids.push_back(source.id);
+    } catch (const store::StoreError&) {
+    }
+    return ids;
 }
 
 } // namespace contactsync

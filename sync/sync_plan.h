@@ -66,6 +66,10 @@ struct SyncPlan {
 // changed or whose cards the user changed or removed on the iPod. A fetch that fails midway is a
 // problem of the plan (fetchStopped). Throws SourceError when the source can't be listed,
 // SourceCancelled, store::StoreError when the iPod can't be read.
+// The ids of the sources synced into the folder before; none when the state can't be read
+// (planning a sync then says why).
+std::vector<std::string> SyncedSourceIds(const store::ContactsFolder& folder);
+
 SyncPlan PlanSync(const store::ContactsFolder& folder, Source& source,
                   const FetchProgress& progress);
 

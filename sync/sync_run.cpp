@@ -1,6 +1,7 @@
 #include "sync/sync_run.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "sync/ipod_cards.h"
 
@@ -10,13 +11,26 @@ namespace {
 
 enum class Outcome { Pending, Done, NotDone };
 
-SyncedEntry& EntryOf(SyncedSource& source, const std::string& ref) {
-    for (SyncedEntry& entry : source.entries)
-        if (entry.ref == ref)
-            return entry;
-    source.entries.push_back({ref, std::string(), {}});
-    return source.entries.back();
-}
+// The entries of a source by their reference, so that a sync of thousands of people finds
+// each in one step; entries added through it keep their place in the source's order.
+class EntryIndex {
+public:
+    explicit EntryIndex(SyncedSource& source) : source_(source) {
+        for (std::size_t i = 0; i < source.entries.size(); ++i)
+            positions_.emplace(source.entries[i].ref, i);
+    }
+
+    SyncedEntry& operator[](const std::string& ref) {
+        const auto [place, added] = positions_.emplace(ref, source_.entries.size());
+        if (added)
+            source_.entries.push_back({ref, std::string(), {}});
+        return source_.entries[place->second];
+    }
+
+private:
+    SyncedSource& source_;
+    std::unordered_map<std::string, std::size_t> positions_;
+};
 
 void DropCard(SyncedEntry& entry, const std::string& key) {
     auto& cards = entry.cards;
@@ -31,11 +45,12 @@ void DropCard(SyncedEntry& entry, const std::string& key) {
 SyncedSource StateAfter(const SyncPlan& plan, const std::vector<Outcome>& writes,
                         const std::vector<Outcome>& removals) {
     SyncedSource after = plan.after;
+    EntryIndex entryOf(after);
     for (std::size_t i = 0; i < plan.writes.size(); ++i) {
         const CardWrite& write = plan.writes[i];
         if (writes[i] == Outcome::Done)
             continue;
-        SyncedEntry& entry = EntryOf(after, write.ref);
+        SyncedEntry& entry = entryOf[write.ref];
         entry.version.clear();
         for (SyncedCard& card : entry.cards)
             if (card.key == write.key)
@@ -46,7 +61,7 @@ SyncedSource StateAfter(const SyncPlan& plan, const std::vector<Outcome>& writes
     }
     for (std::size_t i = 0; i < plan.removals.size(); ++i)
         if (removals[i] != Outcome::Done) {
-            SyncedEntry& entry = EntryOf(after, plan.removals[i].ref);
+            SyncedEntry& entry = entryOf[plan.removals[i].ref];
             entry.version.clear();
             entry.cards.push_back(plan.removals[i].card);
         }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -241,6 +242,34 @@ std::optional<std::vector<std::string>> Prompter::RunFilesDialog(QFileDialog& di
     return paths;
 }
 
+std::optional<std::size_t> Prompter::ChooseItem(const std::string& caption,
+                                                const std::string& label,
+                                                const std::vector<std::string>& items) {
+    shown_.choiceLabel = label;
+    shown_.choiceItems = items;
+    ++shown_.choiceCount;
+    if (!queuedChoices_.empty()) {
+        const std::optional<std::size_t> answer = queuedChoices_.front();
+        queuedChoices_.pop_front();
+        return answer && *answer < items.size() ? answer : std::nullopt;
+    }
+    if (unattended_ || items.empty())
+        return std::nullopt;
+
+    QInputDialog dialog(windowkit::ActiveOwner());
+    dialog.setWindowTitle(FromText(caption));
+    dialog.setLabelText(FromText(label));
+    QStringList names;
+    for (const std::string& item : items)
+        names << FromText(item);
+    dialog.setComboBoxItems(names);
+    dialog.setComboBoxEditable(false);
+    if (windowkit::RunModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    const qsizetype chosen = names.indexOf(dialog.textValue());
+    return chosen < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(chosen));
+}
+
 void Prompter::SetNextAnswer(AlertAnswer answer) {
     queuedAnswers_.push_back(answer);
 }
@@ -253,7 +282,12 @@ void Prompter::SetNextFileNames(std::optional<std::vector<std::string>> paths) {
     queuedFileLists_.push_back(std::move(paths));
 }
 
+void Prompter::SetNextChoice(std::optional<std::size_t> index) {
+    queuedChoices_.push_back(index);
+}
+
 void Prompter::ClearQueuedAnswers() {
+    queuedChoices_.clear();
     queuedAnswers_.clear();
     queuedFileNames_.clear();
     queuedFileLists_.clear();

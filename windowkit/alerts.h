@@ -51,6 +51,10 @@ struct LastShown {
     // The last file dialog: title, filters, the file name offered and the first folder.
     std::string fileDialogTitle, fileDialogFilter, fileDialogFile, fileDialogDirectory;
     int fileDialogCount = 0;
+    // The last list to choose from: its question and its items.
+    std::string choiceLabel;
+    std::vector<std::string> choiceItems;
+    int choiceCount = 0;
 };
 
 // What asks the user the windows' questions and tells them the windows' messages: alerts, the
@@ -80,6 +84,11 @@ public:
     // user cancelled.
     std::optional<std::vector<std::string>> RunFilesDialog(QFileDialog& dialog);
 
+    // Asks for one of items in a list (caption, the question above it): the index chosen, or
+    // nothing when the user cancelled.
+    std::optional<std::size_t> ChooseItem(const std::string& caption, const std::string& label,
+                                          const std::vector<std::string>& items);
+
     // ---- Answers given in advance ----------------------------------------------------------
     // Queues the result of the next alert: it is recorded but not shown (its sound plays).
     void SetNextAnswer(AlertAnswer answer);
@@ -89,6 +98,8 @@ public:
     // Queues the answer of the next dialog of several files: the paths chosen, or nothing
     // for Cancel.
     void SetNextFileNames(std::optional<std::vector<std::string>> paths);
+    // Queues the answer of the next list to choose from: the index, or nothing for Cancel.
+    void SetNextChoice(std::optional<std::size_t> index);
     // With unattended on, nothing is ever shown: an alert without a queued answer returns
     // Cancel and counts as unanswered, a file dialog without one is cancelled, errors are
     // only recorded.
@@ -105,6 +116,7 @@ private:
     std::deque<AlertAnswer> queuedAnswers_;
     std::deque<std::optional<std::string>> queuedFileNames_;
     std::deque<std::optional<std::vector<std::string>>> queuedFileLists_;
+    std::deque<std::optional<std::size_t>> queuedChoices_;
     bool unattended_ = false;
     LastShown shown_;
 };

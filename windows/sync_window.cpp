@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,20 +70,6 @@ private:
     QString typed_;
     std::unique_ptr<desktop::SecretStore> store_;
 };
-
-// One of the server's address books, chosen in a list.
-std::optional<std::size_t> ChooseBook(const std::vector<std::string>& names) {
-    QStringList items;
-    for (const std::string& name : names)
-        items << QString::fromStdString(name);
-    bool chosen = false;
-    const QString item = QInputDialog::getItem(
-        windowkit::ActiveOwner(), kCaption,
-        "The server has several address books. Sync with:", items, 0, false, &chosen);
-    if (!chosen)
-        return std::nullopt;
-    return static_cast<std::size_t>(items.indexOf(item));
-}
 
 QPushButton* MakeButton(const char* text, const char* name, QWidget* owner) {
     auto* button = new QPushButton(text, owner);
@@ -217,7 +202,13 @@ contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
     std::unique_ptr<contactsync::Source> opened;
     if (IsAddress(source))
         opened = contactsync::OpenCardDavSource(
-            {source.toStdString(), ToText(user_->text()), std::string()}, credentials, ChooseBook);
+            {source.toStdString(), ToText(user_->text()), std::string()}, credentials,
+            [this](const std::vector<std::string>& names) {
+                return prompter_.ChooseItem(kCaption,
+                                            "The server has several address books. Sync with:",
+                                            names);
+            },
+            contactsync::SyncedSourceIds(folder_));
     else
         opened = contactsync::OpenLocalSource(
             folder_.Files(), platform::AbsolutePath(QFile::encodeName(source).toStdString()));

@@ -1,5 +1,6 @@
 """Drives the sync benchmark; see run."""
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -42,6 +43,22 @@ def run(argv, stdin_text=None):
     if code != 0:
         raise SystemExit(f"{argv} ended with {code}: {errors}")
     return seconds, usage.ru_maxrss, out.read().decode(errors="replace")
+
+
+SERVED = re.compile(r" response status for .* in ([0-9.]+) seconds")
+
+
+def server_seconds(server, since):
+    """Seconds Radicale spent answering the requests logged after the log's first since
+    characters, by its own account."""
+    return sum(float(m.group(1)) for m in SERVED.finditer(server.log()[since:]))
+
+
+def timed(server, work):
+    """Runs work(); returns (its result, Radicale's seconds meanwhile)."""
+    since = len(server.log())
+    result = work()
+    return result, server_seconds(server, since)
 
 
 def baseline(server, path, n, folder):
@@ -97,30 +114,38 @@ def measure(n):
         bases, firsts, agains = [], [], []
         for round in range(ROUNDS):
             plain = tempfile.mkdtemp(dir=WORK)
-            bases.append(baseline(server, path, n, plain))
+            bases.append(timed(server, lambda: baseline(server, path, n, plain)))
             ipod = new_ipod(f"ipod{n}-{round}")
             contacts = os.path.join(ipod, "Contacts")
             sync = [KINFOLIO, "--ipod", ipod, "--sync", server.url + path, "--user", USER,
                     "--password-stdin"]
-            firsts.append(run(sync, PASSWORD + "\n")[:2])
+            firsts.append(timed(server, lambda: run(sync, PASSWORD + "\n")[:2]))
             cards = len(os.listdir(contacts))
             before = snapshot(contacts)
             logged = server.requests_received()
-            agains.append(run(sync, PASSWORD + "\n")[:2])
+            agains.append(timed(server, lambda: run(sync, PASSWORD + "\n")[:2]))
             requests = server.requests_received() - logged
             unchanged = snapshot(contacts) == before
-        base = statistics.median(bases)
-        first = statistics.median(s for s, _ in firsts)
-        again = statistics.median(s for s, _ in agains)
-        first_kb = max(kb for _, kb in firsts)
-        again_kb = max(kb for _, kb in agains)
+        base = statistics.median(b for b, _ in bases)
+        base_server = statistics.median(s for _, s in bases)
+        first = statistics.median(s for (s, _), _ in firsts)
+        first_server = statistics.median(s for _, s in firsts)
+        again = statistics.median(s for (s, _), _ in agains)
+        again_server = statistics.median(s for _, s in agains)
+        first_kb = max(kb for (_, kb), _ in firsts)
+        again_kb = max(kb for (_, kb), _ in agains)
         print(f"{n:>6} cards (put into Radicale in {put:.1f} s; medians of {ROUNDS} rounds)")
         print(f"  first sync      {first:7.3f} s  peak {first_kb / 1024:6.1f} MB  {cards} cards"
               f"   baseline (curl multiget + plain files) {base:.3f} s   ratio {first / base:.2f}"
               f" (goal <= 1.5)")
-        print(f"  nothing changed {again:7.3f} s  peak {again_kb / 1024:6.1f} MB  {requests} requests"
-              f", cards {'untouched' if unchanged else 'WRITTEN'}"
-              + ("   (goal <= 0.3 s)" if n == 1000 else ""))
+        print(f"    of which Radicale answering: sync {first_server:.3f} s, baseline"
+              f" {base_server:.3f} s; the rest: sync {first - first_server:.3f} s, baseline"
+              f" {base - base_server:.3f} s, ratio {(first - first_server) / (base - base_server):.2f}")
+        print(f"  nothing changed {again:7.3f} s  peak {again_kb / 1024:6.1f} MB  {requests} request"
+              + ("s" if requests != 1 else "")
+              + f", cards {'untouched' if unchanged else 'WRITTEN'}"
+              + ("   (goal <= 0.3 s)" if n == 1000 else "")
+              + f"; Radicale answering {again_server:.3f} s")
     finally:
         server.close()
 

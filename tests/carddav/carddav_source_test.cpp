@@ -152,6 +152,26 @@ TEST_F(CardDavSourceTest, OneOfSeveralAddressBooksByNameByChoiceOrNone) {
     EXPECT_THROW(Open(server.Url("/")), SourceError) << "several books and no chooser";
 }
 
+// An address book synced before is asked whether anything changed and nothing else; a
+// server's address, or a book named among several, is still looked for.
+TEST_F(CardDavSourceTest, AnAddressBookSyncedBeforeIsNotLookedForAgain) {
+    server.PutAddressBook("/alice/family/", Cards(3));
+    const std::string book = server.Url("/alice/family/");
+    const auto Requests = [&](const std::string& url, const std::string& named,
+                              std::vector<std::string> known) {
+        const int before = server.RequestsReceived();
+        const auto source = contactsync::OpenCardDavSource({url, RadicaleServer::kUser, named},
+                                                           credentials, {}, known);
+        EXPECT_EQ(source->Id(), book);
+        EXPECT_EQ(source->List({}).entries.size(), 3u);
+        return server.RequestsReceived() - before;
+    };
+    EXPECT_EQ(Requests(book, "", {book}), 1);
+    EXPECT_EQ(Requests(book, "", {}), 2);
+    EXPECT_GT(Requests(server.Url("/"), "", {book}), 2);
+    EXPECT_GT(Requests(server.Url("/"), "family", {book}), 2);
+}
+
 TEST_F(CardDavSourceTest, AFirstListingBringsTheCardsAlongAndLaterFetchesGoInBatches) {
     server.PutAddressBook("/alice/family/", Cards(450));
     const auto source = Open(server.Url("/alice/family/"));

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -297,6 +298,38 @@ private Q_SLOTS:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         OnNextModal([](QWidget* window) { qobject_cast<QDialog*>(window)->reject(); });
         QCOMPARE(prompter_->RunFileDialog(dialog), std::optional<std::string>());
+    }
+
+    // The list shows the items under its caption and question; the index of the one picked,
+    // nothing for Cancel; queued answers (out of range: Cancel) and unattended show nothing.
+    void aChoiceRunsForRealOrTakesItsQueuedAnswer() {
+        const std::vector<std::string> items = {"Family", "Arbeit & Büro", "Verein"};
+        QString caption, label;
+        QStringList shown;
+        OnNextModal([&](QWidget* window) {
+            auto* dialog = qobject_cast<QInputDialog*>(window);
+            QVERIFY(dialog);
+            caption = dialog->windowTitle();
+            label = dialog->labelText();
+            shown = dialog->comboBoxItems();
+            dialog->setTextValue("Arbeit & Büro");
+            dialog->accept();
+        });
+        QCOMPARE(prompter_->ChooseItem("Sync", "Sync with:", items), std::optional<std::size_t>(1));
+        QCOMPARE(caption, QString("Sync"));
+        QCOMPARE(label, QString("Sync with:"));
+        QCOMPARE(shown, QStringList({"Family", "Arbeit & Büro", "Verein"}));
+        OnNextModal([](QWidget* window) { qobject_cast<QDialog*>(window)->reject(); });
+        QCOMPARE(prompter_->ChooseItem("Sync", "Sync with:", items), std::optional<std::size_t>());
+
+        prompter_->SetNextChoice(2);
+        prompter_->SetNextChoice(3);
+        QCOMPARE(prompter_->ChooseItem("Sync", "Sync with:", items), std::optional<std::size_t>(2));
+        QCOMPARE(prompter_->ChooseItem("Sync", "Sync with:", items), std::optional<std::size_t>());
+        prompter_->SetUnattended(true);
+        QCOMPARE(prompter_->ChooseItem("Sync", "Sync with:", items), std::optional<std::size_t>());
+        QCOMPARE(prompter_->lastShown().choiceCount, 5);
+        QCOMPARE(prompter_->lastShown().choiceItems, items);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "support.h"
+#include "tests/carddav/radicale_server.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/temp_ipod.h"
@@ -162,6 +163,43 @@ private Q_SLOTS:
                      std::string::npos,
                  prompter_.lastShown().exceptionMessage.c_str());
         QVERIFY(Summary(window).contains(book_));
+    }
+
+    // A server's address: its address books are offered in a list; the one chosen is synced,
+    // Cancel in the list changes nothing.
+    void oneOfTheServersAddressBooksIsChosenInAList() {
+        // The server wants the formatted name that vCard 3.0 requires.
+        const auto card = [](int n) {
+            return Person(n).replace("TEL:", "FN:Ann" + QByteArray::number(n) + " Lee\r\nTEL:")
+                .toStdString();
+        };
+        testsupport::RadicaleServer server;
+        server.PutAddressBook("/alice/family/", {card(1)});
+        server.PutAddressBook("/alice/work/", {card(7), card(8)});
+        SyncWindow window(prompter_, *folder_);
+        Find<QLineEdit>(window, "UserEdit")->setText(testsupport::RadicaleServer::kUser);
+        Find<QLineEdit>(window, "PasswordEdit")->setText(testsupport::RadicaleServer::kPassword);
+        book_ = QString::fromStdString(server.Url("/"));
+
+        prompter_.SetNextChoice(std::nullopt);
+        Check(window);
+        QCOMPARE(prompter_.lastShown().choiceCount, 1);
+        QCOMPARE(prompter_.lastShown().choiceLabel,
+                 std::string("The server has several address books. Sync with:"));
+        QCOMPARE(prompter_.lastShown().choiceItems.size(), std::size_t(2));
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        QVERIFY2(Summary(window).contains("nothing was changed"), qPrintable(Summary(window)));
+
+        const auto& offered = prompter_.lastShown().choiceItems;
+        // Radicale names a book without a display name by its path.
+        const std::size_t work =
+            std::find(offered.begin(), offered.end(), "alice/work") - offered.begin();
+        QVERIFY2(work < offered.size(), offered.front().c_str());
+        prompter_.SetNextChoice(work);
+        CheckAndSync(window);
+        QVERIFY2(Summary(window).contains("Added: 2"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards(), QStringList({"Ann7 Lee.vcf", "Ann8 Lee.vcf"}));
+        QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     }
 
     void runsModallyAndClosesWithClose() {
