@@ -1,5 +1,5 @@
 #pragma once
-// The contact list's menu item "Sync with Address Book…", where this build has the sync.
+// The contact list's menu item "Sync with Address Book…".
 
 #include <functional>
 
@@ -13,7 +13,6 @@ class Prompter;
 
 // Adds the item to menu; it runs the Sync with Address Book window over window on the
 // contacts folder that folder gives at the time, then calls refresh; errors go to prompter.
-// Adds nothing where there is no sync.
 void AddSyncItem(QMenu& menu, QWidget& window, alerts::Prompter& prompter,
                  std::function<const store::ContactsFolder&()> folder,
                  std::function<void()> refresh);

@@ -1,11 +1,8 @@
 #include "sync/carddav_http.h"
 
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QStringList>
 
-#include <memory>
+#include <algorithm>
 
 namespace contactsync::carddav {
 namespace {
@@ -25,9 +22,18 @@ QUrl Origin(const QUrl& url) {
                         QUrl::RemoveFragment);
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
+bool IsLoopbackIp4(const QString& host) {
+    const QStringList parts = host.split('.');
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }) ||
+            part.toInt() > 255)
+            return false;
+    }
+    return parts.front().toInt() == 127;
+}
 
 } // namespace
 
@@ -49,8 +55,7 @@ void CheckScheme(const QUrl& url) {
     if (scheme == "https")
         return;
     if (scheme == "http") {
-        const QHostAddress address(url.host());
-        if (url.host().compare("localhost", Qt::CaseInsensitive) == 0 || address.isLoopback())
+        if (IsLoopbackHost(url.host()))
             return;
         throw SourceError(Shown(url) +
                           ": plain http is used only with this computer's own address "
@@ -59,15 +64,19 @@ void CheckScheme(const QUrl& url) {
     throw SourceError(Shown(url) + ": only https:// addresses can be synced with.");
 }
 
+bool IsLoopbackHost(const QString& host) {
+    // QUrl gives IPv6 addresses in their short form, without brackets.
+    return host.compare("localhost", Qt::CaseInsensitive) == 0 || host == "::1" ||
+           IsLoopbackIp4(host);
+}
+
 HttpClient::HttpClient(const QUrl& account, std::string user, Credentials& credentials)
     : origin_(Origin(account)),
       server_(origin_.toString().toStdString()),
       user_(std::move(user)),
-      credentials_(credentials) {
+      credentials_(credentials),
+      transport_(CreateHttpTransport()) {
     CheckScheme(account);
-    // Redirects are followed by hand; nothing is kept between runs.
-    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    network_.setCookieJar(nullptr);
 }
 
 bool HttpClient::SameServer(const QUrl& url) const {
@@ -79,33 +88,25 @@ bool HttpClient::SameServer(const QUrl& url) const {
 
 HttpResponse HttpClient::SendOnce(const QByteArray& method, const QUrl& url, int depth,
                                   const QByteArray& body, bool withPassword) {
-    QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
-    request.setTransferTimeout(kTransferTimeoutMs);
+    HttpRequest request{method, url.adjusted(QUrl::RemoveUserInfo), {}, body, kTransferTimeoutMs};
     if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/xml; charset=utf-8");
+        request.headers.emplaceBack("Content-Type", "application/xml; charset=utf-8");
     if (depth >= 0)
-        request.setRawHeader("Depth", QByteArray::number(depth));
+        request.headers.emplaceBack("Depth", QByteArray::number(depth));
     if (withPassword) {
         const QByteArray pair = QByteArray::fromStdString(user_ + ":" + *password_);
-        request.setRawHeader("Authorization", "Basic " + pair.toBase64());
+        request.headers.emplaceBack("Authorization", "Basic " + pair.toBase64());
     }
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        network_.sendCustomRequest(request, method, body));
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw SourceError(Shown(url) + ": " + reply->errorString().toStdString());
+    HttpReply reply = transport_->Exchange(request);
+    if (reply.status == 0)
+        throw SourceError(Shown(url) + ": " + reply.failure);
     HttpResponse response;
-    response.status = status.toInt();
-    response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    response.body = reply->readAll();
+    response.status = reply.status;
+    response.reason = std::move(reply.reason);
+    response.body = std::move(reply.body);
     response.url = url;
     if (IsRedirect(response.status))
-        response.url = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        response.url = url.resolved(QUrl::fromEncoded(reply.location));
     return response;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 // HTTP for the CardDAV source: one request at a time, waited for on the calling thread (which
-// needs a QCoreApplication). Basic authentication with the password the Credentials give,
+// needs a QCoreApplication where Qt carries the exchange), through the system's transport
+// (http_transport.h). Basic authentication with the password the Credentials give,
 // sent only to the host the user named; redirects followed by hand so that one to another
 // host never carries it; https, or plain http to the loopback address only.
 
 #include "sync/carddav_source.h"
+#include "sync/http_transport.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,7 +51,7 @@ private:
     Credentials& credentials_;
     std::optional<std::string> password_;
     bool accepted_ = false;
-    QNetworkAccessManager network_;
+    std::unique_ptr<HttpTransport> transport_;
 };
 
 // The address as messages show it: no user name or password.
@@ -60,5 +62,8 @@ std::string StatusText(const HttpResponse& response);
 
 // Throws SourceError unless url is https, or http to a loopback address.
 void CheckScheme(const QUrl& url);
+
+// localhost, 127.0.0.0/8 or ::1: this computer itself.
+bool IsLoopbackHost(const QString& host);
 
 } // namespace contactsync::carddav

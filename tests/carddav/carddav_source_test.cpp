@@ -1,6 +1,7 @@
 // The CardDAV source against a real Radicale on 127.0.0.1, and against canned answers for
 // what Radicale never says.
 
+#include "sync/carddav_http.h"
 #include "sync/carddav_source.h"
 #include "tests/carddav/canned_http_server.h"
 #include "tests/carddav/radicale_server.h"
@@ -446,6 +447,33 @@ TEST(CardDavAddress, PlainHttpOnlyToTheLoopbackAddress) {
                      SourceError)
             << url;
     EXPECT_TRUE(credentials.asked.empty());
+}
+
+// Plain http goes to this computer only: localhost, 127.0.0.0/8 and ::1, as QUrl gives them.
+TEST(CardDavAddress, TheLoopbackAddressesAndNoOther) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://localhost:5232/", true},
+        {"http://LocalHost/", true},
+        {"http://127.0.0.1:5232/alice/", true},
+        {"http://127.255.255.254/", true},
+        {"http://[::1]:5232/", true},
+        {"http://[0:0:0:0:0:0:0:1]/", true},
+        {"https://dav.example.org/", true},
+        {"http://128.0.0.1/", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://localhost.example.com/", false},
+        {"http://10.127.0.1/", false},
+        {"http://[::2]/", false},
+        {"http://[::ffff:192.168.1.2]/", false},
+        {"http://1127.0.0.1/", false},
+    };
+    for (const auto& [url, accepted] : cases) {
+        const QUrl address(QString::fromLatin1(url));
+        if (accepted)
+            EXPECT_NO_THROW(contactsync::carddav::CheckScheme(address)) << url;
+        else
+            EXPECT_THROW(contactsync::carddav::CheckScheme(address), SourceError) << url;
+    }
 }
 
 } // namespace

@@ -362,3 +362,293 @@ scenario_layout() {
     [ "$APP_STATUS" -eq 0 ] ||
         fail "the windows under Wine are laid out otherwise than on Linux: $(cat "$WORK/err")"
 }
+
+# ---- sync with an address book ------------------------------------------------------------
+
+SYNC_USER=alice
+SYNC_PASSWORD=secret
+SYNC_BOOK=/alice/family/
+
+# Runs the command line with text on its standard input; as run_command_line otherwise.
+run_command_line_input() { # input args...
+    local input=$1
+    shift
+    APP_STATUS=0
+    (cd "$WORK" && printf '%s\n' "$input" | timeout 60 wine "$KINFOLIO" "$@") >"$WORK/out" 2>"$WORK/err" ||
+        APP_STATUS=$?
+    log "kinfolio.exe $* ended with $APP_STATUS"
+}
+
+# Debian's Radicale on a free port of 127.0.0.1 ("alice", "secret"), its storage in the work
+# folder; with "tls" it speaks https with a certificate it signed itself. Sets RADICALE_URL.
+# Stopped on the scenario's way out.
+start_radicale() { # [tls]
+    command -v radicale >/dev/null || skip "radicale is not installed"
+    command -v curl >/dev/null || skip "curl is not installed"
+    local folder="$WORK/radicale" scheme=http tls=()
+    mkdir -p "$folder"
+    printf '%s:%s\n' "$SYNC_USER" "$SYNC_PASSWORD" >"$folder/users"
+    if [ "${1:-}" = tls ]; then
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+            -addext subjectAltName=IP:127.0.0.1 -keyout "$folder/key.pem" \
+            -out "$folder/cert.pem" >"$folder/openssl.log" 2>&1 ||
+            fail "openssl made no certificate: $(cat "$folder/openssl.log")"
+        tls=(--server-ssl --server-certificate "$folder/cert.pem" --server-key "$folder/key.pem")
+        scheme=https
+    fi
+    stop_servers_on_exit
+    local try port
+    for try in 1 2 3 4 5; do
+        port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        /usr/bin/radicale --config "" --logging-level info --server-hosts "127.0.0.1:$port" \
+            --storage-filesystem-folder "$folder/storage" --auth-type htpasswd \
+            --auth-htpasswd-filename "$folder/users" --auth-htpasswd-encryption plain "${tls[@]}" \
+            >>"$folder/log.$try" 2>&1 &
+        RADICALE_PID=$!
+        SERVER_PIDS+=("$RADICALE_PID")
+        if radicale_ready "$folder/log.$try"; then
+            RADICALE_URL="$scheme://127.0.0.1:$port"
+            log "Radicale at $RADICALE_URL"
+            return 0
+        fi
+        stop_servers
+    done
+    fail "Radicale did not start: $(cat "$folder"/log.*)"
+}
+
+# Waits (30 s at most) for the server's ready line; false when it ended first.
+radicale_ready() { # log
+    local i
+    for ((i = 0; i < 600; i++)); do
+        grep -q "Radicale server ready" "$1" 2>/dev/null && return 0
+        kill -0 "$RADICALE_PID" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+# The servers a scenario started (SERVER_PIDS) are stopped on its way out, whatever the way.
+SERVER_PIDS=()
+stop_servers_on_exit() {
+    trap 'servers_status=$?; set +e; stop_servers; (exit $servers_status); wine_cleanup' EXIT
+}
+
+stop_servers() {
+    local pid
+    for pid in "${SERVER_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    SERVER_PIDS=()
+    return 0
+}
+
+# A server on a free port of 127.0.0.1 that answers every request with a redirect to TARGET.
+# Sets REDIRECT_URL.
+start_redirector() { # target
+    local ports="$WORK/redirector.port" i
+    python3 -c '
+import http.server, sys
+class Redirect(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        self.send_response(301)
+        self.send_header("Location", sys.argv[1])
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+    do_GET = do_PROPFIND = do_REPORT = answer
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Redirect)
+print(server.server_address[1], flush=True)
+server.serve_forever()' "$1" >"$ports" 2>"$WORK/redirector.log" &
+    SERVER_PIDS+=("$!")
+    for ((i = 0; i < 600; i++)); do
+        [ -s "$ports" ] && break
+        sleep 0.05
+    done
+    [ -s "$ports" ] || fail "the redirecting server did not start: $(cat "$WORK/redirector.log")"
+    REDIRECT_URL="http://127.0.0.1:$(head -n1 "$ports")"
+}
+
+# One request to Radicale as its user; fails unless the status is one of those given.
+radicale_request() { # method path content-type body-file statuses...
+    local method=$1 path=$2 type=$3 body=$4 status
+    shift 4
+    status=$(curl -sS -o /dev/null -w '%{http_code}' -u "$SYNC_USER:$SYNC_PASSWORD" -X "$method" \
+        -H "Content-Type: $type" --data-binary "@$body" "$RADICALE_URL$path") ||
+        fail "curl $method $path failed"
+    [[ " $* " == *" $status "* ]] || fail "$method $path answered $status"
+}
+
+# A card of the address book: vCard 3.0 with its UID.
+sync_person() { # uid last first phone
+    printf '%s\r\n' BEGIN:VCARD VERSION:3.0 "UID:$1" "N:$2;$3;;;" "FN:$3 $2" "TEL:$4" END:VCARD
+}
+
+# The cards of the iPod, one name a line.
+ipod_card_names() { (cd "$CONTACTS" && ls | sort); }
+
+# Checks the counts the sync printed: added changed removed unchanged.
+expect_sync_counts() { # added changed removed unchanged what
+    local out
+    out=$(tr -d '\r' <"$WORK/out")
+    local name count i=1
+    for name in Added Changed Removed Unchanged; do
+        count=${!i}
+        grep -qx "$name: $count" <<<"$out" || fail "$5: no line '$name: $count' in: $out $(cat "$WORK/err")"
+        i=$((i + 1))
+    done
+}
+
+# kinfolio.exe --sync against a real CardDAV server over WinHTTP: a first sync of three dozen
+# cards, nothing changed, one changed and one deleted; a wrong password (exit 1, nothing
+# removed); no password anywhere and no terminal to ask on (an error, not a wait).
+scenario_sync_carddav() {
+    make_ipod --cards 0
+    map_ipod
+    start_radicale
+    local i
+    for ((i = 1; i <= 36; i++)); do
+        sync_person "u$i" "Lee$(printf %02d "$i")" Ann "555-$i"
+    done >"$WORK/book.vcf"
+    radicale_request PUT "$SYNC_BOOK" text/vcard "$WORK/book.vcf" 201
+    local url="$RADICALE_URL$SYNC_BOOK"
+    local sync=(--sync "$url" --user "$SYNC_USER" --password-stdin --ipod 'E:\')
+
+    run_command_line_input "$SYNC_PASSWORD" "${sync[@]}"
+    [ "$APP_STATUS" -eq 0 ] || fail "the first sync ended with $APP_STATUS: $(cat "$WORK/err")"
+    expect_sync_counts 36 0 0 0 "the first sync"
+    [ "$(ipod_card_names | wc -l)" -eq 36 ] || fail "the iPod holds $(ipod_card_names | wc -l) cards, not 36"
+    grep -q '555-7' "$CONTACTS/Ann Lee07.vcf" || fail "Ann Lee07's card is not the book's"
+    [ -f "$IPOD/Kinfolio Sync.json" ] || fail "no sync state at the iPod's root"
+
+    run_command_line_input "$SYNC_PASSWORD" "${sync[@]}"
+    [ "$APP_STATUS" -eq 0 ] || fail "the sync with nothing changed ended with $APP_STATUS"
+    expect_sync_counts 0 0 0 36 "the sync with nothing changed"
+
+    sync_person u1 Lee01 Ann 999 >"$WORK/u1.vcf"
+    radicale_request PUT "${SYNC_BOOK}u1.vcf" text/vcard "$WORK/u1.vcf" 201 204
+    : >"$WORK/empty"
+    radicale_request DELETE "${SYNC_BOOK}u2.vcf" text/plain "$WORK/empty" 200 204
+    run_command_line_input "$SYNC_PASSWORD" "${sync[@]}"
+    [ "$APP_STATUS" -eq 0 ] || fail "the sync of one changed, one deleted ended with $APP_STATUS"
+    expect_sync_counts 0 1 1 34 "the sync of one changed, one deleted"
+    grep -q 999 "$CONTACTS/Ann Lee01.vcf" || fail "Ann Lee01's card was not rewritten"
+    [ ! -e "$CONTACTS/Ann Lee02.vcf" ] || fail "Ann Lee02's card was not removed"
+
+    local before
+    before=$(ipod_card_names)
+    run_command_line_input not-the-password "${sync[@]}"
+    [ "$APP_STATUS" -eq 1 ] || fail "a wrong password ended with $APP_STATUS, not 1"
+    grep -q "401" "$WORK/err" || fail "a wrong password said: $(cat "$WORK/err")"
+    ! grep -q not-the-password "$WORK/out" "$WORK/err" || fail "the password was printed"
+    [ "$(ipod_card_names)" = "$before" ] || fail "a wrong password changed the iPod's cards"
+
+    # No password in the Credential Manager and no console: said at once.
+    wine reg delete 'HKCU\Software\Wine\Credential Manager' /f >/dev/null 2>&1 || true
+    run_command_line --sync "$url" --user "$SYNC_USER" --ipod 'E:\'
+    [ "$APP_STATUS" -eq 1 ] || fail "a sync without a password ended with $APP_STATUS, not 1"
+    grep -q "no password for \"$SYNC_USER\"" "$WORK/err" ||
+        fail "a sync without a password said: $(cat "$WORK/err")"
+    [ "$(ipod_card_names)" = "$before" ] || fail "a sync without a password changed the iPod's cards"
+}
+
+# kinfolio.exe --sync from a .vcf file and from a folder of cards.
+scenario_sync_files() {
+    make_ipod --cards 0
+    map_ipod
+    mkdir -p "$WORK/folder"
+    local i
+    for i in 1 2 3; do sync_person "u$i" Lee "Ann$i" "555-$i" >"$WORK/folder/u$i.vcf"; done
+    cat "$WORK/folder"/*.vcf >"$WORK/book.vcf"
+    local source
+    for source in "$WORK/book.vcf" "$WORK/folder"; do
+        rm -rf "$CONTACTS"/* "$IPOD/Kinfolio Sync.json"
+        run_command_line --sync "$(windows_path "$source")" --ipod 'E:\'
+        [ "$APP_STATUS" -eq 0 ] || fail "the sync of $source ended with $APP_STATUS: $(cat "$WORK/err")"
+        expect_sync_counts 3 0 0 0 "the sync of $source"
+        [ "$(ipod_card_names | tr '\n' ,)" = "Ann1 Lee.vcf,Ann2 Lee.vcf,Ann3 Lee.vcf," ] ||
+            fail "the sync of $source wrote: $(ipod_card_names | tr '\n' ,)"
+        run_command_line --sync "$(windows_path "$source")" --ipod 'E:\'
+        expect_sync_counts 0 0 0 3 "the second sync of $source"
+    done
+    rm "$WORK/folder/u3.vcf"
+    sync_person u1 Lee Ann1 999 >"$WORK/folder/u1.vcf"
+    run_command_line --sync "$(windows_path "$WORK/folder")" --ipod 'E:\'
+    [ "$APP_STATUS" -eq 0 ] || fail "the sync of the changed folder ended with $APP_STATUS"
+    expect_sync_counts 0 1 1 1 "the sync of the changed folder"
+    grep -q 999 "$CONTACTS/Ann1 Lee.vcf" || fail "Ann1 Lee's card was not rewritten"
+}
+
+# An https server whose certificate no authority of the system signed is refused, and nothing
+# is written.
+scenario_sync_untrusted_certificate() {
+    command -v openssl >/dev/null || skip "openssl is not installed"
+    make_ipod --cards 0
+    map_ipod
+    start_radicale tls
+    run_command_line_input "$SYNC_PASSWORD" --sync "$RADICALE_URL$SYNC_BOOK" --user "$SYNC_USER" \
+        --password-stdin --ipod 'E:\'
+    [ "$APP_STATUS" -eq 1 ] || fail "a self-signed certificate ended with $APP_STATUS, not 1"
+    grep -q "$RADICALE_URL" "$WORK/err" || fail "the error names no address: $(cat "$WORK/err")"
+    grep -qi "certificate" "$WORK/err" || fail "the error says nothing of the certificate: $(cat "$WORK/err")"
+    [ -z "$(ipod_card_names)" ] || fail "cards were written: $(ipod_card_names)"
+    grep -q " request for " "$WORK/radicale"/log.* && fail "the server was asked something over the untrusted connection"
+    return 0
+}
+
+# Sync with Address Book… from the list's context menu on a folder of three new people: Check
+# shows the plan, Sync writes their cards and the state beside Contacts, Close.
+scenario_sync_window() {
+    make_ipod
+    map_ipod
+    mkdir -p "$WORK/folder"
+    local i
+    for i in 1 2 3; do sync_person "u$i" Roe "Bo$i" "555-$i" >"$WORK/folder/u$i.vcf"; done
+    start_with_ipod
+    choose_from_list_menu 3
+    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
+    local syncw=$WID
+    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$(windows_path "$WORK/folder")"
+    keys "$syncw" alt+h
+    # Sync is enabled once the check shows what will change; keys sent before are dropped.
+    local tries=0
+    until field_text "$syncw" "100 150" | grep -q '^To add: 3$'; do
+        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
+    done
+    keep_picture "$syncw" sync-checked
+    keys "$syncw" alt+s
+    wait_file "$IPOD/Kinfolio Sync.json"
+    wait_file "$CONTACTS/Bo3 Roe.vcf"
+    keep_picture "$syncw" sync-done
+    keys "$syncw" alt+c
+    wait_gone "$syncw" "Sync with Address Book window"
+    [ "$(ipod_card_names | wc -l)" -eq 7 ] || fail "the iPod holds $(ipod_card_names | wc -l) cards, not 7"
+    grep -q 555-2 "$CONTACTS/Bo2 Roe.vcf" || fail "Bo2 Roe's card is not the folder's"
+    exit_main
+}
+
+# The server's address leads to the address book through Radicale's own redirect, followed by
+# the program; a redirect to another host (localhost is another host than 127.0.0.1) is
+# followed without the password, so that host's refusal ends the sync.
+scenario_sync_redirects() {
+    make_ipod --cards 0
+    map_ipod
+    start_radicale
+    local i
+    for ((i = 1; i <= 3; i++)); do sync_person "u$i" Lee "Ann$i" "555-$i"; done >"$WORK/book.vcf"
+    radicale_request PUT "$SYNC_BOOK" text/vcard "$WORK/book.vcf" 201
+    run_command_line_input "$SYNC_PASSWORD" --sync "$RADICALE_URL/" --user "$SYNC_USER" \
+        --password-stdin --ipod 'E:\' --dry-run
+    [ "$APP_STATUS" -eq 0 ] || fail "a dry run from the server's address ended with $APP_STATUS: $(cat "$WORK/err")"
+    grep -qx "To add: 3" <(tr -d '\r' <"$WORK/out") || fail "the dry run said: $(cat "$WORK/out")"
+
+    start_redirector "${RADICALE_URL/127.0.0.1/localhost}$SYNC_BOOK"
+    run_command_line_input "$SYNC_PASSWORD" --sync "$REDIRECT_URL$SYNC_BOOK" --user "$SYNC_USER" \
+        --password-stdin --ipod 'E:\'
+    [ "$APP_STATUS" -eq 1 ] || fail "a redirect to another host ended with $APP_STATUS, not 1"
+    grep -q "only, not to another server" "$WORK/err" ||
+        fail "a redirect to another host said: $(cat "$WORK/err")"
+    [ -z "$(ipod_card_names)" ] || fail "cards were written: $(ipod_card_names)"
+}

@@ -1,0 +1,273 @@
+// HTTP through WinHTTP, the system's own stack: https is checked against the system's
+// certificate store and a certificate it doesn't trust fails the exchange. Redirects, logons
+// and cookies are left to the client (or to nobody): WinHTTP is told to do none of them.
+#include "sync/http_transport.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <winhttp.h>
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace contactsync::carddav {
+namespace {
+
+struct HandleCloser {
+    void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+struct KnownError {
+    DWORD code;
+    const char* text;
+};
+
+// What the user reads where the system has no text of its own for a WinHTTP error.
+constexpr std::array kKnownErrors{
+    KnownError{ERROR_WINHTTP_TIMEOUT, "the server did not answer in time"},
+    KnownError{ERROR_WINHTTP_NAME_NOT_RESOLVED, "the server's name could not be resolved"},
+    KnownError{ERROR_WINHTTP_CANNOT_CONNECT, "could not connect to the server"},
+    KnownError{ERROR_WINHTTP_CONNECTION_ERROR, "the connection to the server was broken"},
+    KnownError{ERROR_WINHTTP_SECURE_FAILURE, "the server's certificate was refused"},
+    KnownError{ERROR_WINHTTP_SECURE_CHANNEL_ERROR,
+               "no secure connection could be made (the server's certificate or its encryption "
+               "was refused)"},
+    KnownError{ERROR_WINHTTP_SECURE_INVALID_CA,
+               "the server's certificate was signed by no authority this computer trusts"},
+    KnownError{ERROR_WINHTTP_INVALID_SERVER_RESPONSE, "the server's answer is not HTTP"},
+};
+
+std::string SystemText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE |
+            FORMAT_MESSAGE_IGNORE_INSERTS,
+        GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString message = length > 0 ? QString::fromWCharArray(text, static_cast<int>(length)) : QString();
+    LocalFree(text);
+    message = message.trimmed();
+    if (message.endsWith('.'))
+        message.chop(1);
+    return message.toStdString();
+}
+
+std::string FailureText(DWORD code) {
+    std::string text = SystemText(code);
+    if (text.empty()) {
+        for (const KnownError& known : kKnownErrors)
+            if (known.code == code)
+                text = known.text;
+    }
+    if (text.empty())
+        text = "WinHTTP error";
+    return text + " (" + std::to_string(code) + ")";
+}
+
+// One try at an exchange: the answer, or the system's error code where none came.
+struct Attempt {
+    HttpReply reply;
+    DWORD error = 0;
+};
+
+Attempt Failed() {
+    Attempt attempt;
+    attempt.error = GetLastError();
+    attempt.reply.failure = FailureText(attempt.error);
+    return attempt;
+}
+
+// Why WinHTTP refused a server's certificate, as its secure-failure notice says.
+struct CertificateProblem {
+    DWORD flag;
+    const char* text;
+};
+
+constexpr std::array kCertificateProblems{
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA,
+                       "no authority this computer trusts signed it"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID, "it names another server"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID,
+                       "it has expired or is not valid yet"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, "it was revoked"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED,
+                       "whether it was revoked could not be checked"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT, "it is not a valid certificate"},
+    CertificateProblem{WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE, "it is not meant for a server"},
+};
+
+std::string CertificateText(DWORD flags) {
+    std::string text;
+    for (const CertificateProblem& problem : kCertificateProblems)
+        if (flags & problem.flag)
+            text += (text.empty() ? "" : "; ") + std::string(problem.text);
+    return text.empty() ? text : "the server's certificate was refused: " + text;
+}
+
+// context: the DWORD the request's secure-failure flags go to.
+void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, void* information,
+                                DWORD length) {
+    if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && information &&
+        length >= sizeof(DWORD))
+        *reinterpret_cast<DWORD*>(context) |= *static_cast<const DWORD*>(information);
+}
+
+// WinHTTP sends the body after the headers. A server that answers from the headers alone and
+// closes at once (Radicale refusing a password) resets the connection under the body, and the
+// answer it sent is lost; a request that changes nothing on the server is sent again.
+constexpr int kTries = 4;
+
+bool SendAgain(const HttpRequest& request, DWORD error) {
+    const bool reset = error == ERROR_WINHTTP_CONNECTION_ERROR || error == WSAECONNRESET ||
+                       error == WSAECONNABORTED;
+    const bool safe = request.method == "PROPFIND" || request.method == "REPORT" ||
+                      request.method == "GET" || request.method == "HEAD" ||
+                      request.method == "OPTIONS";
+    return reset && safe;
+}
+
+std::wstring Wide(const QString& text) { return text.toStdWString(); }
+
+// A header of the answer as text; empty where it is missing.
+QByteArray Header(HINTERNET request, DWORD which) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                        &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0)
+        return {};
+    std::wstring value(size / sizeof(wchar_t), L'\0');
+    if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return {};
+    value.resize(size / sizeof(wchar_t));
+    return QString::fromStdWString(value).toUtf8();
+}
+
+bool ReadBody(HINTERNET request, QByteArray& body) {
+    for (;;) {
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available))
+            return false;
+        if (available == 0)
+            return true;
+        const qsizetype start = body.size();
+        body.resize(start + available);
+        DWORD read = 0;
+        if (!WinHttpReadData(request, body.data() + start, available, &read))
+            return false;
+        body.resize(start + read);
+    }
+}
+
+// No redirects, no logon with the user's Windows account, no cookies.
+bool Restrict(HINTERNET request) {
+    DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    DWORD disabled = WINHTTP_DISABLE_COOKIES;
+    return WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects) &&
+           WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon) &&
+           WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled);
+}
+
+std::wstring HeaderLines(const HttpRequest& request) {
+    QByteArray lines;
+    for (const auto& [name, value] : request.headers)
+        lines += name + ": " + value + "\r\n";
+    return Wide(QString::fromLatin1(lines));
+}
+
+class WinHttpTransport final : public HttpTransport {
+public:
+    WinHttpTransport() {
+        // The system's proxy settings (automatic where this Windows knows them).
+        session_.reset(WinHttpOpen(L"Kinfolio", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session_)
+            session_.reset(WinHttpOpen(L"Kinfolio", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session_)
+            opening_ = FailureText(GetLastError());
+    }
+
+    HttpReply Exchange(const HttpRequest& request) override {
+        if (!session_) {
+            HttpReply reply;
+            reply.failure = opening_;
+            return reply;
+        }
+        for (int tries = 1;; ++tries) {
+            Attempt attempt = ExchangeOnce(request);
+            if (attempt.reply.status != 0 || tries == kTries || !SendAgain(request, attempt.error))
+                return std::move(attempt.reply);
+        }
+    }
+
+private:
+    Attempt ExchangeOnce(const HttpRequest& request) {
+        const int timeout = request.timeoutMs;
+        if (!WinHttpSetTimeouts(session_.get(), timeout, timeout, timeout, timeout))
+            return Failed();
+        const QUrl& url = request.url;
+        const bool secure = url.scheme().compare("https", Qt::CaseInsensitive) == 0;
+        const Handle connection(WinHttpConnect(
+            session_.get(), Wide(url.host(QUrl::FullyEncoded)).c_str(),
+            static_cast<INTERNET_PORT>(url.port(secure ? INTERNET_DEFAULT_HTTPS_PORT
+                                                       : INTERNET_DEFAULT_HTTP_PORT)),
+            0));
+        if (!connection)
+            return Failed();
+        const QString target = QString::fromLatin1(
+            url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
+        const Handle sent(WinHttpOpenRequest(
+            connection.get(), Wide(QString::fromLatin1(request.method)).c_str(),
+            Wide(target.isEmpty() ? QStringLiteral("/") : target).c_str(), nullptr,
+            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+        if (!sent || !Restrict(sent.get()))
+            return Failed();
+        return Send(sent.get(), request);
+    }
+
+    static Attempt Send(HINTERNET sent, const HttpRequest& request) {
+        const std::wstring headers = HeaderLines(request);
+        const DWORD length = static_cast<DWORD>(request.body.size());
+        void* body = length > 0 ? const_cast<char*>(request.body.constData()) : WINHTTP_NO_REQUEST_DATA;
+        DWORD certificate = 0;
+        WinHttpSetStatusCallback(sent, NoteSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+        if (!WinHttpSendRequest(sent, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                                static_cast<DWORD>(headers.size()), body, length, length,
+                                reinterpret_cast<DWORD_PTR>(&certificate)) ||
+            !WinHttpReceiveResponse(sent, nullptr)) {
+            Attempt attempt = Failed();
+            if (const std::string text = CertificateText(certificate); !text.empty())
+                attempt.reply.failure = text;
+            return attempt;
+        }
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        if (!WinHttpQueryHeaders(sent, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                 WINHTTP_NO_HEADER_INDEX))
+            return Failed();
+        Attempt attempt;
+        HttpReply& reply = attempt.reply;
+        if (!ReadBody(sent, reply.body))
+            return Failed();
+        reply.status = static_cast<int>(status);
+        reply.reason = Header(sent, WINHTTP_QUERY_STATUS_TEXT);
+        reply.location = Header(sent, WINHTTP_QUERY_LOCATION);
+        return attempt;
+    }
+
+    Handle session_;
+    std::string opening_;
+};
+
+} // namespace
+
+std::unique_ptr<HttpTransport> CreateHttpTransport() {
+    return std::make_unique<WinHttpTransport>();
+}
+
+} // namespace contactsync::carddav
