@@ -438,11 +438,19 @@ keys() {
 
 # type_into WID "X Y" TEXT: clicks an entry field and types TEXT.
 type_into() {
-    local delay=20
-    # Letters outside ASCII go through a keymap change each and need the slower pace.
-    [ -z "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177')" ] || delay=50
+    local tries=0
     click "$1" "$2"
-    xdotool windowfocus --sync "$1" type --delay "$delay" -- "$3" || fail "could not type into window $1"
+    xdotool windowfocus --sync "$1" type --delay 20 -- "$3" || fail "could not type into window $1"
+    [ -n "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177')" ] || return 0
+    # Letters outside ASCII go through a keymap change each; xdotool puts the keymap back as
+    # soon as it has sent the key, and a busy window that reads the key after that gets no
+    # letter. The field is read back and typed again, all of it selected, until it holds the
+    # text.
+    until [ "$(field_text "$1" "$2")" = "$3" ]; do
+        [ $((tries += 1)) -le 3 ] || fail "the field at $2 does not hold \"$3\" after 3 tries"
+        keys "$1" ctrl+a
+        xdotool windowfocus --sync "$1" type --delay 50 -- "$3" || fail "could not type into window $1"
+    done
 }
 
 # field_text WID "X Y": the text of an entry field or note of the window, as the clipboard
