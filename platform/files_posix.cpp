@@ -2,6 +2,7 @@
 // volumes come from the mount table (volumes_posix.cpp).
 #include "platform/volumes_posix.h"
 #include "platform/filesystem.h"
+#include "platform/utf8.h"
 
 #include <cctype>
 #include <cerrno>
@@ -176,13 +177,6 @@ private:
             std::free(full);
         }
         return resolved;
-    }
-
-    static std::string LowerAscii(std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return text;
     }
 
     int fd_;
