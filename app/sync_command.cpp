@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/console_credentials.h"
 #include "platform/console.h"
@@ -42,13 +43,13 @@ std::optional<std::size_t> NoChoice(const std::vector<std::string>& names) {
 }
 
 std::unique_ptr<contactsync::Source> OpenSource(const store::ContactsFolder& folder,
+                                                const contactsync::SyncState& before,
                                                 const SyncOptions& options,
                                                 contactsync::Credentials& credentials) {
     if (!IsAddress(options.source))
         return contactsync::OpenLocalSource(folder.Files(), options.source);
     const contactsync::CardDavAccount account{options.source, options.user, options.addressBook};
-    return contactsync::OpenCardDavSource(account, credentials, NoChoice,
-                                          contactsync::SyncedSourceIds(folder));
+    return contactsync::OpenCardDavSource(account, credentials, NoChoice, before.SourceIds());
 }
 
 // Asked on a terminal; elsewhere only --yes says yes.
@@ -87,9 +88,11 @@ int Report(const contactsync::SyncSummary& summary) {
 int RunSync(const store::ContactsFolder& folder, const SyncOptions& options) {
     SystemConsoleCredentials credentials(options.passwordFromStdin);
     try {
+        contactsync::SyncState before = contactsync::ReadSyncState(folder);
         const std::unique_ptr<contactsync::Source> source =
-            OpenSource(folder, options, credentials.credentials());
-        const contactsync::SyncPlan plan = contactsync::PlanSync(folder, *source, {});
+            OpenSource(folder, before, options, credentials.credentials());
+        const contactsync::SyncPlan plan =
+            contactsync::PlanSync(folder, std::move(before), *source, {});
         if (options.dryRun)
             return DryRun(plan);
         if (plan.RemovesMostCards() &&

@@ -49,27 +49,14 @@ struct OldCard {
     SyncedCard card;
 };
 
-// What sync wrote on the iPod so far. Throws store::StoreError naming the file.
-SyncState ReadState(const store::ContactsFolder& folder) {
-    const std::optional<std::string> text = ipod::ReadStateFile(folder);
-    if (!text)
-        return {};
-    try {
-        return StateFromText(*text);
-    } catch (const SyncStateError& error) {
-        const std::string path = ipod::StateFileNativePath(folder);
-        throw store::StoreError("Cannot read file \"" + path + "\". " + error.what() +
-                                    " Remove it to sync again.",
-                                path);
-    }
-}
 
 class Planner {
 public:
-    Planner(const store::ContactsFolder& folder, Source& source, const FetchProgress& progress)
+    Planner(const store::ContactsFolder& folder, SyncState before, Source& source,
+            const FetchProgress& progress)
         : folder_(folder), source_(source), progress_(progress) {
         plan_.sourceId = source.Id();
-        plan_.before = ReadState(folder_);
+        plan_.before = std::move(before);
         old_ = plan_.before.Of(plan_.sourceId);
         for (const SyncedEntry& entry : old_.entries)
             oldEntries_[entry.ref] = &entry;
@@ -346,19 +333,24 @@ bool SyncPlan::RemovesMostCards() const {
     return Removed() * 2 > before.CardCount();
 }
 
-SyncPlan PlanSync(const store::ContactsFolder& folder, Source& source,
-                  const FetchProgress& progress) {
-    return Planner(folder, source, progress).Plan();
+SyncState ReadSyncState(const store::ContactsFolder& folder) {
+    const std::optional<std::string> text = ipod::ReadStateFile(folder);
+    if (!text)
+        return {};
+    try {
+        return StateFromText(*text);
+    } catch (const SyncStateError& error) {
+        const std::string path = ipod::StateFileNativePath(folder);
+        throw store::StoreError("Cannot read file \"" + path + "\". " + error.what() +
+                                    " Remove it to sync again.",
+                                path);
+    }
 }
 
-std::vector<std::string> SyncedSourceIds(const store::ContactsFolder& folder) {
-    std::vector<std::string> ids;
-    try {
-        for (const SyncedSource& source : ReadState(folder).sources)
-            ids.push_back(source.id);
-    } catch (const store::StoreError&) {
-    }
-    return ids;
+SyncPlan PlanSync(const store::ContactsFolder& folder, SyncState before, Source& source,
+                  const FetchProgress& progress) {
+    return Planner(folder, std::move(before), source, progress).Plan();
 }
+
 
 } // namespace contactsync

@@ -62,15 +62,15 @@ struct SyncPlan {
     bool ChangesNothing() const { return writes.empty() && removals.empty(); }
 };
 
-// Reads the state kept beside the folder, lists the source and fetches the entries that
-// changed or whose cards the user changed or removed on the iPod. A fetch that fails midway is a
-// problem of the plan (fetchStopped). Throws SourceError when the source can't be listed,
-// SourceCancelled, store::StoreError when the iPod can't be read.
-// The ids of the sources synced into the folder before; none when the state can't be read
-// (planning a sync then says why).
-std::vector<std::string> SyncedSourceIds(const store::ContactsFolder& folder);
+// What sync wrote on the folder's iPod so far, from the state kept beside the folder; empty
+// when there is none. Throws store::StoreError naming the file when it can't be read.
+SyncState ReadSyncState(const store::ContactsFolder& folder);
 
-SyncPlan PlanSync(const store::ContactsFolder& folder, Source& source,
+// Lists the source and fetches the entries that changed or whose cards the user changed or
+// removed on the iPod, against before (the folder's state as ReadSyncState gave it). A fetch
+// that fails midway is a problem of the plan (fetchStopped). Throws SourceError when the
+// source can't be listed, SourceCancelled, store::StoreError when the iPod can't be read.
+SyncPlan PlanSync(const store::ContactsFolder& folder, SyncState before, Source& source,
                   const FetchProgress& progress);
 
 } // namespace contactsync

@@ -67,6 +67,13 @@ std::size_t SyncedSource::CardCount() const {
     return count;
 }
 
+std::vector<std::string> SyncState::SourceIds() const {
+    std::vector<std::string> ids;
+    for (const SyncedSource& source : sources)
+        ids.push_back(source.id);
+    return ids;
+}
+
 SyncedSource SyncState::Of(const std::string& id) const {
     for (const SyncedSource& source : sources)
         if (source.id == id)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <stdexcept>
+#include <utility>
 
 #include "desktop/secret_store.h"
 #include "platform/arguments.h"
@@ -195,6 +196,7 @@ void SyncWindow::checkClicked() {
 
 contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
     WindowCredentials credentials(password_->text());
+    contactsync::SyncState before = contactsync::ReadSyncState(folder_);
     std::unique_ptr<contactsync::Source> opened;
     if (IsAddress(source))
         opened = contactsync::OpenCardDavSource(
@@ -204,13 +206,14 @@ contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
                                             "The server has several address books. Sync with:",
                                             names);
             },
-            contactsync::SyncedSourceIds(folder_));
+            before.SourceIds());
     else
         opened = contactsync::OpenLocalSource(
             folder_.Files(), platform::AbsolutePath(QFile::encodeName(source).toStdString()));
-    return contactsync::PlanSync(folder_, *opened, [this](std::size_t done, std::size_t total) {
-        return Progress(done, total);
-    });
+    return contactsync::PlanSync(folder_, std::move(before), *opened,
+                                 [this](std::size_t done, std::size_t total) {
+                                     return Progress(done, total);
+                                 });
 }
 
 void SyncWindow::syncClicked() {

@@ -118,7 +118,7 @@ protected:
 
     SyncPlan Plan() {
         auto source = contactsync::OpenLocalSource(fake, book.Path());
-        return contactsync::PlanSync(Folder(), *source, {});
+        return contactsync::PlanSync(Folder(), contactsync::ReadSyncState(Folder()), *source, {});
     }
     SyncSummary Sync(store::ExistingCards existing = store::ExistingCards::Skip) {
         return contactsync::RunSync(Folder(), Plan(), existing);
@@ -338,7 +338,8 @@ TEST_P(SyncEngine, AFolderIsOneSourceHoweverItsPathEnds) {
     ASSERT_TRUE(Sync().Complete());
     const auto source = contactsync::OpenLocalSource(fake, book.Path() + "\\");
     EXPECT_EQ(source->Id(), book.Path());
-    EXPECT_TRUE(contactsync::PlanSync(Folder(), *source, {}).ChangesNothing());
+    EXPECT_TRUE(contactsync::PlanSync(Folder(), contactsync::ReadSyncState(Folder()), *source, {})
+                    .ChangesNothing());
 }
 
 // The state on the iPod is all another computer needs: the same iPod, the sync's record of it,
@@ -389,7 +390,8 @@ TEST_P(SyncEngine, ASourceStoppedMidwayRemovesNothingAndTheNextSyncFinishes) {
     book.Save();
     StoppingSource stopping(contactsync::OpenLocalSource(fake, book.Path()),
                             GetParam() == Kind::Folder ? 1 : 0);
-    const SyncPlan plan = contactsync::PlanSync(Folder(), stopping, {});
+    const SyncPlan plan =
+        contactsync::PlanSync(Folder(), contactsync::ReadSyncState(Folder()), stopping, {});
     EXPECT_TRUE(plan.fetchStopped);
     EXPECT_TRUE(plan.removals.empty());
     const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);

@@ -68,7 +68,7 @@ protected:
     }
     contactsync::SyncPlan Plan() {
         auto source = contactsync::OpenLocalSource(Folder().Files(), book.string());
-        return contactsync::PlanSync(Folder(), *source, {});
+        return contactsync::PlanSync(Folder(), contactsync::ReadSyncState(Folder()), *source, {});
     }
 
     fs::path book;
