@@ -457,17 +457,13 @@ type_into() {
 # gives it after Ctrl+A Ctrl+C (UTF-8).
 field_text() {
     local wid=$1 tries=0 text
-    printf '%s' "-unset-" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
-    local xclip_pid=$!
-    until [ "$(xclip -o -selection clipboard 2>/dev/null)" = "-unset-" ]; do
-        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "the clipboard can't be set"
-        sleep 0.05
-    done
-    tries=0
     while :; do
-        # Asked again each second: a click or a key that a busy window lost (seen under
-        # Wine) is not taken for an empty field.
+        # Each second a fresh marker, then the copy again: a click or a key that a busy window
+        # lost (seen under Wine) is not taken for an empty field. Wine's clipboard manager at
+        # times takes our marker in twice and then misses every copy of the program's until the
+        # clipboard changes on the X side again; the new marker is that change.
         if [ $((tries % 20)) -eq 0 ]; then
+            mark_clipboard
             click "$wid" "$2"
             keys "$wid" ctrl+a ctrl+c
         fi
@@ -476,9 +472,28 @@ field_text() {
         [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "nothing was copied from the field at $2"
         sleep 0.05
     done
-    kill "$xclip_pid" 2>/dev/null
-    wait "$xclip_pid" 2>/dev/null
+    unmark_clipboard
     printf '%s' "$text"
+}
+
+# Puts "-unset-" on the clipboard, served by an xclip of ours (CLIPBOARD_PID) until another
+# client takes the clipboard, and waits until it is there.
+mark_clipboard() {
+    local tries=0
+    unmark_clipboard
+    printf '%s' "-unset-" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    CLIPBOARD_PID=$!
+    until [ "$(xclip -o -selection clipboard 2>/dev/null)" = "-unset-" ]; do
+        [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "the clipboard can't be set"
+        sleep 0.05
+    done
+}
+
+unmark_clipboard() {
+    [ -n "${CLIPBOARD_PID:-}" ] || return 0
+    kill "$CLIPBOARD_PID" 2>/dev/null || true
+    wait "$CLIPBOARD_PID" 2>/dev/null || true
+    CLIPBOARD_PID=""
 }
 
 # Waits until a file exists (or, with "gone", until it no longer exists).
