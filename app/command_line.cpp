@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "app/card_encoding.h"
@@ -11,6 +12,7 @@
 #include "devices/eject.h"
 #include "app/sync_command.h"
 #include "platform/arguments.h"
+#include "platform/filesystem.h"
 #include "store/export.h"
 #include "store/import.h"
 #include "store/store.h"
@@ -246,8 +248,8 @@ int Run(const Arguments& arguments) {
     } catch (const std::exception& error) {
         PrintError(error.what());
     }
-    std::optional<store::ContactsFolder> folder =
-        FindIpod(platform::SystemFileSystem(), arguments);
+    const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
+    std::optional<store::ContactsFolder> folder = FindIpod(*files, arguments);
     if (!folder)
         return 1;
     folder->SetCardEncoding(encoding);

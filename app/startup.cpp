@@ -13,17 +13,17 @@
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
 
-StartupHooks DefaultStartupHooks(alerts::Prompter& prompter) {
-    return StartupHooks{[&prompter] {
-                            return NoIpodWindow::Ask(prompter, [] {
-                                return app::IpodMounted(platform::SystemFileSystem());
-                            });
+StartupHooks DefaultStartupHooks(alerts::Prompter& prompter, platform::FileSystem& files) {
+    return StartupHooks{[&prompter, &files] {
+                            return NoIpodWindow::Ask(
+                                prompter, [&files] { return app::IpodMounted(files); });
                         },
                         [](int code) {
                             // At once: nothing is saved and no window is closed.
                             std::fflush(nullptr);
                             std::_Exit(code);
-                        }};
+                        },
+                        &files};
 }
 
 std::unique_ptr<MainWindow> StartUp(const WindowServices& services, const StartupHooks& hooks) {

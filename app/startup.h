@@ -18,12 +18,12 @@ struct StartupHooks {
     // Ends the process at once with the exit code. It returns only in tests.
     std::function<void(int)> exitProcess;
     // Where the iPod is searched for and its cards are kept.
-    platform::FileSystem* files = &platform::SystemFileSystem();
+    platform::FileSystem* files = nullptr;
 };
 
-// The No iPod window (its errors going to prompter), and an exit at once: nothing is saved and
-// no window is closed.
-StartupHooks DefaultStartupHooks(alerts::Prompter& prompter);
+// The No iPod window (its errors going to prompter), an exit at once (nothing is saved and no
+// window is closed) and the iPod searched for in files, which outlives the hooks.
+StartupHooks DefaultStartupHooks(alerts::Prompter& prompter, platform::FileSystem& files);
 
 // Start-up up to the main window, not shown yet. Exit in the No iPod window ends the process
 // with code 1 through the hooks; where that returns, there is no window (nullptr). A scheme

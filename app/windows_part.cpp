@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <memory>
 
 #include "app/startup.h"
 #include "appearance/appearance.h"
+#include "platform/filesystem.h"
 #include "windowkit/alerts.h"
 #include "windowkit/shell.h"
 
@@ -27,5 +29,7 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     // desktop's shell.
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
-    return RunMainWindow(WindowServices{prompter, shell, {}}, DefaultStartupHooks(prompter));
+    const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
+    return RunMainWindow(WindowServices{prompter, shell, {}},
+                         DefaultStartupHooks(prompter, *files));
 }

@@ -571,9 +571,8 @@ private:
 
 } // namespace
 
-FileSystem& SystemFileSystem() {
-    static PosixFileSystem system;
-    return system;
+std::unique_ptr<FileSystem> MakeSystemFileSystem() {
+    return std::make_unique<PosixFileSystem>();
 }
 
 bool IsPlainFileName(const std::string& name) {

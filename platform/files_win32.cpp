@@ -574,9 +574,8 @@ private:
 
 } // namespace
 
-FileSystem& SystemFileSystem() {
-    static Win32FileSystem system;
-    return system;
+std::unique_ptr<FileSystem> MakeSystemFileSystem() {
+    return std::make_unique<Win32FileSystem>();
 }
 
 bool IsPlainFileName(const std::string& name) {

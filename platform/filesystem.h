@@ -189,8 +189,9 @@ public:
     virtual bool SyncVolume(const std::string& path, std::error_code& ec) = 0;
 };
 
-// This system's own implementation, for the program's entry to hand to what needs one.
-FileSystem& SystemFileSystem();
+// This system's own implementation, made by the program's entry and handed to what needs one.
+// It holds no state: any number may exist at once.
+std::unique_ptr<FileSystem> MakeSystemFileSystem();
 
 // True when name is one file name of this system's folders: no folder separator, no drive,
 // neither "." nor "..", not empty.

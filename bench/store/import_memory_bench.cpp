@@ -9,6 +9,7 @@
 #include "platform/filesystem.h"
 #include "store/import.h"
 #include "store/store.h"
+#include "tests/support/system_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,7 @@ int Import(const char* file) {
         return 1;
     }
     std::filesystem::create_directory(std::filesystem::path(root) / "Contacts");
-    const store::ContactsFolder folder(platform::SystemFileSystem(), root, "windows-1252");
+    const store::ContactsFolder folder(SystemFiles(), root, "windows-1252");
     const store::ImportPlan plan = store::PlanImport(folder, {file});
     std::printf("import: %zu card(s), %zu unreadable; peak %ld MB\n", plan.people,
                 plan.unreadable.size(), PeakKilobytes() / 1024);

@@ -9,6 +9,7 @@
 //   folder of an iPod root of its own)
 #include "platform/filesystem.h"
 #include "store/store.h"
+#include "tests/support/system_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
     if (locale == static_cast<locale_t>(0))
         locale = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
 
-    platform::FileSystem& files = platform::SystemFileSystem();
+    platform::FileSystem& files = SystemFiles();
     for (int count : {10000, 100000}) {
         const fs::path root = work / std::to_string(count);
         const fs::path folder = root / "Contacts";

@@ -24,6 +24,7 @@
 #include "windows/add_contact_window.h"
 #include "windows/no_ipod_window.h"
 #include "windows/view_contact_window.h"
+#include "tests/support/system_files.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     }
     {
         // Only laid out: nothing is written to the folder.
-        platform::FileSystem& files = platform::SystemFileSystem();
+        platform::FileSystem& files = SystemFiles();
         const store::ContactsFolder folder(files, files.SystemRoot());
         AddContactWindow add(prompter, folder);
         layout += Layout("AddContactWindow", add);

@@ -1,6 +1,7 @@
 // The system's own file system layer, in a real temporary folder.
 #include "platform/filesystem.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/system_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::SystemFileSystem;
 using platform::OpenMode;
 
 TEST(Names, CutExtension) {
@@ -142,7 +142,7 @@ TEST_F(PosixFileSystem, ListFilesTakesFilesOnly) {
     ::mkfifo((dir / "pipe.vcf").c_str(), 0600);
     platform::FileNames found;
     std::error_code ec;
-    ASSERT_TRUE(SystemFileSystem().ListFiles(dir.string(), "*.vcf", found, ec)) << ec.message();
+    ASSERT_TRUE(SystemFiles().ListFiles(dir.string(), "*.vcf", found, ec)) << ec.message();
     std::vector<std::string> names(found.begin(), found.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
@@ -153,7 +153,7 @@ TEST_F(PosixFileSystem, ReadOnlyFilesAreNeitherDeletedNorReplaced) {
     Write("locked.vcf", "old");
     Write("new.tmp", "new");
     ::chmod((dir / "locked.vcf").c_str(), 0444);
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     EXPECT_FALSE(sys.DeleteFile("locked.vcf"));
     std::error_code ec;
     EXPECT_FALSE(sys.ReplaceFile("new.tmp", "locked.vcf", true, ec));
@@ -171,7 +171,7 @@ TEST_F(PosixFileSystem, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
     Write("new.tmp", "new");
     fs::create_directory(dir / "Old.vcf");
     ::mkfifo((dir / "pipe").c_str(), 0600);
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     platform::FileNames entries;
     std::error_code ec;
     ASSERT_TRUE(sys.ListFolder(dir.string(), entries, ec)) << ec.message();
@@ -192,7 +192,7 @@ TEST_F(PosixFileSystem, EntryNamesAreEveryEntryAndANewNameIsNeverTakenAway) {
 }
 
 TEST_F(PosixFileSystem, FilesReadWriteAndKnowThemselves) {
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     std::error_code ec;
     auto file = sys.OpenFile("a.vcf", OpenMode::CreateNew, ec);
     ASSERT_TRUE(file) << ec.message();
@@ -223,7 +223,7 @@ TEST_F(PosixFileSystem, FilesReadWriteAndKnowThemselves) {
 
 // Paths are the system's own: no drive letters, nothing read from the current directory.
 TEST_F(PosixFileSystem, VolumesAndPathsAreTheSystems) {
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     const std::vector<std::string> roots = sys.VolumeRoots();
     ASSERT_FALSE(roots.empty());
     EXPECT_EQ(roots.front(), "/");
@@ -261,7 +261,7 @@ TEST_F(PosixFileSystem, KindsOfWhatAPathNames) {
         {"missing", PathKind::Missing},   {"card.vcf/below", PathKind::Missing},
     };
     for (const auto& [path, kind] : cases)
-        EXPECT_EQ(SystemFileSystem().KindOf(path), kind) << path;
+        EXPECT_EQ(SystemFiles().KindOf(path), kind) << path;
     // The folder's clean-up makes what it holds writable, through links too.
     fs::remove(dir / "to-null");
 }
@@ -273,7 +273,7 @@ TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
     struct stat before {};
     ASSERT_EQ(::stat((dir / "card.vcf").c_str(), &before), 0);
     std::error_code ec;
-    auto file = SystemFileSystem().OpenExistingForWriting("link.vcf", ec);
+    auto file = SystemFiles().OpenExistingForWriting("link.vcf", ec);
     ASSERT_TRUE(file) << ec.message();
     // Nothing is emptied before the caller says so.
     EXPECT_EQ(file->Size(ec), 11u);
@@ -299,7 +299,7 @@ TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
         {"locked.vcf", std::errc::permission_denied},
     };
     for (const auto& [path, error] : refused) {
-        EXPECT_FALSE(SystemFileSystem().OpenExistingForWriting(path, ec)) << path;
+        EXPECT_FALSE(SystemFiles().OpenExistingForWriting(path, ec)) << path;
         EXPECT_EQ(ec, error) << path;
     }
     EXPECT_FALSE(fs::exists(dir / "missing.vcf"));
@@ -307,9 +307,9 @@ TEST_F(PosixFileSystem, OpenExistingForWritingWritesInPlaceAndRefusesTheRest) {
 
 TEST_F(PosixFileSystem, SyncVolumeNeedsAnExistingFolder) {
     std::error_code ec;
-    EXPECT_TRUE(SystemFileSystem().SyncVolume(dir.string(), ec)) << ec.message();
+    EXPECT_TRUE(SystemFiles().SyncVolume(dir.string(), ec)) << ec.message();
     EXPECT_FALSE(ec);
-    EXPECT_FALSE(SystemFileSystem().SyncVolume((dir / "Missing").string(), ec));
+    EXPECT_FALSE(SystemFiles().SyncVolume((dir / "Missing").string(), ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
@@ -327,7 +327,7 @@ TEST_F(PosixFileSystem, OnSameVolumeComparesTheDevicesLinksFollowed) {
     fs::create_directory(dir / "Real");
     fs::create_symlink(other, dir / "Linked");
     fs::create_symlink(dir / "Real", dir / "Local");
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     EXPECT_TRUE(sys.OnSameVolume(dir.string(), (dir / "Contacts").string()));
     EXPECT_TRUE(sys.OnSameVolume(dir.string(), (dir / "Local").string()));
     EXPECT_FALSE(sys.OnSameVolume(dir.string(), (dir / "Linked").string()));

@@ -2,6 +2,7 @@
 // whatever the card encoding: POSIX only (on Windows the ANSI code page decides both).
 #include "platform/text_encoding.h"
 #include "support.h"
+#include "tests/support/system_files.h"
 
 #include <cstdlib>
 #include <optional>
@@ -59,7 +60,7 @@ TEST_F(LocaleVariables, FirstSetOneDecides) {
     Set("LC_ALL", ""); // set but empty counts as not set
     EXPECT_EQ(platform::SystemCardEncoding(), "windows-1251");
     // A contacts folder without an encoding of its own takes the system's.
-    const store::ContactsFolder folder(platform::SystemFileSystem(), "/media/IPOD/");
+    const store::ContactsFolder folder(SystemFiles(), "/media/IPOD/");
     EXPECT_EQ(folder.CardEncoding(), "windows-1251");
 }
 

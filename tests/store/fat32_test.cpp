@@ -6,6 +6,7 @@
 #include "store/import.h"
 #include "store/store.h"
 #include "support.h"
+#include "tests/support/system_files.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ using namespace testsupport::fat32;
 TEST_F(Fat32Volume, DiscoverWriteListReadExportDelete) {
     // Discovery through the system's mount table; the folder is spelt IPOD_CONTROL.
     ASSERT_TRUE(fs::is_directory(kMountPoint / "IPOD_CONTROL"));
-    auto& system = platform::SystemFileSystem();
+    auto& system = SystemFiles();
     const std::vector<std::string> roots = system.VolumeRoots();
     EXPECT_NE(std::find(roots.begin(), roots.end(), "/media/IPOD/"), roots.end());
     const std::optional<store::ContactsFolder> found = store::DiscoverIpod(system, [] {
@@ -152,7 +153,7 @@ TEST_F(Fat32Volume, ImportOntoAFullVolumeKeepsOnlyWholeCards) {
         std::ofstream out(bookPath, std::ios::binary);
         out << book;
     }
-    UseFolder(platform::SystemFileSystem(), mountPoint.string());
+    UseFolder(SystemFiles(), mountPoint.string());
     const store::ImportPlan plan = store::PlanImport(Folder(), {bookPath.string()});
     ASSERT_EQ(plan.people, 40u);
     const std::vector<store::PlannedCard> cards = store::PlannedCards(Folder(), plan.files);
@@ -192,10 +193,10 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
         mounted = false;
     }
     const std::optional<store::ContactsFolder> found =
-        store::DiscoverIpod(platform::SystemFileSystem(), nullptr);
+        store::DiscoverIpod(SystemFiles(), nullptr);
     ASSERT_TRUE(found.has_value());
     ASSERT_EQ(found->Path(), "/media/STAGE/Contacts/");
-    UseFolder(platform::SystemFileSystem(), found->Root());
+    UseFolder(SystemFiles(), found->Root());
 
     // What a killed import leaves: its folder with a partial card, unlocked.
     const fs::path killed = mountPoint / "~kinfolio0badf00d.tmp";
@@ -228,7 +229,7 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
     if (holder.pid == 0) {
         ::close(holder.toChild[1]);
         std::error_code ec;
-        auto lock = platform::SystemFileSystem().OpenLocked((held / "~kinfolio.lock").string(), ec);
+        auto lock = SystemFiles().OpenLocked((held / "~kinfolio.lock").string(), ec);
         const char ready = lock ? 'y' : 'n';
         (void)!::write(holder.fromChild[1], &ready, 1);
         char done;

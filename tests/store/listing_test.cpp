@@ -1,6 +1,7 @@
 // Listing and removal in real folders.
 #include "support.h"
 #include "tests/support/fake_filesystem.h"
+#include "tests/support/system_files.h"
 
 
 namespace {
@@ -113,7 +114,7 @@ TEST_F(Listing, ContactsFolderGoneAndCurrentDirectoryElsewhere) {
 }
 
 TEST_F(Listing, ARootWithoutContactsFolderIsAnError) {
-    const store::ContactsFolder empty(platform::SystemFileSystem(), (root / "Elsewhere").string());
+    const store::ContactsFolder empty(SystemFiles(), (root / "Elsewhere").string());
     EXPECT_THROW(store::ListCardNames(empty), store::StoreError);
 }
 

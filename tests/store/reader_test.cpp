@@ -1,5 +1,6 @@
 // The card reader: one table of cards that read, one of cards that don't, then files.
 #include "support.h"
+#include "tests/support/system_files.h"
 
 #include <cstring>
 
@@ -163,7 +164,7 @@ TEST_F(ReadingFiles, MissingCardNamesTheFile) {
         std::string content;
         std::error_code ec;
         ASSERT_FALSE(
-            platform::SystemFileSystem().ReadWholeFile(Card("Gone Away.vcf").string(), content, ec));
+            SystemFiles().ReadWholeFile(Card("Gone Away.vcf").string(), content, ec));
         ASSERT_EQ(ec, std::errc::no_such_file_or_directory);
         EXPECT_EQ(std::string(error.what()), "Cannot open file \"" +
                                                  Card("Gone Away.vcf").string() + "\". " +

@@ -7,6 +7,7 @@
 #include "store/internal.h"
 #include "store/store.h"
 #include "tests/support/temporary_folder.h"
+#include "tests/support/system_files.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ protected:
         }
         contacts = root / "Contacts";
         fs::create_directory(contacts);
-        UseFolder(platform::SystemFileSystem(), root.string());
+        UseFolder(SystemFiles(), root.string());
     }
     void TearDown() override {
         if (folder_)

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/filesystem.h"
+#include "tests/support/system_files.h"
 
 class MappedDrive : public platform::FileSystem {
 public:
     // root: an absolute folder, the volume's root.
     explicit MappedDrive(std::string root)
-        : real_(platform::SystemFileSystem()), root_(WithSeparator(std::move(root))) {}
+        : real_(SystemFiles()), root_(WithSeparator(std::move(root))) {}
 
     // The root file system, then the folder: discovery looks at both, in that order.
     std::vector<std::string> VolumeRoots() override { return {real_.SystemRoot(), root_}; }

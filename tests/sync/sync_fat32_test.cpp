@@ -7,6 +7,7 @@
 #include "sync/sync_plan.h"
 #include "sync/sync_run.h"
 #include "tests/store/fat32_volume.h"
+#include "tests/support/system_files.h"
 
 #include <fstream>
 
@@ -31,7 +32,7 @@ protected:
         Fat32Volume::SetUp();
         if (IsSkipped())
             return;
-        platform::FileSystem& system = platform::SystemFileSystem();
+        platform::FileSystem& system = SystemFiles();
         const std::optional<store::ContactsFolder> found = store::DiscoverIpod(system, nullptr);
         ASSERT_TRUE(found.has_value());
         UseFolder(system, found->Root());

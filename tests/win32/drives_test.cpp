@@ -2,6 +2,7 @@
 // drive), E:, F: and G: to empty folders; each case puts iPod folders on some of them.
 #include "store/store.h"
 #include "win32_support.h"
+#include "tests/support/system_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,7 +43,7 @@ TEST_P(RealDrives, OneScan) {
         ASSERT_TRUE(win32test::MakeFolder(folder)) << folder;
 
     // A: and B: are never searched, nor the CD-ROM drive while another letter counts.
-    platform::FileSystem& system = platform::SystemFileSystem();
+    platform::FileSystem& system = SystemFiles();
     const std::vector<std::string> roots = system.VolumeRoots();
     for (const char* root : {"A:\\", "B:\\", "D:\\"})
         EXPECT_EQ(std::count(roots.begin(), roots.end(), root), 0) << root;
@@ -99,7 +100,7 @@ TEST(RealDrivesCurrent, ACdromThatIsCurrentIsACandidateOnlyWithoutALowerLetter) 
     ASSERT_TRUE(win32test::MakeFolder("D:\\iPod_Control"));
     ASSERT_TRUE(win32test::MakeFolder("D:\\Contacts"));
     ASSERT_TRUE(SetCurrentDirectoryA("D:\\"));
-    EXPECT_FALSE(store::FindIpodRoot(platform::SystemFileSystem()).has_value());
+    EXPECT_FALSE(store::FindIpodRoot(SystemFiles()).has_value());
     EXPECT_EQ(CurrentLetter(), 'D');
     SetCurrentDirectoryA("C:\\");
     win32test::EmptyFolder("D:\\");

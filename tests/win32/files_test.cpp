@@ -3,12 +3,12 @@
 #include "store/internal.h"
 #include "store/store.h"
 #include "win32_support.h"
+#include "tests/support/system_files.h"
 
 #include <algorithm>
 
 namespace {
 
-using platform::SystemFileSystem;
 using platform::OpenMode;
 
 class DriveE : public ::testing::Test {
@@ -26,7 +26,7 @@ protected:
         win32test::EmptyFolder("E:\\");
     }
     // The folder the store works on; the current directory is no business of the store's.
-    store::ContactsFolder folder{SystemFileSystem(), "E:\\"};
+    store::ContactsFolder folder{SystemFiles(), "E:\\"};
 };
 
 TEST_F(DriveE, ListingTakesPlainReadOnlyAndHiddenFilesOnly) {
@@ -43,7 +43,7 @@ TEST_F(DriveE, ListingTakesPlainReadOnlyAndHiddenFilesOnly) {
     EXPECT_EQ(store::ListCardNames(folder),
               (std::vector<std::string>{"adam Smith", "Hidden One", "Jane Doe", "Read Only"}));
     EXPECT_EQ(folder.Path(), "E:\\Contacts\\");
-    EXPECT_EQ(SystemFileSystem().NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
+    EXPECT_EQ(SystemFiles().NativePath("Jane Doe.vcf"), "E:\\Contacts\\Jane Doe.vcf");
 }
 
 // Names are the program's text (UTF-8); on the disk they are in the ANSI code page, as other
@@ -73,7 +73,7 @@ TEST_F(DriveE, ReadOnlyAttributeRefusesReplaceDeleteAndWrite) {
     const std::string old = "begin:vcard\r\nold\r\n";
     win32test::WriteFile("E:\\Contacts\\Locked.vcf", old, FILE_ATTRIBUTE_READONLY);
     store::ListCardNames(folder);
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     win32test::WriteFile("E:\\Contacts\\new.tmp", "new");
     std::error_code ec;
     EXPECT_FALSE(sys.ReplaceFile("new.tmp", "Locked.vcf", true, ec));
@@ -123,7 +123,7 @@ TEST_F(DriveE, ListFolderGivesEveryEntryAndANewNameIsNeverTakenAway) {
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "jane");
     win32test::WriteFile("E:\\Contacts\\new.tmp", "new");
     ASSERT_TRUE(win32test::MakeFolder("E:\\Contacts\\Old.vcf"));
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     platform::FileNames entries;
     std::error_code ec;
     ASSERT_TRUE(sys.ListFolder("E:\\Contacts\\", entries, ec)) << ec.message();
@@ -145,14 +145,14 @@ TEST_F(DriveE, ExportHoldsTheCardUnsharedAndRefusesCopyingOntoIt) {
         store::CardExport exporter(folder, "Jane Doe.vcf");
         // Held without sharing: nobody else can open, replace or delete it meanwhile.
         std::error_code ec;
-        EXPECT_FALSE(SystemFileSystem().OpenFile("E:\\Contacts\\Jane Doe.vcf", OpenMode::Read, ec));
+        EXPECT_FALSE(SystemFiles().OpenFile("E:\\Contacts\\Jane Doe.vcf", OpenMode::Read, ec));
         EXPECT_TRUE(ec);
         EXPECT_FALSE(DeleteFileA("E:\\Contacts\\Jane Doe.vcf"));
         // The save dialog starts at C:\\; nothing changes the current directory.
         char current[MAX_PATH];
         GetCurrentDirectoryA(MAX_PATH, current);
         EXPECT_STREQ(current, "E:\\Contacts");
-        EXPECT_EQ(SystemFileSystem().SystemRoot(), "C:\\");
+        EXPECT_EQ(SystemFiles().SystemRoot(), "C:\\");
         exporter.CopyTo("E:\\Exports\\copy.vcf");
         for (const char* self : {"E:\\Contacts\\Jane Doe.vcf", "e:\\CONTACTS\\jane doe.VCF",
                                  "E:\\Exports\\..\\Contacts\\.\\Jane Doe.vcf"}) {
@@ -160,7 +160,7 @@ TEST_F(DriveE, ExportHoldsTheCardUnsharedAndRefusesCopyingOntoIt) {
                 exporter.CopyTo(self);
                 ADD_FAILURE() << "copied onto itself through " << self;
             } catch (const store::StoreError& error) {
-                EXPECT_EQ(error.path(), SystemFileSystem().NativePath(self));
+                EXPECT_EQ(error.path(), SystemFiles().NativePath(self));
             }
         }
     }
@@ -171,7 +171,7 @@ TEST_F(DriveE, ExportHoldsTheCardUnsharedAndRefusesCopyingOntoIt) {
 
 TEST_F(DriveE, FilesKnowThemselvesByAnyLetterCase) {
     store::ListCardNames(folder);
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     std::error_code ec;
     auto file = sys.OpenFile("a.vcf", OpenMode::CreateNew, ec);
     ASSERT_TRUE(file) << ec.message();
@@ -224,7 +224,7 @@ TEST_F(DriveE, KindOfTellsFilesFoldersDevicesAndNothing) {
         {"\\\\.\\NUL", platform::PathKind::Other},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SystemFileSystem().KindOf(c.path), c.kind) << c.path;
+        EXPECT_EQ(SystemFiles().KindOf(c.path), c.kind) << c.path;
 }
 
 // Writing into an existing file: it is opened at its start with its content until resized;
@@ -232,7 +232,7 @@ TEST_F(DriveE, KindOfTellsFilesFoldersDevicesAndNothing) {
 TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "old content");
     std::error_code ec;
-    auto file = SystemFileSystem().OpenExistingForWriting("E:\\Contacts\\Jane Doe.vcf", ec);
+    auto file = SystemFiles().OpenExistingForWriting("E:\\Contacts\\Jane Doe.vcf", ec);
     ASSERT_TRUE(file) << ec.message();
     EXPECT_EQ(file->Size(ec), 11u);
     ASSERT_TRUE(file->Write("new", 3, ec)) << ec.message();
@@ -252,7 +252,7 @@ TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
         {"E:\\Contacts\\con.vcf", std::errc::operation_not_supported},
     };
     for (const auto& c : refused) {
-        EXPECT_FALSE(SystemFileSystem().OpenExistingForWriting(c.path, ec)) << c.path;
+        EXPECT_FALSE(SystemFiles().OpenExistingForWriting(c.path, ec)) << c.path;
         EXPECT_EQ(ec, c.error) << c.path << ": " << ec.message();
         EXPECT_FALSE(ec.message().empty()) << c.path;
     }
@@ -264,7 +264,7 @@ TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
 TEST_F(DriveE, OnSameVolumeComparesTheDrives) {
     win32test::RequireDrive('F');
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
-    auto& sys = SystemFileSystem();
+    auto& sys = SystemFiles();
     EXPECT_TRUE(sys.OnSameVolume("E:\\", "E:\\Contacts\\"));
     EXPECT_TRUE(sys.OnSameVolume("e:\\contacts\\Jane Doe.vcf", "E:\\iPod_Control"));
     EXPECT_FALSE(sys.OnSameVolume("E:\\", "F:\\"));
@@ -277,7 +277,7 @@ TEST_F(DriveE, OnSameVolumeComparesTheDrives) {
 // a lock file nobody else can open while it is held, and staging folders that a killed
 // import left at the root removed while the held one stays.
 TEST_F(DriveE, FoldersByPathEntriesByIdentityAndLocks) {
-    auto& fs = SystemFileSystem();
+    auto& fs = SystemFiles();
     win32test::WriteFile("E:\\Contacts\\Jane Doe.vcf", "x");
     platform::FileNames names;
     std::error_code ec;

@@ -2,6 +2,7 @@
 // Helpers of the Windows tests: files with attributes on the drives that tools/wine-run maps.
 
 #include "platform/filesystem.h"
+#include "tests/support/system_files.h"
 
 #include <windows.h>
 // The file system interface's names, not windows.h's macros.
@@ -35,7 +36,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes,
 inline std::string ReadFile(const std::string& path) {
     std::string content;
     std::error_code ec;
-    platform::SystemFileSystem().ReadWholeFile(path, content, ec);
+    SystemFiles().ReadWholeFile(path, content, ec);
     return content;
 }
 
