@@ -446,8 +446,12 @@ type_into() {
     # soon as it has sent the key, and a busy window that reads the key after that gets no
     # letter. The field is read back and typed again, all of it selected, until it holds the
     # text.
-    until [ "$(field_text "$1" "$2")" = "$3" ]; do
-        [ $((tries += 1)) -le 3 ] || fail "the field at $2 does not hold \"$3\" after 3 tries"
+    local got
+    while :; do
+        # A field that can't be read fails the scenario here, not only its subshell.
+        got=$(field_text "$1" "$2") || exit 1
+        [ "$got" = "$3" ] && break
+        [ $((tries += 1)) -le 3 ] || fail "the field at $2 holds \"$got\", not \"$3\", after 3 tries"
         keys "$1" ctrl+a
         xdotool windowfocus --sync "$1" type --delay 50 -- "$3" || fail "could not type into window $1"
     done
