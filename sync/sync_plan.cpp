@@ -191,6 +191,7 @@ private:
                 oldByKey_[card.key] = {entry.ref, card};
                 oldNames_.insert(Folded(card.fileName));
             }
+        Adopt();
         // A person keeps the card's name while it is still theirs.
         for (FetchedEntry& fetched : fetched_)
             for (const FetchedPerson& person : fetched.people)
@@ -210,7 +211,31 @@ private:
             if (other.id != plan_.sourceId)
                 for (const SyncedEntry& entry : other.entries)
                     for (const SyncedCard& card : entry.cards)
-                        reserved_.insert(Folded(card.fileName));
+                        if (adopted_.count(Folded(card.fileName)) == 0)
+                            reserved_.insert(Folded(card.fileName));
+    }
+
+    // People with a UID and no card of this source's take the card another source wrote for
+    // that UID, as if this source had written it. A UID names one person wherever the card
+    // comes from; a name does not, so cards without one stay their source's.
+    void Adopt() {
+        std::set<std::string> wanted;
+        for (const FetchedEntry& fetched : fetched_)
+            for (const FetchedPerson& person : fetched.people)
+                if (person.key.compare(0, 4, "uid:") == 0 && oldByKey_.count(person.key) == 0)
+                    wanted.insert(person.key);
+        for (const SyncedSource& other : plan_.before.sources) {
+            if (other.id == plan_.sourceId)
+                continue;
+            for (const SyncedEntry& entry : other.entries)
+                for (const SyncedCard& card : entry.cards)
+                    if (wanted.erase(card.key) > 0) {
+                        oldByKey_[card.key] = {entry.ref, card};
+                        oldNames_.insert(Folded(card.fileName));
+                        adopted_.insert(Folded(card.fileName));
+                        plan_.adoptions.push_back({other.id, card.key});
+                    }
+        }
     }
 
     // "Jane Doe.vcf", "Jane Doe 2.vcf", ... as a card of that person may be named.
@@ -304,7 +329,8 @@ private:
     std::unordered_map<std::string, const SyncedEntry*> oldEntries_;
     std::set<std::string> onIpod_;   // folded names of the contacts folder's entries
     std::set<std::string> reserved_; // folded names taken by cards of the sync's that stay
-    std::set<std::string> oldNames_; // folded names of this source's old cards
+    std::set<std::string> oldNames_; // folded names of this source's old cards, and adopted
+    std::set<std::string> adopted_;  // folded names of the cards adopted from other sources
     std::set<std::string> keys_;
     std::set<std::string> listed_;
     std::set<std::string> intact_; // refs of entries unchanged, their cards as written
@@ -314,6 +340,14 @@ private:
 };
 
 } // namespace
+
+SyncState SyncPlan::StateWith(SyncedSource part) const {
+    SyncState state = before;
+    for (const CardAdoption& adoption : adoptions)
+        state.Release(adoption.sourceId, adoption.key);
+    state.Put(std::move(part));
+    return state;
+}
 
 std::size_t SyncPlan::Count(CardChange change) const {
     std::size_t count = 0;

@@ -31,6 +31,14 @@ struct CardWrite {
     std::string oldHash;
 };
 
+// A card another source's sync wrote for a person this source has too, by the card's UID:
+// this source's from now on, so that one address book reached by two paths (another
+// computer's) writes no second card of anyone.
+struct CardAdoption {
+    std::string sourceId;
+    std::string key;
+};
+
 // One card of the sync's to remove.
 struct CardRemoval {
     std::string ref;
@@ -47,6 +55,7 @@ struct SyncPlan {
     SyncedSource after;
     std::vector<CardWrite> writes;
     std::vector<CardRemoval> removals;
+    std::vector<CardAdoption> adoptions;
     // People whose cards stay as they are.
     std::size_t kept = 0;
     // Cards of the source that can't be read or written, and what stopped the fetch.
@@ -60,6 +69,8 @@ struct SyncPlan {
     // More than half of the iPod's synced cards would be removed: the user is asked first.
     bool RemovesMostCards() const;
     bool ChangesNothing() const { return writes.empty() && removals.empty(); }
+    // The state to keep once this source's part is part: before, less the cards adopted.
+    SyncState StateWith(SyncedSource part) const;
 };
 
 // What sync wrote on the folder's iPod so far, from the state kept beside the folder; empty

@@ -105,8 +105,7 @@ public:
 
 private:
     void SaveState() {
-        SyncState state = plan_.before;
-        state.Put(StateAfter(plan_, writes_, removals_));
+        SyncState state = plan_.StateWith(StateAfter(plan_, writes_, removals_));
         if (state == saved_)
             return;
         ipod::WriteStateFile(folder_, StateToText(state));

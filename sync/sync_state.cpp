@@ -88,6 +88,21 @@ void SyncState::Put(SyncedSource source) {
         sources.push_back(std::move(source));
 }
 
+void SyncState::Release(const std::string& sourceId, const std::string& key) {
+    for (SyncedSource& source : sources) {
+        if (source.id != sourceId)
+            continue;
+        for (SyncedEntry& entry : source.entries) {
+            const auto ofKey = [&](const SyncedCard& card) { return card.key == key; };
+            const auto gone = std::remove_if(entry.cards.begin(), entry.cards.end(), ofKey);
+            if (gone == entry.cards.end())
+                continue;
+            entry.cards.erase(gone, entry.cards.end());
+            entry.version.clear();
+        }
+    }
+}
+
 std::size_t SyncState::CardCount() const {
     std::size_t count = 0;
     for (const SyncedSource& source : sources)

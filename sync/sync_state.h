@@ -50,6 +50,9 @@ struct SyncState {
     std::vector<std::string> SourceIds() const;
     // Puts the source's part in place of its old one; a source without entries is dropped.
     void Put(SyncedSource source);
+    // Takes the card of that key out of the source's part; its entry is fetched again at the
+    // source's next sync, so that the source has its people back if it still holds them.
+    void Release(const std::string& sourceId, const std::string& key);
     std::size_t CardCount() const;
     bool operator==(const SyncState&) const = default;
 };

@@ -38,7 +38,9 @@ enum class Kind { File, Folder };
 // An address book kept as one .vcf file, or as a folder of one .vcf file per person.
 class Book {
 public:
-    Book(platform::testing::FakeFileSystem& fake, Kind kind) : fake_(fake), kind_(kind) {}
+    // root: the book's path without ".vcf".
+    Book(platform::testing::FakeFileSystem& fake, Kind kind, std::string root = "C:\\book")
+        : fake_(fake), kind_(kind), root_(std::move(root)) {}
 
     void Put(const std::string& id, std::string card) { cards_[id] = std::move(card); }
     void Clear() { cards_.clear(); }
@@ -59,11 +61,12 @@ public:
         for (const auto& [id, card] : cards_)
             fake_.AddFile(Path() + "\\" + id + ".vcf", card);
     }
-    std::string Path() const { return kind_ == Kind::File ? "C:\\book.vcf" : "C:\\book"; }
+    std::string Path() const { return kind_ == Kind::File ? root_ + ".vcf" : root_; }
 
 private:
     platform::testing::FakeFileSystem& fake_;
     Kind kind_;
+    std::string root_;
     std::map<std::string, std::string> cards_;
 };
 
@@ -116,13 +119,18 @@ protected:
     // The iPod at C:\, as a program that finds it sees it: a contacts folder of its own.
     void UseIpod() { UseFolder(fake, "C:\\", "windows-1252"); }
 
-    SyncPlan Plan() {
-        auto source = contactsync::OpenLocalSource(fake, book.Path());
+    SyncPlan Plan() { return PlanOf(book); }
+    SyncPlan PlanOf(const Book& from) {
+        auto source = contactsync::OpenLocalSource(fake, from.Path());
         return contactsync::PlanSync(Folder(), contactsync::ReadSyncState(Folder()), *source, {});
     }
     SyncSummary Sync(store::ExistingCards existing = store::ExistingCards::Skip) {
         return contactsync::RunSync(Folder(), Plan(), existing);
     }
+    SyncSummary SyncFrom(const Book& from) {
+        return contactsync::RunSync(Folder(), PlanOf(from), store::ExistingCards::Skip);
+    }
+    contactsync::SyncState State() { return contactsync::StateFromText(fake.Content(kState)); }
     std::string Card(const std::string& fileName) const {
         return fake.Content(kContacts + fileName);
     }
@@ -354,6 +362,73 @@ TEST_P(SyncEngine, AnotherComputerSeesWhatSyncWrote) {
 
 // The iPod fills up after two cards: those stay whole and are the sync's, the next sync
 // writes the rest.
+// The same address book reached by another path (another computer's copy of it): a person
+// with a UID has one card whichever path it was synced from last, and that card follows the
+// book synced last.
+TEST_P(SyncEngine, OnePersonOneCardWhicheverPathTheBookComesFrom) {
+    ASSERT_TRUE(Sync().Complete());
+    Book copy(fake, GetParam(), "C:\\copy");
+    for (int i = 0; i < 4; ++i)
+        copy.Put("p" + std::to_string(i),
+                 VCard("uid-" + std::to_string(i), "Person", "P" + std::to_string(i),
+                       "555-000" + std::to_string(i)));
+    copy.Save();
+    const std::vector<std::string> everyone{"P0 Person", "P1 Person", "P2 Person", "P3 Person"};
+
+    // Nothing to write, yet the copy's sync now holds the cards.
+    const SyncPlan adopting = PlanOf(copy);
+    EXPECT_TRUE(adopting.ChangesNothing()) << Describe(adopting);
+    EXPECT_EQ(adopting.kept, 4u);
+    ASSERT_TRUE(SyncFrom(copy).Complete());
+    EXPECT_EQ(Names(), everyone);
+    EXPECT_EQ(State().Of(copy.Path()).CardCount(), 4u);
+    EXPECT_EQ(State().Of(book.Path()).CardCount(), 0u);
+    EXPECT_TRUE(PlanOf(copy).ChangesNothing());
+
+    // A change in the copy changes the one card.
+    copy.Put("p1", VCard("uid-1", "Person", "P1", "555-9999"));
+    copy.Save();
+    ASSERT_TRUE(SyncFrom(copy).Complete());
+    EXPECT_EQ(Names(), everyone);
+    EXPECT_NE(Card("P1 Person.vcf").find("555-9999"), std::string::npos);
+
+    // The first path, synced again, takes its people back with its own text, then has
+    // nothing to do.
+    const SyncPlan back = Plan();
+    EXPECT_EQ(back.Count(CardChange::Change), 1u) << Describe(back);
+    EXPECT_EQ(back.Count(CardChange::Add), 0u) << Describe(back);
+    ASSERT_TRUE(contactsync::RunSync(Folder(), back, store::ExistingCards::Skip).Complete());
+    EXPECT_EQ(Names(), everyone);
+    EXPECT_NE(Card("P1 Person.vcf").find("555-0001"), std::string::npos);
+    EXPECT_EQ(State().Of(book.Path()).CardCount(), 4u);
+    ExpectNothingToDo();
+
+    // A person gone from the book that holds the card goes; the other book, which still has
+    // them, brings them back at its next sync.
+    book.Drop("p3");
+    book.Save();
+    ASSERT_TRUE(Sync().Complete());
+    EXPECT_EQ(Names().size(), 3u);
+    ASSERT_TRUE(SyncFrom(copy).Complete());
+    EXPECT_EQ(Names(), everyone);
+}
+
+// Without a UID a person is known by name only, which two books may share for two people:
+// their cards stay apart.
+TEST_P(SyncEngine, PeopleWithoutUidAreNotTakenFromAnotherBook) {
+    book.Clear();
+    book.Put("jane", VCard("", "Doe", "Jane", "1"));
+    book.Save();
+    ASSERT_TRUE(Sync().Complete());
+    Book other(fake, GetParam(), "C:\\other");
+    other.Put("jane", VCard("", "Doe", "Jane", "2"));
+    other.Save();
+    ASSERT_TRUE(SyncFrom(other).Complete());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Jane Doe", "Jane Doe 2"}));
+    EXPECT_NE(Card("Jane Doe.vcf").find("tel;home:1\r\n"), std::string::npos);
+    EXPECT_NE(Card("Jane Doe 2.vcf").find("tel;home:2\r\n"), std::string::npos);
+}
+
 TEST_P(SyncEngine, AFullIpodStopsTheSyncAndTheNextFinishesIt) {
     const SyncPlan plan = Plan();
     // Room for the state the sync writes before any card (every card counted as the sync's,
