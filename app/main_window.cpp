@@ -93,7 +93,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* owner)
     {
         const QSignalBlocker quiet(ui->ComboBox1);
         ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(
-            FromText(appearance::CurrentScheme), Qt::MatchExactly | Qt::MatchCaseSensitive));
+            FromText(services_.scheme.name), Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     ApplyMainScheme();
 }
@@ -133,8 +133,8 @@ void MainWindow::ConnectHandlers() {
 }
 
 void MainWindow::ApplyMainScheme() {
-    appearance::ApplyScheme(*this, *ui->Main);
-    appearance::ApplyScheme(*this, *ui->Header, "Header");
+    appearance::ApplyScheme(services_.scheme, *this, *ui->Main);
+    appearance::ApplyScheme(services_.scheme, *this, *ui->Header, "Header");
 }
 
 std::string MainWindow::SelectedName() const {
@@ -175,13 +175,13 @@ void MainWindow::schemeChanged() {
     const std::string scheme = appearance::MatchScheme(ToText(ui->ComboBox1->itemText(index)));
     if (scheme.empty())
         return;
-    appearance::CurrentScheme = scheme;
+    services_.scheme.name = scheme;
     ApplyMainScheme();
 }
 
 void MainWindow::addClicked() {
     RunModalWindow<AddContactWindow>(
-        *this, [](AddContactWindow&) {}, services_.prompter, ContactsFolder());
+        *this, [](AddContactWindow&) {}, services_.prompter, services_.scheme, ContactsFolder());
     ListRefresh();
 }
 
@@ -194,7 +194,8 @@ void MainWindow::ListRefresh() {
     // lays itself out again for each.
     QStringList entries;
     std::unordered_map<int, std::string> unusual;
-    store::VisitCards(ContactsFolder(), [&entries, &unusual](std::string_view name, std::string_view file) {
+    store::VisitCards(ContactsFolder(), [&entries, &unusual](std::string_view name,
+                                                             std::string_view file) {
         const bool usual = file.size() == name.size() + 4 && file.substr(0, name.size()) == name &&
                            file.substr(name.size()) == ".vcf";
         if (!usual)
@@ -241,7 +242,8 @@ void MainWindow::listDoubleClicked() {
     // Read first: a card that can't be read opens no window and leaves the list as it is.
     const store::ContactCard card = store::ReadCardFile(ContactsFolder(), listed.fileName);
     RunModalWindow<ViewContactWindow>(
-        *this, [&card](ViewContactWindow& window) { window.ShowCard(card); }, services_.prompter);
+        *this, [&card](ViewContactWindow& window) { window.ShowCard(card); }, services_.prompter,
+        services_.scheme);
     ListRefresh();
 }
 
@@ -307,7 +309,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A setting that can't be stored is shown, and the window closes all the same: the user
     // must always be able to leave.
-    alerts::Guard(services_.prompter, [] { appearance::SaveColourScheme(); });
+    alerts::Guard(services_.prompter, [this] { appearance::SaveColourScheme(services_.scheme); });
     event->accept();
 }
 

@@ -13,10 +13,11 @@
 #include "windowkit/alerts.h"
 #include "windows/no_ipod_window.h"
 
-StartupHooks DefaultStartupHooks(alerts::Prompter& prompter, platform::FileSystem& files) {
-    return StartupHooks{[&prompter, &files] {
-                            return NoIpodWindow::Ask(
-                                prompter, [&files] { return app::IpodMounted(files); });
+StartupHooks DefaultStartupHooks(alerts::Prompter& prompter, const appearance::SchemeChoice& scheme,
+                                 platform::FileSystem& files) {
+    return StartupHooks{[&prompter, &scheme, &files] {
+                            return NoIpodWindow::Ask(prompter, scheme,
+                                                     [&files] { return app::IpodMounted(files); });
                         },
                         [](int code) {
                             // At once: nothing is saved and no window is closed.
@@ -30,7 +31,8 @@ std::unique_ptr<MainWindow> StartUp(const WindowServices& services, const Startu
     appearance::RegisterFonts();
     // An unreadable setting is shown and start-up goes on with the default scheme: no file
     // the user has never seen may keep them out of the program.
-    alerts::Guard(services.prompter, [] { appearance::LoadColourScheme(); });
+    alerts::Guard(services.prompter,
+                  [&services] { appearance::LoadColourScheme(services.scheme); });
     // Before any card is listed; a setting that can't be used is said once, and the cards
     // use the system's encoding.
     std::string encoding;
@@ -48,8 +50,8 @@ std::unique_ptr<MainWindow> StartUp(const WindowServices& services, const Startu
     window->UseContactsFolder(std::move(*folder));
     window->ListRefresh();
     MainWindow& main = *window;
-    auto* presence = new IpodPresence(main, services.prompter, hooks.promptNoIpod,
-                                      hooks.exitProcess);
+    auto* presence =
+        new IpodPresence(main, services.prompter, hooks.promptNoIpod, hooks.exitProcess);
     new EjectAction(main, services.prompter, *presence);
     return window;
 }

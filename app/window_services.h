@@ -1,13 +1,17 @@
 #pragma once
 // What the main window and the windows it opens ask of the outside world: the prompter that
-// asks the user and tells them of errors, the shell that opens links, and whoever watches an
-// import's progress. The program's entry makes them and hands them down; tests make their own.
+// asks the user and tells them of errors, the shell that opens links, the scheme they show,
+// and whoever watches an import's progress. The program's entry makes them and hands them
+// down; tests make their own.
 
 #include <cstddef>
 #include <functional>
 
 class QProgressDialog;
 
+namespace appearance {
+struct SchemeChoice;
+}
 namespace alerts {
 class Prompter;
 }
@@ -22,6 +26,7 @@ using ImportProgressObserver =
 struct WindowServices {
     alerts::Prompter& prompter;
     windowkit::Shell& shell;
+    appearance::SchemeChoice& scheme;
     // Nobody watches in the program itself: empty.
     ImportProgressObserver importProgress;
 };

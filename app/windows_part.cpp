@@ -29,7 +29,8 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     // desktop's shell.
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
+    appearance::SchemeChoice scheme;
     const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
-    return RunMainWindow(WindowServices{prompter, shell, {}},
-                         DefaultStartupHooks(prompter, *files));
+    return RunMainWindow(WindowServices{prompter, shell, scheme, {}},
+                         DefaultStartupHooks(prompter, scheme, *files));
 }

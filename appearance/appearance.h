@@ -1,6 +1,6 @@
 #pragma once
-// Colour schemes: the current scheme's name, the exact-match rule, the pictures shown by
-// every skinned window, the stored setting and the fonts the layouts are drawn for.
+// Colour schemes: the scheme chosen, the exact-match rule, the pictures shown by every skinned
+// window, the stored setting and the fonts the layouts are drawn for.
 
 #include <array>
 #include <string>
@@ -20,17 +20,22 @@ inline constexpr std::array<std::string_view, 4> kSchemeNames{"Blue", "Pink", "G
 // The scheme of a first run, and of one whose stored setting can't be read.
 inline constexpr std::string_view kDefaultScheme = "Green";
 
-// Name of the current scheme; kDefaultScheme at start. Not validated: any text, even empty.
-extern std::string CurrentScheme;
+// The scheme the windows show, one for the program's run: made by its entry, loaded from the
+// stored setting at start-up, changed by the main window's combo box, stored at close, and
+// read by each window as it opens. Not validated: any text, even empty.
+struct SchemeChoice {
+    std::string name{kDefaultScheme};
+};
 
 // The scheme that the name equals exactly, or empty text when it equals none.
 std::string MatchScheme(const std::string& name);
 
-// Shows CurrentScheme in one target of a window: the target's picture becomes a copy of
-// the picture of the window's hidden holder named scheme + holderSuffix ("Green",
-// "GreenHeader"). When the scheme matches no name the target keeps what it shows.
-void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix);
-void ApplyScheme(QWidget& window, QLabel& target);
+// Shows the scheme in one target of a window: the target's picture becomes a copy of the
+// picture of the window's hidden holder named scheme + holderSuffix ("Green", "GreenHeader").
+// When the scheme matches no name the target keeps what it shows.
+void ApplyScheme(const SchemeChoice& scheme, QWidget& window, QLabel& target,
+                 const QString& holderSuffix);
+void ApplyScheme(const SchemeChoice& scheme, QWidget& window, QLabel& target);
 
 // The layouts name a holder's picture file in this property rather than decoding it with the
 // window: only the current scheme's pictures are ever shown, so the others are decoded when a
@@ -41,12 +46,12 @@ inline constexpr char kPictureProperty[] = "picture";
 // use and kept in the holder from then on. Null when it has neither.
 QPixmap HolderPicture(QLabel& holder);
 
-// Loads the stored scheme into CurrentScheme, storing "Green" on a first run. A settings
-// file that can't be read leaves "Green" current, is kept aside under a name that says so
-// and raises an error naming it; the program goes on.
-void LoadColourScheme();
-// Stores CurrentScheme.
-void SaveColourScheme();
+// Loads the stored scheme into scheme; a first run stores scheme as it is ("Green" as made).
+// A settings file that can't be read leaves "Green" chosen, is kept aside under a name that
+// says so and raises an error naming it; the program goes on.
+void LoadColourScheme(SchemeChoice& scheme);
+// Stores the scheme.
+void SaveColourScheme(const SchemeChoice& scheme);
 
 // Starts, on a thread of its own, the part of RegisterFonts that needs no application object
 // (the system's font configuration with Wine's folder added), so that it runs while the

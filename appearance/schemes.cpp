@@ -1,5 +1,4 @@
-// The colour schemes: the current scheme's name, the exact-match rule and the pictures
-// that every skinned window shows.
+// The colour schemes: the exact-match rule and the pictures that every skinned window shows.
 
 #include "appearance/appearance.h"
 
@@ -13,8 +12,6 @@
 
 namespace appearance {
 
-std::string CurrentScheme(kDefaultScheme);
-
 std::string MatchScheme(const std::string& name) {
     // Letter case counts: "green" names no scheme.
     for (std::string_view scheme : kSchemeNames)
@@ -23,8 +20,9 @@ std::string MatchScheme(const std::string& name) {
     return {};
 }
 
-void ApplyScheme(QWidget& window, QLabel& target, const QString& holderSuffix) {
-    const std::string scheme = MatchScheme(CurrentScheme);
+void ApplyScheme(const SchemeChoice& chosen, QWidget& window, QLabel& target,
+                 const QString& holderSuffix) {
+    const std::string scheme = MatchScheme(chosen.name);
     if (scheme.empty())
         return;
     const QString holderName = QString::fromStdString(scheme) + holderSuffix;
@@ -76,8 +74,8 @@ QPixmap HolderPicture(QLabel& holder) {
     return picture;
 }
 
-void ApplyScheme(QWidget& window, QLabel& target) {
-    ApplyScheme(window, target, QString());
+void ApplyScheme(const SchemeChoice& scheme, QWidget& window, QLabel& target) {
+    ApplyScheme(scheme, window, target, QString());
 }
 
 } // namespace appearance

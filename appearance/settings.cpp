@@ -10,23 +10,24 @@ constexpr const char* kValue = "Scheme";
 
 } // namespace
 
-void LoadColourScheme() {
+void LoadColourScheme(SchemeChoice& scheme) {
     if (desktop::SettingsExist()) {
         try {
-            CurrentScheme = desktop::ReadSetting(kValue);
+            scheme.name = desktop::ReadSetting(kValue);
         } catch (...) {
             // The program starts all the same, as on a first run; the caller shows why.
-            CurrentScheme = std::string(kDefaultScheme);
+            scheme.name = std::string(kDefaultScheme);
             throw;
         }
     } else {
-        // First run for this user: the default is stored at once, not only at close.
-        desktop::WriteSetting(kValue, CurrentScheme);
+        // First run for this user: the scheme as it starts is stored at once, not only at
+        // close.
+        desktop::WriteSetting(kValue, scheme.name);
     }
 }
 
-void SaveColourScheme() {
-    desktop::WriteSetting(kValue, CurrentScheme);
+void SaveColourScheme(const SchemeChoice& scheme) {
+    desktop::WriteSetting(kValue, scheme.name);
 }
 
 } // namespace appearance

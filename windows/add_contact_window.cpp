@@ -59,8 +59,9 @@ store::ContactCard EnteredCard(const QWidget& window) {
 
 } // namespace
 
-AddContactWindow::AddContactWindow(alerts::Prompter& prompter, const store::ContactsFolder& folder,
-                                   QWidget* owner)
+AddContactWindow::AddContactWindow(alerts::Prompter& prompter,
+                                   const appearance::SchemeChoice& scheme,
+                                   const store::ContactsFolder& folder, QWidget* owner)
     : windowkit::ModalWindow(owner), prompter_(prompter), folder_(folder),
       ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
@@ -85,7 +86,7 @@ AddContactWindow::AddContactWindow(alerts::Prompter& prompter, const store::Cont
     connect(ui->Button3, &QPushButton::clicked, this, [this] { addClicked(); });
     connect(ui->Button4, &QPushButton::clicked, this, [this] { cancelClicked(); });
 
-    appearance::ApplyScheme(*this, *ui->Image1);
+    appearance::ApplyScheme(scheme, *this, *ui->Image1);
     ui->Edit1->setFocus();
 }
 

@@ -12,15 +12,18 @@ class TForm2;
 namespace alerts {
 class Prompter;
 }
+namespace appearance {
+struct SchemeChoice;
+}
 
 class AddContactWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
     // Writes the card into folder, which must outlive the window; its questions and errors
-    // go to prompter.
-    AddContactWindow(alerts::Prompter& prompter, const store::ContactsFolder& folder,
-                     QWidget* owner = nullptr);
+    // go to prompter; it shows the scheme.
+    AddContactWindow(alerts::Prompter& prompter, const appearance::SchemeChoice& scheme,
+                     const store::ContactsFolder& folder, QWidget* owner = nullptr);
     ~AddContactWindow() override;
 
     // The handlers of the layout's buttons: addClicked serves Button3 ("&Add"), cancelClicked

@@ -9,7 +9,8 @@
 #include "windowkit/alerts.h"
 #include "windowkit/modal.h"
 
-NoIpodWindow::NoIpodWindow(alerts::Prompter& prompter, QWidget* owner)
+NoIpodWindow::NoIpodWindow(alerts::Prompter& prompter, const appearance::SchemeChoice& scheme,
+                           QWidget* owner)
     : windowkit::ModalWindow(owner), prompter_(prompter), ui(std::make_unique<Ui::TForm4>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
@@ -18,7 +19,7 @@ NoIpodWindow::NoIpodWindow(alerts::Prompter& prompter, QWidget* owner)
     connect(ui->Button1, &QPushButton::clicked, this, [this] { checkAgainClicked(); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { exitClicked(); });
 
-    appearance::ApplyScheme(*this, *ui->Image1);
+    appearance::ApplyScheme(scheme, *this, *ui->Image1);
     ui->Button1->setFocus();
 }
 
@@ -37,8 +38,9 @@ void NoIpodWindow::ipodMounted() {
 }
 
 store::NoIpodChoice NoIpodWindow::Ask(alerts::Prompter& prompter,
+                                      const appearance::SchemeChoice& scheme,
                                       const std::function<bool()>& ipodMounted) {
-    NoIpodWindow window(prompter);
+    NoIpodWindow window(prompter, scheme);
     // Ends before the window: no call reaches a window that is gone.
     std::unique_ptr<devices::VolumeWatch> watch;
     if (ipodMounted)

@@ -15,13 +15,17 @@ class TForm4;
 namespace alerts {
 class Prompter;
 }
+namespace appearance {
+struct SchemeChoice;
+}
 
 class NoIpodWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    // Its questions and errors go to prompter.
-    explicit NoIpodWindow(alerts::Prompter& prompter, QWidget* owner = nullptr);
+    // Its questions and errors go to prompter; it shows the scheme.
+    NoIpodWindow(alerts::Prompter& prompter, const appearance::SchemeChoice& scheme,
+                 QWidget* owner = nullptr);
     ~NoIpodWindow() override;
 
     // Creates a No iPod window, runs it modally, destroys it and returns the user's choice:
@@ -30,6 +34,7 @@ public:
     // ipodMounted, the window asks it after each change of the mounted volumes and, when it
     // says an iPod is there, closes without a click as "&OK" would.
     static store::NoIpodChoice Ask(alerts::Prompter& prompter,
+                                   const appearance::SchemeChoice& scheme,
                                    const std::function<bool()>& ipodMounted = {});
 
     // The layout's buttons: checkAgainClicked serves Button1 ("&OK"), exitClicked Button3

@@ -88,7 +88,8 @@ void ShowValue(QLineEdit& edit, const std::string& value) {
 
 } // namespace
 
-ViewContactWindow::ViewContactWindow(alerts::Prompter& prompter, QWidget* owner)
+ViewContactWindow::ViewContactWindow(alerts::Prompter& prompter,
+                                     const appearance::SchemeChoice& scheme, QWidget* owner)
     : windowkit::ModalWindow(owner), prompter_(prompter), ui(std::make_unique<Ui::TForm3>()) {
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
@@ -105,7 +106,7 @@ ViewContactWindow::ViewContactWindow(alerts::Prompter& prompter, QWidget* owner)
 
     connect(ui->Button4, &QPushButton::clicked, this, [this] { closeClicked(); });
 
-    appearance::ApplyScheme(*this, *ui->Image1);
+    appearance::ApplyScheme(scheme, *this, *ui->Image1);
     ui->Button4->setFocus();
 }
 

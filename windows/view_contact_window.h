@@ -12,13 +12,17 @@ class TForm3;
 namespace alerts {
 class Prompter;
 }
+namespace appearance {
+struct SchemeChoice;
+}
 
 class ViewContactWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    // Its questions and errors go to prompter.
-    explicit ViewContactWindow(alerts::Prompter& prompter, QWidget* owner = nullptr);
+    // Its questions and errors go to prompter; it shows the scheme.
+    ViewContactWindow(alerts::Prompter& prompter, const appearance::SchemeChoice& scheme,
+                      QWidget* owner = nullptr);
     ~ViewContactWindow() override;
 
     // Puts the card's fields into the controls (first name first, the note last).

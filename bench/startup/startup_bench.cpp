@@ -64,7 +64,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        QWidget* widget = event->type() == QEvent::Paint ? qobject_cast<QWidget*>(watched) : nullptr;
+        QWidget* widget =
+            event->type() == QEvent::Paint ? qobject_cast<QWidget*>(watched) : nullptr;
         if (!seen_ && widget != nullptr && isTarget_(*widget->window())) {
             seen_ = true;
             // Runs once the whole window, children included, has been painted and flushed.
@@ -94,12 +95,12 @@ int RunKinfolio(const std::string& root) {
                                  std::_Exit(2);
                                  return store::NoIpodChoice::Exit;
                              },
-                             [](int code) { std::_Exit(code); },
-                             &drive};
+                             [](int code) { std::_Exit(code); }, &drive};
     // As the program's entry makes them.
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
-    RunMainWindow(WindowServices{prompter, shell, {}}, hooks);
+    appearance::SchemeChoice scheme;
+    RunMainWindow(WindowServices{prompter, shell, scheme, {}}, hooks);
     std::fprintf(stderr, "startup_bench: the main window was never painted\n");
     return 3;
 }
@@ -230,9 +231,8 @@ public:
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-            const bool connected =
-                fd >= 0 &&
-                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address),
+                                                        sizeof address) == 0;
             if (fd >= 0)
                 ::close(fd);
             if (connected)
@@ -302,8 +302,8 @@ int main(int argc, char** argv) {
     }
     std::printf("Start-up to first paint, median of %d runs (platform %s)\n", runs,
                 env.value("QT_QPA_PLATFORM").toLocal8Bit().constData());
-    std::printf("%8s | %11s %11s %6s %10s | %11s %11s %6s\n", "cards", "kinfolio ms",
-                "baseline ms", "ratio", "pair ratio", "kinfolio MB", "baseline MB", "ratio");
+    std::printf("%8s | %11s %11s %6s %10s | %11s %11s %6s\n", "cards", "kinfolio ms", "baseline ms",
+                "ratio", "pair ratio", "kinfolio MB", "baseline MB", "ratio");
     bool ok = true;
     for (int cards : {0, 1000, 10000, 100000}) {
         const QString root = work.filePath(QString("ipod-%1").arg(cards));

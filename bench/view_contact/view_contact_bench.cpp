@@ -25,7 +25,8 @@ double OpenMs(alerts::Prompter& prompter, const store::ContactsFolder& folder,
     QElapsedTimer timer;
     timer.start();
     const store::ContactCard card = store::ReadCardFile(folder, fileName);
-    ViewContactWindow window(prompter);
+    const appearance::SchemeChoice scheme;
+    ViewContactWindow window(prompter, scheme);
     window.ShowCard(card);
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
     alerts::Prompter prompter;
     std::printf("%-8s %-11s %10s %10s\n", "field", "length", "median ms", "max ms");
     for (const bool note : {true, false}) {
-        for (const std::size_t length : {std::size_t(1) << 10, std::size_t(1) << 20,
-                                         std::size_t(10) << 20}) {
+        for (const std::size_t length :
+             {std::size_t(1) << 10, std::size_t(1) << 20, std::size_t(10) << 20}) {
             store::ContactCard card;
             card.FirstName = "Jane";
             card.LastName = "Doe";

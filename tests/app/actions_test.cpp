@@ -452,7 +452,7 @@ private Q_SLOTS:
         auto* combo = Find<QComboBox>(*window, "ComboBox1");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Up);
-        QCOMPARE(appearance::CurrentScheme, std::string("Pink"));
+        QCOMPARE(case_->scheme.name, std::string("Pink"));
         bool pink = false;
         OnNextModal([&](QWidget* modal) {
             pink = SamePicture(*Find<QLabel>(*modal, "Image1"), *Find<QLabel>(*modal, "Pink"));

@@ -76,19 +76,20 @@ struct RecordingHooks {
     }
 };
 
-// What one test case gives the windows: its settings folder, its prompter, its shell and
-// whoever watches an import's progress.
+// What one test case gives the windows: its settings folder, its prompter, its shell, the
+// scheme they show ("Green" as the program starts) and whoever watches an import's progress.
 struct TestCase {
     PrivateSettings settings;
     QuietPrompter prompter;
     RecordingShell shell;
+    appearance::SchemeChoice scheme;
     ImportProgressObserver importProgress;
 
     // The services the windows get; the import's progress goes to importProgress as it is
     // when the import runs.
     WindowServices services() {
         return WindowServices{
-            prompter, shell,
+            prompter, shell, scheme,
             [this](QProgressDialog& progress, std::size_t done, std::size_t total) {
                 if (importProgress)
                     importProgress(progress, done, total);
@@ -96,12 +97,10 @@ struct TestCase {
     }
 };
 
-// A test case's start, from its init(): its own settings folder, prompter and shell, kept until
-// the case ends, and the process as the program starts it ("Green" current).
+// A test case's start, from its init(): its own settings folder, prompter, shell and scheme,
+// kept until the case ends.
 inline std::unique_ptr<TestCase> BeginCase() {
-    auto testCase = std::make_unique<TestCase>();
-    appearance::CurrentScheme = "Green";
-    return testCase;
+    return std::make_unique<TestCase>();
 }
 
 // A test case's end, from its cleanup(): no action left waiting for a window that never

@@ -156,7 +156,7 @@ private Q_SLOTS:
                 QVERIFY(!holder->isEnabled());
             }
             // Start-up decodes the pictures of the scheme it shows and no others.
-            const bool shown = appearance::CurrentScheme == scheme;
+            const bool shown = case_->scheme.name == scheme;
             QCOMPARE(bodyHolder->pixmap().isNull(), !shown);
             QCOMPARE(bannerHolder->pixmap().isNull(), !shown);
             QCOMPARE(bodyHolder->geometry(), QRect(23, 59, 210, 422));
@@ -235,7 +235,7 @@ private Q_SLOTS:
         RecordingHooks hooks(files);
         hooks.answers = {store::NoIpodChoice::CheckAgain};
         hooks.onPrompt = [&] {
-            schemeAtPrompt = QString::fromStdString(appearance::CurrentScheme);
+            schemeAtPrompt = QString::fromStdString(case_->scheme.name);
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* form = qobject_cast<MainWindow*>(w)) {
                     comboAtPrompt = Find<QComboBox>(*form, "ComboBox1")->currentText();
@@ -663,11 +663,11 @@ private Q_SLOTS:
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Up);
         QCOMPARE(combo->currentText(), QString("Pink"));
-        QCOMPARE(appearance::CurrentScheme, std::string("Pink"));
+        QCOMPARE(case_->scheme.name, std::string("Pink"));
         QVERIFY(SamePicture(*main, *Find<QLabel>(*window, "Pink")));
         QVERIFY(SamePicture(*header, *Find<QLabel>(*window, "PinkHeader")));
         QTest::keyClick(combo, Qt::Key_Up);
-        QCOMPARE(appearance::CurrentScheme, std::string("Blue"));
+        QCOMPARE(case_->scheme.name, std::string("Blue"));
         QVERIFY(SamePicture(*main, *Find<QLabel>(*window, "Blue")));
         QVERIFY(SamePicture(*header, *Find<QLabel>(*window, "BlueHeader")));
 
@@ -678,7 +678,7 @@ private Q_SLOTS:
         const QRect silver = view->visualRect(view->model()->index(3, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, silver.center());
         QTRY_COMPARE(combo->currentText(), QString("Silver"));
-        QCOMPARE(appearance::CurrentScheme, std::string("Silver"));
+        QCOMPARE(case_->scheme.name, std::string("Silver"));
         QVERIFY(SamePicture(*main, *Find<QLabel>(*window, "Silver")));
         QVERIFY(SamePicture(*header, *Find<QLabel>(*window, "SilverHeader")));
         // Choosing changes nothing stored until the window closes.
@@ -700,7 +700,7 @@ private Q_SLOTS:
         QTest::keyClick(combo, Qt::Key_Up); // Pink
         QTest::keyClick(combo, Qt::Key_Down);
         QTest::keyClick(combo, Qt::Key_Down); // Silver
-        QCOMPARE(appearance::CurrentScheme, std::string("Silver"));
+        QCOMPARE(case_->scheme.name, std::string("Silver"));
         if (exitButton)
             ClickButton(*window, "Button1");
         else

@@ -75,10 +75,10 @@ class Schemes : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { appearance::CurrentScheme = "Green"; }
+    void init() { scheme_ = appearance::SchemeChoice(); }
 
     void startsWithGreenAndListsTheComboOrder() {
-        QCOMPARE(appearance::CurrentScheme, std::string("Green"));
+        QCOMPARE(appearance::SchemeChoice().name, std::string("Green"));
         const std::array<std::string_view, 4> expected{"Blue", "Pink", "Green", "Silver"};
         QVERIFY(appearance::kSchemeNames == expected);
     }
@@ -112,24 +112,26 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(appearance::MatchScheme(name.toStdString())), scheme);
 
         // A window just created: its targets show the scheme, or stay empty.
-        appearance::CurrentScheme = name.toStdString();
+        scheme_.name = name.toStdString();
         SkinnedWindow fresh;
-        appearance::ApplyScheme(*fresh.window, *fresh.target);
-        appearance::ApplyScheme(*fresh.window, *fresh.banner, QStringLiteral("Header"));
+        appearance::ApplyScheme(scheme_, *fresh.window, *fresh.target);
+        appearance::ApplyScheme(scheme_, *fresh.window, *fresh.banner, QStringLiteral("Header"));
         QCOMPARE(Shown(*fresh.target), index < 0 ? QColor() : kBody[index]);
         QCOMPARE(Shown(*fresh.banner), index < 0 ? QColor() : kBanner[index]);
         QCOMPARE(CurrentSchemeAfter(), name);
 
         // A window already showing Silver: the new scheme, or Silver still.
         SkinnedWindow showing;
-        appearance::CurrentScheme = "Silver";
-        appearance::ApplyScheme(*showing.window, *showing.target);
-        appearance::ApplyScheme(*showing.window, *showing.banner, QStringLiteral("Header"));
+        scheme_.name = "Silver";
+        appearance::ApplyScheme(scheme_, *showing.window, *showing.target);
+        appearance::ApplyScheme(scheme_, *showing.window, *showing.banner,
+                                QStringLiteral("Header"));
         showing.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(showing.window.get()));
-        appearance::CurrentScheme = name.toStdString();
-        appearance::ApplyScheme(*showing.window, *showing.target);
-        appearance::ApplyScheme(*showing.window, *showing.banner, QStringLiteral("Header"));
+        scheme_.name = name.toStdString();
+        appearance::ApplyScheme(scheme_, *showing.window, *showing.target);
+        appearance::ApplyScheme(scheme_, *showing.window, *showing.banner,
+                                QStringLiteral("Header"));
         QCOMPARE(Shown(*showing.target), index < 0 ? kBody[3] : kBody[index]);
         QCOMPARE(Shown(*showing.banner), index < 0 ? kBanner[3] : kBanner[index]);
     }
@@ -138,8 +140,8 @@ private Q_SLOTS:
         SkinnedWindow skinned;
         skinned.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(skinned.window.get()));
-        appearance::CurrentScheme = "Pink";
-        appearance::ApplyScheme(*skinned.window, *skinned.target);
+        scheme_.name = "Pink";
+        appearance::ApplyScheme(scheme_, *skinned.window, *skinned.target);
         auto* holder = skinned.window->findChild<QLabel*>(QStringLiteral("Pink"));
         QVERIFY(holder);
         QCOMPARE(skinned.target->pixmap().size(), holder->pixmap().size());
@@ -153,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(!holder->isEnabled());
 
         // Applying again restores the scheme's picture.
-        appearance::ApplyScheme(*skinned.window, *skinned.target);
+        appearance::ApplyScheme(scheme_, *skinned.window, *skinned.target);
         QCOMPARE(Shown(*skinned.target), kBody[1]);
     }
 
@@ -161,10 +163,11 @@ private Q_SLOTS:
         // A window with body holders only: the banner suffix finds nothing to take.
         SkinnedWindow skinned;
         delete skinned.window->findChild<QLabel*>(QStringLiteral("BlueHeader"));
-        appearance::CurrentScheme = "Blue";
-        appearance::ApplyScheme(*skinned.window, *skinned.banner, QStringLiteral("Header"));
+        scheme_.name = "Blue";
+        appearance::ApplyScheme(scheme_, *skinned.window, *skinned.banner,
+                                QStringLiteral("Header"));
         QCOMPARE(Shown(*skinned.banner), QColor());
-        appearance::ApplyScheme(*skinned.window, *skinned.target);
+        appearance::ApplyScheme(scheme_, *skinned.window, *skinned.target);
         QCOMPARE(Shown(*skinned.target), kBody[0]);
     }
 
@@ -186,15 +189,15 @@ private Q_SLOTS:
         for (QLabel* holder : holders)
             QVERIFY(holder->pixmap().isNull());
 
-        appearance::CurrentScheme = "Pink";
-        appearance::ApplyScheme(window, *target);
+        scheme_.name = "Pink";
+        appearance::ApplyScheme(scheme_, window, *target);
         QCOMPARE(Shown(*target), kBody[1]);
         QCOMPARE(Shown(*holders[1]), kBody[1]); // kept: the file is not read again
         for (int i : {0, 2, 3})
             QVERIFY(holders[i]->pixmap().isNull());
 
-        appearance::CurrentScheme = "Silver";
-        appearance::ApplyScheme(window, *target);
+        scheme_.name = "Silver";
+        appearance::ApplyScheme(scheme_, window, *target);
         QCOMPARE(Shown(*target), kBody[3]);
         QVERIFY(holders[0]->pixmap().isNull());
         QCOMPARE(appearance::HolderPicture(*holders[0]).size(), QSize(20, 10));
@@ -214,8 +217,7 @@ private Q_SLOTS:
                 const QString file = QStringLiteral(":/pictures/%1%2.jpg")
                                          .arg(QLatin1String(scheme), QLatin1String(part));
                 const bool decodedAtBuild = QLatin1String(part) != QLatin1String("Add");
-                QCOMPARE(QFile::exists(QStringLiteral(":/decoded/") + file.mid(2)),
-                         decodedAtBuild);
+                QCOMPARE(QFile::exists(QStringLiteral(":/decoded/") + file.mid(2)), decodedAtBuild);
                 QLabel holder;
                 holder.setProperty(appearance::kPictureProperty, file);
                 const QImage shown = appearance::HolderPicture(holder).toImage();
@@ -227,9 +229,9 @@ private Q_SLOTS:
     }
 
 private:
-    static QString CurrentSchemeAfter() {
-        return QString::fromStdString(appearance::CurrentScheme);
-    }
+    QString CurrentSchemeAfter() const { return QString::fromStdString(scheme_.name); }
+
+    appearance::SchemeChoice scheme_;
 };
 
 class Fonts : public QObject {

@@ -72,7 +72,7 @@ protected:
         config_ = root_ / "config";
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         setenv("HOME", (root_ / "home").c_str(), 1);
-        appearance::CurrentScheme = "Green";
+        scheme.name = "Green";
     }
     void TearDown() override {
         std::error_code ec;
@@ -84,12 +84,13 @@ protected:
     fs::path file() const { return folder() / "Kinfolio.conf"; }
 
     fs::path root_, config_;
+    appearance::SchemeChoice scheme;
 };
 
 TEST_F(Settings, FirstRunStoresGreenAndCreatesFolders) {
     ASSERT_FALSE(fs::exists(config_)); // even the configuration folder is missing
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Green");
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Green");
     ASSERT_TRUE(fs::is_regular_file(file()));
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Green")));
     EXPECT_EQ(ReadBytes(file()), "[General]\nScheme=Green\n");
@@ -102,7 +103,7 @@ TEST_F(Settings, FirstRunIsStoredEvenWhenTheProgramEndsWithoutClosing) {
     if (child == 0) {
         // As the No iPod window's Exit does: end at once after start-up loaded the setting.
         try {
-            appearance::LoadColourScheme();
+            appearance::LoadColourScheme(scheme);
         } catch (...) {
             _exit(3);
         }
@@ -117,9 +118,9 @@ TEST_F(Settings, FirstRunIsStoredEvenWhenTheProgramEndsWithoutClosing) {
 
 TEST_F(Settings, StoredSchemeIsLoadedAndWrittenBack) {
     QtWrites(file(), QStringLiteral("Pink"));
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Pink");
-    appearance::SaveColourScheme();
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Pink");
+    appearance::SaveColourScheme(scheme);
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Pink")));
 }
 
@@ -129,10 +130,10 @@ TEST_F(Settings, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBackEmpty) {
     for (const char* content : {"", "[General]\nOther=one\n"}) {
         SCOPED_TRACE(content);
         WriteBytes(file(), content);
-        appearance::CurrentScheme = "Green";
-        appearance::LoadColourScheme();
-        EXPECT_EQ(appearance::CurrentScheme, "");
-        appearance::SaveColourScheme();
+        scheme.name = "Green";
+        appearance::LoadColourScheme(scheme);
+        EXPECT_EQ(scheme.name, "");
+        appearance::SaveColourScheme(scheme);
         EXPECT_EQ(QtReads(file()), QVariant(QString()));
         EXPECT_TRUE(QtReads(file()).isValid()); // the value exists, as empty text
     }
@@ -140,29 +141,29 @@ TEST_F(Settings, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBackEmpty) {
 }
 
 TEST_F(Settings, LastChoiceIsStored) {
-    appearance::LoadColourScheme();
-    appearance::CurrentScheme = "Blue";
-    appearance::CurrentScheme = "Silver";
-    appearance::SaveColourScheme();
+    appearance::LoadColourScheme(scheme);
+    scheme.name = "Blue";
+    scheme.name = "Silver";
+    appearance::SaveColourScheme(scheme);
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Silver")));
-    appearance::CurrentScheme = "Green";
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Silver");
+    scheme.name = "Green";
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Silver");
 }
 
 TEST_F(Settings, AnyTextRoundTripsInQtsFormat) {
     const std::string texts[] = {
         "green",    "Purple", " Blue ", "a, b; c=d", "\"quoted\" \\ back", "line\nbreak\ttab",
         "@Variant", "Grün",   "#hash"};
-    appearance::LoadColourScheme();
+    appearance::LoadColourScheme(scheme);
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        appearance::CurrentScheme = text;
-        appearance::SaveColourScheme();
+        scheme.name = text;
+        appearance::SaveColourScheme(scheme);
         EXPECT_EQ(QtReads(file()), QVariant(QString::fromStdString(text)));
-        appearance::CurrentScheme = "Green";
-        appearance::LoadColourScheme();
-        EXPECT_EQ(appearance::CurrentScheme, text);
+        scheme.name = "Green";
+        appearance::LoadColourScheme(scheme);
+        EXPECT_EQ(scheme.name, text);
     }
 }
 
@@ -175,8 +176,8 @@ TEST_F(Settings, HomeConfigIsUsedWithoutXdgConfigHome) {
             unsetenv("XDG_CONFIG_HOME");
         const fs::path expected = root_ / "home/.config/Quillmere Software/Kinfolio.conf";
         fs::remove_all(root_ / "home");
-        appearance::CurrentScheme = "Blue";
-        appearance::LoadColourScheme();
+        scheme.name = "Blue";
+        appearance::LoadColourScheme(scheme);
         EXPECT_EQ(QtReads(expected), QVariant(QStringLiteral("Blue")));
     }
 }
@@ -190,9 +191,9 @@ TEST_F(Settings, UnwritableFolderRaisesNamingTheFileAndKeepsTheOldOne) {
         PermissionsObeyed obeyed;
         if (!obeyed.Works())
             GTEST_SKIP() << "can't give up root's permission override";
-        appearance::CurrentScheme = "Blue";
+        scheme.name = "Blue";
         try {
-            appearance::SaveColourScheme();
+            appearance::SaveColourScheme(scheme);
         } catch (const std::runtime_error& error) {
             message = error.what();
         }
@@ -216,10 +217,10 @@ TEST_F(Settings, FailedWriteKeepsTheOldFileWhole) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{static_cast<rlim_t>(before.size()), static_cast<rlim_t>(before.size())};
         setrlimit(RLIMIT_FSIZE, &limit);
-        appearance::CurrentScheme = std::string(500, 'x');
+        scheme.name = std::string(500, 'x');
         std::string message = "no error";
         try {
-            appearance::SaveColourScheme();
+            appearance::SaveColourScheme(scheme);
         } catch (const std::runtime_error& error) {
             message = error.what();
         }
@@ -244,7 +245,7 @@ TEST_F(Settings, FolderThatCantBeCreatedRaisesNamingTheFile) {
     WriteBytes(folder(), "a file where the folder belongs");
     std::string message;
     try {
-        appearance::LoadColourScheme();
+        appearance::LoadColourScheme(scheme);
     } catch (const std::runtime_error& error) {
         message = error.what();
     }
@@ -256,7 +257,7 @@ TEST_F(Settings, ValueOfAnotherKindRaises) {
     WriteBytes(file(), "[General]\nScheme=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)\n");
     ASSERT_NE(QtReads(file()).typeId(), QMetaType::QString);
     try {
-        appearance::LoadColourScheme();
+        appearance::LoadColourScheme(scheme);
         FAIL() << "a value that isn't text was read as text";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find(file().string()), std::string::npos);
@@ -266,8 +267,8 @@ TEST_F(Settings, ValueOfAnotherKindRaises) {
 // A settings file that can't be read, in each way it can happen.
 struct BrokenFile {
     const char* name;
-    std::string bytes;   // the file's contents
-    bool folder = false; // a folder takes the file's place instead
+    std::string bytes;       // the file's contents
+    bool folder = false;     // a folder takes the file's place instead
     bool unreadable = false; // no permission to read it
     const char* why = "";    // what the message says is wrong
 };
@@ -287,12 +288,12 @@ const BrokenFile kBrokenFiles[] = {
      "not in the settings format"},
     {"folder in the file's place", "", true, false, "folder"},
     {"no permission", "[General]\nScheme=Pink\n", false, true, "Permission denied"},
-    {"value of another kind", "[General]\nScheme=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)\n",
-     false, false, "is not text"},
+    {"value of another kind", "[General]\nScheme=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\a)\n", false,
+     false, "is not text"},
     {"list instead of text", "[General]\nScheme=Blue, Pink\n", false, false, "is not text"},
     {"random bytes", RandomBytes(), false, false, "not text"},
-    {"far too large", "[General]\nScheme=Pink\n" + std::string(2 << 20, '#') + "\n", false,
-     false, "too large"},
+    {"far too large", "[General]\nScheme=Pink\n" + std::string(2 << 20, '#') + "\n", false, false,
+     "too large"},
 };
 
 class BrokenSettings : public Settings, public testing::WithParamInterface<BrokenFile> {
@@ -328,14 +329,14 @@ TEST_P(BrokenSettings, StartsGreenSaysWhyOnceAndKeepsTheFile) {
         PermissionsObeyed obeyed;
         if (GetParam().unreadable && !obeyed.Works())
             GTEST_SKIP() << "can't give up root's permission override";
-        appearance::CurrentScheme = "Pink";
+        scheme.name = "Pink";
         try {
-            appearance::LoadColourScheme();
+            appearance::LoadColourScheme(scheme);
         } catch (const std::runtime_error& error) {
             message = error.what();
         }
     }
-    EXPECT_EQ(appearance::CurrentScheme, "Green");
+    EXPECT_EQ(scheme.name, "Green");
     EXPECT_NE(message.find("\"" + file().string() + "\" could not be read"), std::string::npos)
         << message;
     EXPECT_NE(message.find(GetParam().why), std::string::npos) << message;
@@ -343,23 +344,23 @@ TEST_P(BrokenSettings, StartsGreenSaysWhyOnceAndKeepsTheFile) {
     ExpectKeptAs(kept());
 
     // Once: the next reading finds no file, and the one written at close is new and clean.
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Green");
-    appearance::CurrentScheme = "Silver";
-    appearance::SaveColourScheme();
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Green");
+    scheme.name = "Silver";
+    appearance::SaveColourScheme(scheme);
     EXPECT_EQ(ReadBytes(file()), "[General]\nScheme=Silver\n");
     ExpectKeptAs(kept());
 }
 
 TEST_P(BrokenSettings, FileBrokenWhileRunningIsKeptBeforeTheNewOneIsWritten) {
-    appearance::LoadColourScheme();
+    appearance::LoadColourScheme(scheme);
     Break();
-    appearance::CurrentScheme = "Blue";
+    scheme.name = "Blue";
     {
         PermissionsObeyed obeyed;
         if (GetParam().unreadable && !obeyed.Works())
             GTEST_SKIP() << "can't give up root's permission override";
-        appearance::SaveColourScheme();
+        appearance::SaveColourScheme(scheme);
     }
     EXPECT_EQ(ReadBytes(file()), "[General]\nScheme=Blue\n");
     ExpectKeptAs(kept());
@@ -373,7 +374,7 @@ TEST_P(BrokenSettings, AnEarlierKeptFileIsNeverReplaced) {
         PermissionsObeyed obeyed;
         if (GetParam().unreadable && !obeyed.Works())
             GTEST_SKIP() << "can't give up root's permission override";
-        EXPECT_THROW(appearance::LoadColourScheme(), std::runtime_error);
+        EXPECT_THROW(appearance::LoadColourScheme(scheme), std::runtime_error);
     }
     EXPECT_EQ(ReadBytes(kept()), "the first one kept");
     std::vector<std::string> names = Listing(folder());
@@ -394,13 +395,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BrokenSettings, testing::ValuesIn(kBrokenFiles),
 
 TEST_F(Settings, TextWithAnyCharacterIsStillReadable) {
     // What the program writes itself never counts as unreadable, whatever the scheme's text.
-    appearance::LoadColourScheme();
-    appearance::CurrentScheme = "Gr\xC3\xBCn\ttab \xF0\x9F\x8E\xA8 \x7F\x01";
-    appearance::SaveColourScheme();
+    appearance::LoadColourScheme(scheme);
+    scheme.name = "Gr\xC3\xBCn\ttab \xF0\x9F\x8E\xA8 \x7F\x01";
+    appearance::SaveColourScheme(scheme);
     const std::string written = ReadBytes(file());
-    appearance::CurrentScheme = "Green";
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Gr\xC3\xBCn\ttab \xF0\x9F\x8E\xA8 \x7F\x01");
+    scheme.name = "Green";
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Gr\xC3\xBCn\ttab \xF0\x9F\x8E\xA8 \x7F\x01");
     EXPECT_EQ(ReadBytes(file()), written);
     EXPECT_EQ(Listing(folder()), std::vector<std::string>{"Kinfolio.conf"});
 }
@@ -433,10 +434,10 @@ TEST_F(Settings, AnythingInTheFilesPlaceMakesThemExist) {
 }
 
 TEST_F(Settings, KeyRemovedWhileRunningIsWrittenAgainAtClose) {
-    appearance::LoadColourScheme();
+    appearance::LoadColourScheme(scheme);
     fs::remove_all(folder());
-    appearance::CurrentScheme = "Silver";
-    appearance::SaveColourScheme();
+    scheme.name = "Silver";
+    appearance::SaveColourScheme(scheme);
     EXPECT_EQ(QtReads(file()), QVariant(QStringLiteral("Silver")));
 }
 

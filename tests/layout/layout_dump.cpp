@@ -18,13 +18,13 @@
 #include "appearance/appearance.h"
 #include "platform/filesystem.h"
 #include "store/contacts_folder.h"
+#include "tests/support/system_files.h"
 #include "windowkit/alerts.h"
 #include "windowkit/shell.h"
 #include "windows/about_window.h"
 #include "windows/add_contact_window.h"
 #include "windows/no_ipod_window.h"
 #include "windows/view_contact_window.h"
-#include "tests/support/system_files.h"
 
 namespace {
 
@@ -36,13 +36,17 @@ QString Rectangle(const QRect& r) {
 // inner parts (named "qt_...") are the style's and left out.
 QString Layout(const char* name, QWidget& window) {
     window.ensurePolished();
-    QString text = QStringLiteral("%1 %2x%3\n").arg(QLatin1String(name)).arg(window.width()).arg(window.height());
+    QString text = QStringLiteral("%1 %2x%3\n")
+                       .arg(QLatin1String(name))
+                       .arg(window.width())
+                       .arg(window.height());
     for (QWidget* control : window.findChildren<QWidget*>()) {
         const QString object = control->objectName();
         if (object.isEmpty() || object.startsWith(QLatin1String("qt_")))
             continue;
         text += QStringLiteral("  %1 %2\n")
-                    .arg(object, Rectangle(QRect(control->mapTo(&window, QPoint(0, 0)), control->size())));
+                    .arg(object,
+                         Rectangle(QRect(control->mapTo(&window, QPoint(0, 0)), control->size())));
     }
     return text;
 }
@@ -56,24 +60,25 @@ int main(int argc, char** argv) {
     // Nothing is asked and no link opened: the windows are only laid out.
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
+    appearance::SchemeChoice scheme;
     QString layout;
     {
-        MainWindow main(WindowServices{prompter, shell, {}});
+        MainWindow main(WindowServices{prompter, shell, scheme, {}});
         layout += Layout("MainWindow", main);
     }
     {
         // Only laid out: nothing is written to the folder.
         platform::FileSystem& files = SystemFiles();
         const store::ContactsFolder folder(files, files.SystemRoot());
-        AddContactWindow add(prompter, folder);
+        AddContactWindow add(prompter, scheme, folder);
         layout += Layout("AddContactWindow", add);
     }
     {
-        ViewContactWindow view(prompter);
+        ViewContactWindow view(prompter, scheme);
         layout += Layout("ViewContactWindow", view);
     }
     {
-        NoIpodWindow noIpod(prompter);
+        NoIpodWindow noIpod(prompter, scheme);
         layout += Layout("NoIpodWindow", noIpod);
     }
     {
@@ -87,18 +92,21 @@ int main(int argc, char** argv) {
     }
     QFile file(QString::fromLocal8Bit(argv[1]));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "layout_dump: %s: %s\n", argv[1], file.errorString().toLocal8Bit().constData());
+        std::fprintf(stderr, "layout_dump: %s: %s\n", argv[1],
+                     file.errorString().toLocal8Bit().constData());
         return 1;
     }
-    const QStringList expected = QString::fromUtf8(file.readAll()).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    const QStringList expected =
+        QString::fromUtf8(file.readAll()).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     const QStringList found = layout.split(QLatin1Char('\n'));
     int differences = 0;
     for (qsizetype i = 0; i < std::max(expected.size(), found.size()); ++i) {
         const QString want = i < expected.size() ? expected[i] : QString();
         const QString have = i < found.size() ? found[i] : QString();
         if (want != have) {
-            std::fprintf(stderr, "line %lld: expected \"%s\", found \"%s\"\n", static_cast<long long>(i + 1),
-                         want.toUtf8().constData(), have.toUtf8().constData());
+            std::fprintf(stderr, "line %lld: expected \"%s\", found \"%s\"\n",
+                         static_cast<long long>(i + 1), want.toUtf8().constData(),
+                         have.toUtf8().constData());
             ++differences;
         }
     }

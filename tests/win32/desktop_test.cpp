@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-// The appearance library's scheme state; its pictures need Qt, which this build has not.
-std::string appearance::CurrentScheme = "Green";
-
 namespace {
 
 const char* const kVendorKey = "Software\\Quillmere Software";
@@ -77,17 +74,19 @@ protected:
         RegDeleteTreeA(HKEY_CURRENT_USER, kVendorKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, kVendorKey);
         ASSERT_FALSE(KeyExists(kVendorKey));
-        appearance::CurrentScheme = "Green";
+        scheme.name = "Green";
     }
     void TearDown() override {
         RegDeleteTreeA(HKEY_CURRENT_USER, kVendorKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, kVendorKey);
     }
+
+    appearance::SchemeChoice scheme;
 };
 
 TEST_F(Registry, FirstRunStoresGreenAsTextAndCreatesTheParentKey) {
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Green");
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Green");
     const Stored stored = Read();
     EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(stored.bytes, std::string("Green", 6)); // with its terminating zero
@@ -95,37 +94,37 @@ TEST_F(Registry, FirstRunStoresGreenAsTextAndCreatesTheParentKey) {
 
 TEST_F(Registry, StoredSchemeIsLoadedAndTheLastChoiceSaved) {
     Write(REG_SZ, std::string("Pink", 5));
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Pink");
-    appearance::CurrentScheme = "Blue";
-    appearance::CurrentScheme = "Silver";
-    appearance::SaveColourScheme();
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Pink");
+    scheme.name = "Blue";
+    scheme.name = "Silver";
+    appearance::SaveColourScheme(scheme);
     EXPECT_EQ(Read().bytes, std::string("Silver", 7));
-    appearance::CurrentScheme = "Green";
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "Silver");
+    scheme.name = "Green";
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "Silver");
 }
 
 TEST_F(Registry, AnyTextRoundTrips) {
-    appearance::LoadColourScheme();
+    appearance::LoadColourScheme(scheme);
     for (const std::string& text : std::vector<std::string>{
              "", "green", " Blue ", "a, b; c=d", "\"q\" \\ back", "line\nbreak", "Gr\xc3\xbcn",
              "\xe6\x9d\xb1\xe4\xba\xac \xe2\x82\xac", std::string(300, 'x')}) {
         SCOPED_TRACE(text);
-        appearance::CurrentScheme = text;
-        appearance::SaveColourScheme();
+        scheme.name = text;
+        appearance::SaveColourScheme(scheme);
         EXPECT_EQ(Read().bytes, text + '\0');
-        appearance::CurrentScheme = "Green";
-        appearance::LoadColourScheme();
-        EXPECT_EQ(appearance::CurrentScheme, text);
+        scheme.name = "Green";
+        appearance::LoadColourScheme(scheme);
+        EXPECT_EQ(scheme.name, text);
     }
 }
 
 TEST_F(Registry, KeyWithoutSchemeReadsAsEmptyAndIsWrittenBack) {
     Write(REG_SZ, std::string("one", 4), "Other");
-    appearance::LoadColourScheme();
-    EXPECT_EQ(appearance::CurrentScheme, "");
-    appearance::SaveColourScheme();
+    appearance::LoadColourScheme(scheme);
+    EXPECT_EQ(scheme.name, "");
+    appearance::SaveColourScheme(scheme);
     EXPECT_EQ(Read().type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(Read().bytes, std::string(1, '\0'));
     EXPECT_EQ(Read("Other").bytes, std::string("one", 4));
@@ -137,7 +136,7 @@ TEST_F(Registry, ValueThatIsNotTextRaisesNamingTheKey) {
         SCOPED_TRACE(type);
         Write(type, std::string("\x07\0\0\0", 4));
         try {
-            appearance::LoadColourScheme();
+            appearance::LoadColourScheme(scheme);
             ADD_FAILURE() << "a value that isn't text was read as text";
         } catch (const std::runtime_error& error) {
             const std::string message = error.what();
@@ -150,11 +149,11 @@ TEST_F(Registry, ValueThatIsNotTextRaisesNamingTheKey) {
 }
 
 TEST_F(Registry, KeyRemovedWhileRunningIsWrittenAgainAtClose) {
-    appearance::LoadColourScheme();
+    appearance::LoadColourScheme(scheme);
     RegDeleteTreeA(HKEY_CURRENT_USER, kVendorKey);
     RegDeleteKeyA(HKEY_CURRENT_USER, kVendorKey);
-    appearance::CurrentScheme = "Silver";
-    appearance::SaveColourScheme();
+    scheme.name = "Silver";
+    appearance::SaveColourScheme(scheme);
     EXPECT_EQ(Read().bytes, std::string("Silver", 7));
 }
 

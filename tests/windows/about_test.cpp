@@ -163,7 +163,6 @@ void AboutTest::links() {
 }
 
 void AboutTest::builtAfreshEachTime() {
-    appearance::CurrentScheme = "Pink";
     auto* first = new AboutWindow(prompter_, shell_);
     Label(*first, "Label2")->setText(QStringLiteral("changed"));
     first->show();
@@ -171,12 +170,10 @@ void AboutTest::builtAfreshEachTime() {
     QVERIFY(!first->isVisible());
     delete first;
 
-    // The scheme has no say in this window either.
-    appearance::CurrentScheme = "Silver";
+    // No scheme is handed to this window, and it holds no scheme pictures.
     AboutWindow second(prompter_, shell_);
     QCOMPARE(Label(second, "Label2")->text(), QStringLiteral("www.quillmere.example/kinfolio"));
     QVERIFY(second.findChild<QLabel*>("Pink") == nullptr);
-    appearance::CurrentScheme = "Green";
 }
 
 void AboutTest::keys() {

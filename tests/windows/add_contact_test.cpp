@@ -2,10 +2,10 @@
 // text in the card encoding, the note kept exactly as typed and the keys Enter, Ctrl+Enter and Esc.
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include "appearance/appearance.h"
@@ -55,11 +55,14 @@ store::ContactsFolder FolderIn(TempIpod& ipod, const std::string& encoding) {
     return folder;
 }
 
+// The scheme the program starts with.
+const appearance::SchemeChoice kGreen;
+
 // An empty iPod and the Add Contact window shown on its contacts folder, which writes in the
 // card encoding given (the folder's own where none is).
 struct ShownWindow {
     explicit ShownWindow(alerts::Prompter& prompter, const std::string& encoding = {})
-        : folder(FolderIn(ipod, encoding)), window(prompter, folder) {
+        : folder(FolderIn(ipod, encoding)), window(prompter, kGreen, folder) {
         window.show();
     }
 
@@ -97,13 +100,14 @@ class AddContactTest : public QObject {
     Q_OBJECT
 
     QuietPrompter prompter_;
+    appearance::SchemeChoice scheme_;
 
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() {
         prompter_.ClearQueuedAnswers();
         prompter_.lastShown() = {};
-        appearance::CurrentScheme = "Green";
+        scheme_ = appearance::SchemeChoice();
     }
     void cleanup() {
         // Every alert a test provoked was one it expected and answered.
@@ -135,16 +139,17 @@ private Q_SLOTS:
     void schemePicture() {
         TempIpod ipod;
         const store::ContactsFolder folder = ipod.Discover();
-        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280}, prompter_, folder);
+        VerifySchemePicture<AddContactWindow>(QStringLiteral("Add"), {504, 280}, prompter_, scheme_,
+                                              folder);
     }
 };
 
 void AddContactTest::layout() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
-    AddContactWindow window(prompter_, folder);
+    AddContactWindow window(prompter_, scheme_, folder);
     VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - Add Contact"), prompter_,
-                     folder);
+                     scheme_, folder);
     QCOMPARE(window.parent(), nullptr);
     QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
 
@@ -292,7 +297,7 @@ void AddContactTest::newContactWritesTheCard() {
     QCOMPARE(JaneDoeCard().size(), 140);
 
     // Entries take any length: a long address is written whole.
-    AddContactWindow longEntry(prompter_, folder);
+    AddContactWindow longEntry(prompter_, scheme_, folder);
     longEntry.show();
     const QString address = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
     SetName(longEntry, QStringLiteral("Long"), QStringLiteral("Address"));
@@ -304,7 +309,7 @@ void AddContactTest::newContactWritesTheCard() {
                 .contains("\r\nadr;home:;;" + address.toLatin1() + ";;;;\r\n"));
 
     // Every entry lands in its own field of the card.
-    AddContactWindow full(prompter_, folder);
+    AddContactWindow full(prompter_, scheme_, folder);
     full.show();
     FillAll(full, QStringLiteral("John"), QStringLiteral("Roe"));
     QTest::mouseClick(Button(full, "Button3"), Qt::LeftButton);
@@ -341,7 +346,7 @@ void AddContactTest::replaceQuestion() {
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
 
-    AddContactWindow window(prompter_, folder);
+    AddContactWindow window(prompter_, scheme_, folder);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
@@ -376,7 +381,7 @@ void AddContactTest::noThenAskAgain() {
     TempIpod ipod;
     const store::ContactsFolder folder = ipod.Discover();
     ipod.write(QStringLiteral("Jane Doe.vcf"), "old\r\n");
-    AddContactWindow window(prompter_, folder);
+    AddContactWindow window(prompter_, scheme_, folder);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
 
@@ -420,7 +425,7 @@ void AddContactTest::failuresKeepTheWindowOpen() {
         QVERIFY(QDir(ipod.contacts()).mkdir(inTheWay));
     const QStringList before = ipod.entries();
 
-    AddContactWindow window(prompter_, folder);
+    AddContactWindow window(prompter_, scheme_, folder);
     window.show();
     FillAll(window, first, last);
     QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
@@ -532,7 +537,7 @@ void AddContactTest::textTheEncodingCantHoldIsRefused() {
     folder.SetCardEncoding("windows-1252");
     const QByteArray old("an older card of Jane Doe\r\n");
     ipod.write(QStringLiteral("Jane Doe.vcf"), old);
-    AddContactWindow window(prompter_, folder);
+    AddContactWindow window(prompter_, scheme_, folder);
     window.show();
     FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
     if (entry == "Memo1")
@@ -651,7 +656,7 @@ void AddContactTest::cancelEscAndClose() {
     const store::ContactsFolder folder = ipod.Discover();
     {
         // Esc is not Cancel.
-        AddContactWindow window(prompter_, folder);
+        AddContactWindow window(prompter_, scheme_, folder);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QTest::keyClick(Entry(window, "Edit1"), Qt::Key_Escape);
@@ -664,7 +669,7 @@ void AddContactTest::cancelEscAndClose() {
     }
     {
         // The system's close keystroke acts as Cancel.
-        AddContactWindow window(prompter_, folder);
+        AddContactWindow window(prompter_, scheme_, folder);
         window.show();
         FillAll(window, QStringLiteral("Jane"), QStringLiteral("Doe"));
         QVERIFY(window.close());

@@ -41,7 +41,8 @@ Asked AskAndThen(alerts::Prompter& prompter, const std::function<void(NoIpodWind
         if (auto* dialog = qobject_cast<QDialog*>(shown.data()); dialog && dialog->isVisible())
             dialog->done(-1);
     });
-    asked.result = static_cast<int>(NoIpodWindow::Ask(prompter));
+    const appearance::SchemeChoice scheme;
+    asked.result = static_cast<int>(NoIpodWindow::Ask(prompter, scheme));
     if (!acted)
         qFatal("the No iPod window never ran its modal loop");
     asked.windowGone = shown.isNull();
@@ -59,10 +60,11 @@ class NoIpodTest : public QObject {
     Q_OBJECT
 
     QuietPrompter prompter_;
+    appearance::SchemeChoice scheme_;
 
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
-    void init() { appearance::CurrentScheme = "Green"; }
+    void init() { scheme_ = appearance::SchemeChoice(); }
     void cleanup() { QCOMPARE(CancelModalActions(), 0); }
 
     void layout();
@@ -72,7 +74,7 @@ private Q_SLOTS:
     void escapeDoesNothingAndTabMoves();
     void schemePicture_data() { AddSchemeRows(); }
     void schemePicture() {
-        VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211}, prompter_);
+        VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211}, prompter_, scheme_);
     }
     void buttonFaceWhereNoPicture();
     void volumeMountedWhileOpen_data();
@@ -80,8 +82,9 @@ private Q_SLOTS:
 };
 
 void NoIpodTest::layout() {
-    NoIpodWindow window(prompter_);
-    VerifyModalFrame(window, {313, 211}, QStringLiteral("Kinfolio - No iPod Found"), prompter_);
+    NoIpodWindow window(prompter_, scheme_);
+    VerifyModalFrame(window, {313, 211}, QStringLiteral("Kinfolio - No iPod Found"), prompter_,
+                     scheme_);
 
     const struct {
         const char* name;
@@ -196,8 +199,8 @@ void NoIpodTest::escapeDoesNothingAndTabMoves() {
 }
 
 void NoIpodTest::buttonFaceWhereNoPicture() {
-    appearance::CurrentScheme = "Purple";
-    NoIpodWindow window(prompter_);
+    scheme_.name = "Purple";
+    NoIpodWindow window(prompter_, scheme_);
     QVERIFY(window.autoFillBackground());
     QCOMPARE(window.palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));
@@ -240,7 +243,7 @@ void NoIpodTest::volumeMountedWhileOpen() {
         if (openAfterChange)
             QTest::mouseClick(Button(*window, "Button3"), Qt::LeftButton);
     });
-    const auto choice = NoIpodWindow::Ask(prompter_, [&] {
+    const auto choice = NoIpodWindow::Ask(prompter_, scheme_, [&] {
         ++asked;
         return holdsIpod;
     });

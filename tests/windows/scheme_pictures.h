@@ -19,15 +19,16 @@ inline void AddSchemeRows() {
     QTest::newRow("empty") << QString() << false;
 }
 
-// Builds a Window under the row's scheme and checks its Image1 against the resource picture
-// ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled. The window is made
-// from what it is handed (services, a contacts folder).
-template <class Window, class... Services>
-void VerifySchemePicture(const QString& role, const QSize& size, Services&... services) {
+// Builds a Window under the row's scheme, chosen in chosen, and checks its Image1 against the
+// resource picture ":/pictures/<Scheme><role>.jpg"; the holders stay hidden and disabled. The
+// window is made from its prompter, the scheme and the rest it is handed (a contacts folder).
+template <class Window, class Prompter, class... Services>
+void VerifySchemePicture(const QString& role, const QSize& size, Prompter& prompter,
+                         appearance::SchemeChoice& chosen, Services&... services) {
     QFETCH(QString, scheme);
     QFETCH(bool, matches);
-    appearance::CurrentScheme = scheme.toStdString();
-    Window window(services...);
+    chosen.name = scheme.toStdString();
+    Window window(prompter, chosen, services...);
     auto* image = window.template findChild<QLabel*>(QStringLiteral("Image1"));
     QVERIFY(image != nullptr);
     QCOMPARE(image->geometry(), QRect(QPoint(0, 0), size));

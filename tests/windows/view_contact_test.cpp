@@ -1,9 +1,9 @@
 // The View Contact window: each field in its control, what can and can't be typed into,
 // the focus, the scheme picture and a fresh window at every viewing.
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -61,12 +61,13 @@ class ViewContactTest : public QObject {
     Q_OBJECT
 
     QuietPrompter prompter_;
+    appearance::SchemeChoice scheme_;
 
 private Q_SLOTS:
     void initTestCase() { SetUpWindowTests(); }
     void init() {
         prompter_.lastShown() = {};
-        appearance::CurrentScheme = "Green";
+        scheme_ = appearance::SchemeChoice();
     }
 
     void layout();
@@ -75,7 +76,8 @@ private Q_SLOTS:
     void nothingTypedSurvives();
     void schemePicture_data() { AddSchemeRows(); }
     void schemePicture() {
-        VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280}, prompter_);
+        VerifySchemePicture<ViewContactWindow>(QStringLiteral("View"), {504, 280}, prompter_,
+                                               scheme_);
     }
     void closeAndKeys();
     void longFieldsOpenAtOnceAndSayWhatIsLeftOut_data();
@@ -84,8 +86,9 @@ private Q_SLOTS:
 };
 
 void ViewContactTest::layout() {
-    ViewContactWindow window(prompter_);
-    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - View Contact"), prompter_);
+    ViewContactWindow window(prompter_, scheme_);
+    VerifyModalFrame(window, {504, 280}, QStringLiteral("Kinfolio - View Contact"), prompter_,
+                     scheme_);
     QCOMPARE(window.palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Button));
 
@@ -138,7 +141,7 @@ void ViewContactTest::layout() {
 
 void ViewContactTest::everyFieldInItsControl() {
     const store::ContactCard card = kFullCard;
-    ViewContactWindow window(prompter_);
+    ViewContactWindow window(prompter_, scheme_);
     window.ShowCard(card);
     for (const Field& field : kFields)
         QCOMPARE(Shown(window, field.control), QString::fromStdString(card.*field.field));
@@ -160,7 +163,7 @@ void ViewContactTest::readCardShowsTheNotesFirstLine() {
     store::WriteCardFile(folder, store::CardFileName(card), store::BuildCardLines(card));
     const store::ContactCard read = store::ReadCardFile(folder, store::CardFileName(card));
 
-    ViewContactWindow window(prompter_);
+    ViewContactWindow window(prompter_, scheme_);
     window.ShowCard(read);
     QCOMPARE(Shown(window, "Edit1"), QStringLiteral("Zo\u00EB"));
     QCOMPARE(Shown(window, "Edit6"), QStringLiteral("www.example.org/jane"));
@@ -170,7 +173,7 @@ void ViewContactTest::readCardShowsTheNotesFirstLine() {
 void ViewContactTest::nothingTypedSurvives() {
     const store::ContactCard card = kFullCard;
     {
-        ViewContactWindow window(prompter_);
+        ViewContactWindow window(prompter_, scheme_);
         window.show();
         window.ShowCard(card);
         auto* phone = window.findChild<QLineEdit*>("Edit3");
@@ -186,7 +189,7 @@ void ViewContactTest::nothingTypedSurvives() {
         QTest::mouseClick(window.findChild<QPushButton*>("Button4"), Qt::LeftButton);
         QVERIFY(!window.isVisible());
     }
-    ViewContactWindow fresh(prompter_);
+    ViewContactWindow fresh(prompter_, scheme_);
     for (const Field& field : kFields)
         QVERIFY(Shown(fresh, field.control).isEmpty());
     fresh.ShowCard(card);
@@ -194,7 +197,7 @@ void ViewContactTest::nothingTypedSurvives() {
 }
 
 void ViewContactTest::closeAndKeys() {
-    ViewContactWindow window(prompter_);
+    ViewContactWindow window(prompter_, scheme_);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* close = window.findChild<QPushButton*>("Button4");
@@ -205,7 +208,7 @@ void ViewContactTest::closeAndKeys() {
     QTRY_VERIFY(!window.isVisible());
 
     // Enter presses the focused Close button.
-    ViewContactWindow second(prompter_);
+    ViewContactWindow second(prompter_, scheme_);
     second.show();
     QVERIFY(QTest::qWaitForWindowActive(&second));
     QTest::keyClick(second.findChild<QPushButton*>("Button4"), Qt::Key_Return);
@@ -244,7 +247,7 @@ void ViewContactTest::longFieldsOpenAtOnceAndSayWhatIsLeftOut() {
     QElapsedTimer timer;
     timer.start();
     const store::ContactCard read = store::ReadCardFile(folder, name);
-    ViewContactWindow window(prompter_);
+    ViewContactWindow window(prompter_, scheme_);
     window.ShowCard(read);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -277,7 +280,7 @@ void ViewContactTest::manyLongNoteLinesAreEachCut() {
         lines << QString::number(i) + line;
     store::ContactCard card = kFullCard;
     card.Note = lines.join(QLatin1Char('\n')).toStdString();
-    ViewContactWindow window(prompter_);
+    ViewContactWindow window(prompter_, scheme_);
     window.ShowCard(card);
     const QStringList shown = Shown(window, "Memo1").split(QLatin1Char('\n'));
     QVERIFY(shown.size() > 2 && shown.size() < 20);
