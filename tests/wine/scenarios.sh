@@ -629,6 +629,51 @@ scenario_sync_window() {
     exit_main
 }
 
+# The Sync window on a CardDAV address book: the address, user name and password typed into
+# it, Check, then Sync through WinHTTP. The password the server took is kept in the
+# Credential Manager, where the command line finds it next without asking.
+scenario_sync_window_carddav() {
+    make_ipod
+    map_ipod
+    start_radicale
+    local i
+    for ((i = 1; i <= 3; i++)); do sync_person "u$i" Roe "Cy$i" "555-$i"; done >"$WORK/book.vcf"
+    radicale_request PUT "$SYNC_BOOK" text/vcard "$WORK/book.vcf" 201
+    local url="$RADICALE_URL$SYNC_BOOK"
+    wine reg delete 'HKCU\Software\Wine\Credential Manager' /f >/dev/null 2>&1 || true
+    start_with_ipod
+    choose_from_list_menu 3
+    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
+    local syncw=$WID
+    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$url"
+    keys "$syncw" alt+u
+    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$SYNC_USER"
+    keys "$syncw" alt+p
+    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$SYNC_PASSWORD"
+    keys "$syncw" alt+h
+    local tries=0
+    until field_text "$syncw" "100 150" | grep -q '^To add: 3$'; do
+        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
+    done
+    keys "$syncw" alt+s
+    wait_file "$IPOD/Kinfolio Sync.json"
+    wait_file "$CONTACTS/Cy3 Roe.vcf"
+    keys "$syncw" alt+c
+    wait_gone "$syncw" "Sync with Address Book window"
+    [ "$(ipod_card_names | wc -l)" -eq 7 ] || fail "the iPod holds $(ipod_card_names | wc -l) cards, not 7"
+    grep -q 555-2 "$CONTACTS/Cy2 Roe.vcf" || fail "Cy2 Roe's card is not the address book's"
+    exit_main
+
+    sync_person u1 Roe Cy1 999 >"$WORK/u1.vcf"
+    radicale_request PUT "${SYNC_BOOK}u1.vcf" text/vcard "$WORK/u1.vcf" 201 204
+    run_command_line --sync "$url" --user "$SYNC_USER" --ipod 'E:\'
+    [ "$APP_STATUS" -eq 0 ] ||
+        fail "the command line found no password the window kept: $APP_STATUS, $(cat "$WORK/err")"
+    expect_sync_counts 0 1 0 2 "the command line's sync after the window's"
+    grep -q 999 "$CONTACTS/Cy1 Roe.vcf" || fail "Cy1 Roe's card was not rewritten"
+    ! grep -q "$SYNC_PASSWORD" "$WORK/out" "$WORK/err" || fail "the password was printed"
+}
+
 # The server's address leads to the address book through Radicale's own redirect, followed by
 # the program; a redirect to another host (localhost is another host than 127.0.0.1) is
 # followed without the password, so that host's refusal ends the sync.
