@@ -481,13 +481,19 @@ field_text() {
 }
 
 # Puts "-unset-" on the clipboard, served by an xclip of ours (CLIPBOARD_PID) until another
-# client takes the clipboard, and waits until it is there.
+# client takes the clipboard, and waits until it is there. Wine's clipboard manager at times
+# takes the clipboard back at once with what it held before, which ends our xclip: a new one
+# is started until the marker holds.
 mark_clipboard() {
     local tries=0
     unmark_clipboard
-    printf '%s' "-unset-" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
-    CLIPBOARD_PID=$!
-    until [ "$(xclip -o -selection clipboard 2>/dev/null)" = "-unset-" ]; do
+    while :; do
+        if [ -z "${CLIPBOARD_PID:-}" ] || ! kill -0 "$CLIPBOARD_PID" 2>/dev/null; then
+            unmark_clipboard
+            printf '%s' "-unset-" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+            CLIPBOARD_PID=$!
+        fi
+        [ "$(xclip -o -selection clipboard 2>/dev/null)" = "-unset-" ] && return 0
         [ $((tries += 1)) -le $((E2E_TIMEOUT * 20)) ] || fail "the clipboard can't be set"
         sleep 0.05
     done
