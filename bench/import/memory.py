@@ -53,10 +53,17 @@ def many(path):
 
 
 def big_note(path):
-    text = card(0, "x" * (NOTE_MB << 20))
+    # Written a megabyte at a time: a child's peak counts its parent's at the fork (Linux
+    # carries the high-water mark through exec), and the whole card in this process would
+    # be measured as the import's.
+    head, tail = card(0, "\0").split("\0")
+    piece = "x" * (1 << 20)
     with open(path, "w", encoding="ascii", newline="") as out:
-        out.write(text)
-    return len(text)
+        out.write(head)
+        for _ in range(NOTE_MB):
+            out.write(piece)
+        out.write(tail)
+    return len(head) + (NOTE_MB << 20) + len(tail)
 
 
 def main():
