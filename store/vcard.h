@@ -84,9 +84,10 @@ struct VCard {
 std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallbackEncoding,
                                std::size_t maxCards = static_cast<std::size_t>(-1));
 
-// ParseVCards of a text given away: the largest value, when the text holds it as it stands
-// and it is most of the text, takes over the text's memory instead of a copy of it (a note
-// can be most of the card). The text's memory is let go before this returns either way.
+// ParseVCards of a text given away: the largest value, when it stands as it is in the text
+// (or in its folded lines joined) and is most of it, takes over that memory instead of a copy
+// of it (a note can be most of the card). The text's memory is let go before this returns
+// either way.
 std::vector<VCard> TakeVCards(std::string&& bytes, const std::string& fallbackEncoding,
                               std::size_t maxCards = static_cast<std::size_t>(-1));
 

@@ -83,24 +83,34 @@ std::vector<VCard> Model(const std::vector<RawCard>& raws, RawReader& reader,
     return cards;
 }
 
-// The largest value that stands in text itself (not in lines the reader joined) and holds at
-// least a quarter of the text's memory: what the text's memory is worth handing over to.
-// Structured and binary properties keep their raw value beside it, and are left out.
-PropertyAt LargestValueIn(const std::vector<RawCard>& raws, const std::string& text) {
+// The string that holds the raw value: the card's text or a line the reader joined; nullptr
+// for a value in the reader's conversion of a UTF-16 text.
+std::string* HolderOf(const RawProperty& raw, std::string& text, RawReader& reader) {
     const std::less<const char*> before;
+    if (!before(raw.value.data(), text.data()) &&
+        !before(text.data() + text.size(), raw.value.data() + raw.value.size()))
+        return &text;
+    return reader.KeptHolding(raw);
+}
+
+// The largest value that holds at least a quarter of the memory of the string it stands in:
+// what that memory is worth handing over to. Structured and binary properties keep their raw
+// value beside it, and are left out.
+PropertyAt LargestValueIn(const std::vector<RawCard>& raws, std::string& text,
+                          RawReader& reader) {
     PropertyAt largest;
-    std::size_t size = text.capacity() / 4;
     for (std::size_t c = 0; c < raws.size(); ++c)
         for (std::size_t p = 0; p < raws[c].properties.size(); ++p) {
             const RawProperty& raw = raws[c].properties[p];
-            const std::string_view value = raw.value;
-            if (value.size() < size || before(value.data(), text.data()) ||
-                before(text.data() + text.size(), value.data() + value.size()) ||
+            const std::size_t size = raw.value.size();
+            if (largest.raw != nullptr && size <= largest.raw->value.size())
+                continue;
+            const std::string* holder = HolderOf(raw, text, reader);
+            if (holder == nullptr || size < holder->capacity() / 4 ||
                 IsStructuredProperty(UpperAscii(raw.name)) ||
                 IsBinaryProperty(UpperAscii(raw.name)))
                 continue;
             largest = {c, p, &raw};
-            size = value.size();
         }
     return largest;
 }
@@ -148,7 +158,7 @@ std::vector<VCard> TakeVCards(std::string&& bytes, const std::string& fallbackEn
     std::string text = std::move(bytes); // let go when this returns, unless a value takes it
     RawReader reader(text, fallbackEncoding);
     const std::vector<RawCard> raws = reader.Read(maxCards, {});
-    const PropertyAt largest = LargestValueIn(raws, text);
+    const PropertyAt largest = LargestValueIn(raws, text, reader);
     std::vector<VCard> cards = Model(raws, reader, largest);
     if (largest.raw == nullptr)
         return cards;
@@ -158,12 +168,13 @@ std::vector<VCard> TakeVCards(std::string&& bytes, const std::string& fallbackEn
         EscapedTextUnlessAsWritten(raw.value, property.name, property.Param("ENCODING"),
                                    property.Param("CHARSET"), reader.Source());
     if (!escaped) {
-        // The value as written is its text: the text's memory becomes the value's, in place.
-        const std::size_t at = static_cast<std::size_t>(raw.value.data() - text.data());
-        const std::size_t size = raw.value.size();
-        text.resize(at + size);
-        text.erase(0, at);
-        escaped = std::move(text);
+        // The value as written is its text: the memory it stands in becomes the value's.
+        std::string* holder = HolderOf(raw, text, reader);
+        const std::size_t at = static_cast<std::size_t>(raw.value.data() - holder->data());
+        std::string value = std::move(*holder);
+        value.resize(at + raw.value.size());
+        value.erase(0, at);
+        escaped = std::move(value);
     }
     FillValue(property, raw, reader, std::move(*escaped));
     return cards;
