@@ -35,9 +35,12 @@ def measure(work, name, write_book):
     _, status, usage = os.wait4(proc.pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"the import of {name} ended with {status}")
-    count = len(os.listdir(os.path.join(ipod, "Contacts")))
+    # Counted without a list of the names, which for many cards would raise this process's
+    # peak, and so the next import's.
+    with os.scandir(os.path.join(ipod, "Contacts")) as entries:
+        count = sum(1 for _ in entries)
     size = os.path.getsize(book)
-    shutil.rmtree(ipod)
+    subprocess.run(["rm", "-rf", "--", ipod], check=True)  # shutil.rmtree lists the names
     os.remove(book)
     return usage.ru_maxrss, largest, count, size
 
