@@ -223,33 +223,61 @@ std::vector<ExtraOfCard> ExtraLines(const VCard& vcard,
     return extras;
 }
 
+// Where the writer's note line is among its lines: its prefix alone while the note is out.
+std::size_t NoteLineOf(const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    while (at + 1 < lines.size() && lines[at] != card_line::kNote)
+        ++at;
+    return at;
+}
+
 // The writer's lines of the fields and the extra lines before its last, each followed by
-// CR LF, in the card encoding. The note is taken out of fields and the rest of the card is
-// put around it, in its memory: it can be as large as the whole card.
+// CR LF, in the card encoding. The note is taken out of fields; when its memory has room for
+// the whole card, the card is built around it there: it can be as large as the card.
 std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extras,
                       const std::string& encoding) {
     std::string note = std::move(fields.Note);
     fields.Note.clear();
     const std::vector<std::string> lines = EncodeCardLines(fields, encoding);
-    std::string bytes = EncodedNote(std::move(note), encoding);
-    // What comes before the note, up to the prefix of its line, and what comes after it.
-    std::string head, tail;
-    std::string* part = &head;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        *part += lines[i];
-        if (lines[i] == card_line::kNote) // the writer's note line, empty while the note was out
-            part = &tail;
-        *part += "\r\n";
+    note = EncodedNote(std::move(note), encoding);
+    std::vector<std::string> extraLines;
+    extraLines.reserve(extras.size());
+    for (const auto& extra : extras)
+        extraLines.push_back(EncodeExtraLine(extra.line, *extra.property, encoding));
+
+    // Up to the note, its line's prefix last; then CR LF and the lines after it.
+    const std::size_t noteLine = NoteLineOf(lines);
+    std::size_t headSize = lines[noteLine].size();
+    for (std::size_t i = 0; i < noteLine; ++i)
+        headSize += lines[i].size() + 2;
+    std::size_t size = headSize + note.size() + 2;
+    for (std::size_t i = noteLine + 1; i < lines.size(); ++i)
+        size += lines[i].size() + 2;
+    for (const auto& line : extraLines)
+        size += line.size() + 2;
+
+    std::string bytes;
+    if (note.capacity() >= size) {
+        bytes = std::move(note);
+        bytes.insert(0, headSize, ' ');
+    } else {
+        bytes.reserve(size);
+        bytes.resize(headSize);
+        bytes += note;
     }
-    for (const auto& extra : extras) {
-        *part += EncodeExtraLine(extra.line, *extra.property, encoding);
-        *part += "\r\n";
+    auto head = bytes.begin();
+    for (std::size_t i = 0; i < noteLine; ++i) {
+        head = std::copy(lines[i].begin(), lines[i].end(), head);
+        *head++ = '\r';
+        *head++ = '\n';
     }
-    *part += lines.back();
-    *part += "\r\n";
-    bytes.reserve(head.size() + bytes.size() + tail.size());
-    bytes.insert(0, head);
-    bytes += tail;
+    std::copy(lines[noteLine].begin(), lines[noteLine].end(), head);
+    bytes += "\r\n";
+    for (std::size_t i = noteLine + 1; i + 1 < lines.size(); ++i)
+        (bytes += lines[i]) += "\r\n";
+    for (const auto& line : extraLines)
+        (bytes += line) += "\r\n";
+    (bytes += lines.back()) += "\r\n";
     return bytes;
 }
 
