@@ -80,7 +80,7 @@ void BookReader::Problem(const CardSource& source, const char* what, const std::
 bool BookReader::Take(const CardSource& source, std::string& text) {
     CardOfPerson person;
     try {
-        person = PersonOf(text, encoding_);
+        person = PersonOf(std::move(text), encoding_);
     } catch (const EncodingRefusal& refusal) {
         problem_({source, "Cannot write " + DescribeSource(source) + ". " + refusal.what(),
                   ImportProblem::Kind::Write});
@@ -89,7 +89,6 @@ bool BookReader::Take(const CardSource& source, std::string& text) {
         problem_({source, "Cannot read " + DescribeSource(source) + ". " + error.what()});
         return true;
     }
-    text = std::string(); // the card's text is no longer needed: let its memory go
     const std::string name = PersonName(person.fields);
     if (name.empty()) {
         problem_({source, "Cannot read " + DescribeSource(source) +

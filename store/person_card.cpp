@@ -140,27 +140,61 @@ std::string EncodeExtraLine(const std::string& line, const std::string& property
         std::string());
 }
 
-// Appends the note in the card encoding to out, a piece at a time: the whole note at once
-// would need room for twice its size again. A piece ends after an ASCII byte, where every
-// card encoding (they all keep ASCII as it is) is back in its first state, so the pieces
-// join into what one conversion gives. A character the encoding can't hold is refused as
-// EncodeCardLines refuses it.
+// The note goes into the card encoding a piece at a time: the whole note at once would need
+// room for twice its size again. A piece ends after an ASCII byte, where every card encoding
+// (they all keep ASCII as it is) is back in its first state, so the pieces join into what
+// one conversion gives.
+constexpr std::size_t kPiece = 1 << 20;
+
+std::size_t PieceEnd(std::string_view note, std::size_t start) {
+    std::size_t end = std::min(note.size(), start + kPiece);
+    while (end < note.size() && static_cast<unsigned char>(note[end - 1]) >= 0x80)
+        ++end;
+    return end;
+}
+
+// A character the encoding can't hold is refused as EncodeCardLines refuses it.
+void EncodePiece(std::string_view note, std::size_t start, std::size_t end, std::string& piece,
+                 const std::string& encoding) {
+    std::size_t failedAt = 0;
+    if (!platform::EncodeText(note.substr(start, end - start), encoding, piece, failedAt))
+        throw internal::EncodingRefusal(
+            "The iPod can't show \"" + internal::CharacterAt(note, start + failedAt) +
+                "\" in the Note field with the card encoding " + encoding + ".",
+            std::string());
+}
+
+// Appends the note in the card encoding to out.
 void AppendEncodedNote(std::string_view note, std::string& out, const std::string& encoding) {
-    constexpr std::size_t kPiece = 1 << 20;
     std::string piece;
     for (std::size_t start = 0; start < note.size();) {
-        std::size_t end = std::min(note.size(), start + kPiece);
-        while (end < note.size() && static_cast<unsigned char>(note[end - 1]) >= 0x80)
-            ++end;
-        std::size_t failedAt = 0;
-        if (!platform::EncodeText(note.substr(start, end - start), encoding, piece, failedAt))
-            throw internal::EncodingRefusal(
-                "The iPod can't show \"" + internal::CharacterAt(note, start + failedAt) +
-                    "\" in the Note field with the card encoding " + encoding + ".",
-                std::string());
+        const std::size_t end = PieceEnd(note, start);
+        EncodePiece(note, start, end, piece, encoding);
         out += piece;
         start = end;
     }
+}
+
+// The note in the card encoding, in the note's own memory: each piece, once encoded, takes
+// the place of what has been read, as long as it fits there; the rest goes into new memory.
+// A note can be as large as the card: a second buffer for it would double the import's peak.
+std::string EncodedNote(std::string note, const std::string& encoding) {
+    std::string piece;
+    std::size_t written = 0;
+    for (std::size_t start = 0; start < note.size();) {
+        const std::size_t end = PieceEnd(note, start);
+        EncodePiece(note, start, end, piece, encoding);
+        if (written + piece.size() > end) {
+            std::string out = note.substr(0, written);
+            AppendEncodedNote(std::string_view(note).substr(start), out, encoding);
+            return out;
+        }
+        std::copy(piece.begin(), piece.end(), note.begin() + static_cast<std::ptrdiff_t>(written));
+        written += piece.size();
+        start = end;
+    }
+    note.resize(written);
+    return note;
 }
 
 struct ExtraOfCard {
@@ -189,34 +223,61 @@ std::vector<ExtraOfCard> ExtraLines(const VCard& vcard,
     return extras;
 }
 
+// Where the writer's note line is among its lines: its prefix alone while the note is out.
+std::size_t NoteLineOf(const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    while (at + 1 < lines.size() && lines[at] != card_line::kNote)
+        ++at;
+    return at;
+}
+
 // The writer's lines of the fields and the extra lines before its last, each followed by
-// CR LF, in the card encoding. The note goes straight into the bytes: it can be as large
-// as the whole card, and a line of its own would be one more copy of it.
+// CR LF, in the card encoding. The note is taken out of fields; when its memory has room for
+// the whole card, the card is built around it there: it can be as large as the card.
 std::string CardBytes(ContactCard& fields, const std::vector<ExtraOfCard>& extras,
                       const std::string& encoding) {
     std::string note = std::move(fields.Note);
     fields.Note.clear();
     const std::vector<std::string> lines = EncodeCardLines(fields, encoding);
-    fields.Note = std::move(note);
-    std::size_t size = fields.Note.size();
-    for (const auto& line : lines)
-        size += line.size() + 2;
+    note = EncodedNote(std::move(note), encoding);
+    std::vector<std::string> extraLines;
+    extraLines.reserve(extras.size());
     for (const auto& extra : extras)
-        size += extra.line.size() + 2;
+        extraLines.push_back(EncodeExtraLine(extra.line, *extra.property, encoding));
+
+    // Up to the note, its line's prefix last; then CR LF and the lines after it.
+    const std::size_t noteLine = NoteLineOf(lines);
+    std::size_t headSize = lines[noteLine].size();
+    for (std::size_t i = 0; i < noteLine; ++i)
+        headSize += lines[i].size() + 2;
+    std::size_t size = headSize + note.size() + 2;
+    for (std::size_t i = noteLine + 1; i < lines.size(); ++i)
+        size += lines[i].size() + 2;
+    for (const auto& line : extraLines)
+        size += line.size() + 2;
+
     std::string bytes;
-    bytes.reserve(size);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        bytes += lines[i];
-        if (lines[i] == card_line::kNote) // the writer's note line, empty while the note was out
-            AppendEncodedNote(fields.Note, bytes, encoding);
-        bytes += "\r\n";
+    if (note.capacity() >= size) {
+        bytes = std::move(note);
+        bytes.insert(0, headSize, ' ');
+    } else {
+        bytes.reserve(size);
+        bytes.resize(headSize);
+        bytes += note;
     }
-    for (const auto& extra : extras) {
-        bytes += EncodeExtraLine(extra.line, *extra.property, encoding);
-        bytes += "\r\n";
+    auto head = bytes.begin();
+    for (std::size_t i = 0; i < noteLine; ++i) {
+        head = std::copy(lines[i].begin(), lines[i].end(), head);
+        *head++ = '\r';
+        *head++ = '\n';
     }
-    bytes += lines.back();
+    std::copy(lines[noteLine].begin(), lines[noteLine].end(), head);
     bytes += "\r\n";
+    for (std::size_t i = noteLine + 1; i + 1 < lines.size(); ++i)
+        (bytes += lines[i]) += "\r\n";
+    for (const auto& line : extraLines)
+        (bytes += line) += "\r\n";
+    (bytes += lines.back()) += "\r\n";
     return bytes;
 }
 
@@ -252,10 +313,10 @@ std::optional<CardOfPerson> WritersOwnCard(const std::string& text, const std::s
 
 namespace internal {
 
-CardOfPerson PersonOf(const std::string& text, const std::string& encoding, std::string* uid) {
+CardOfPerson PersonOf(std::string text, const std::string& encoding, std::string* uid) {
     if (std::optional<CardOfPerson> own = WritersOwnCard(text, encoding))
         return std::move(*own);
-    std::vector<VCard> vcards = ParseVCards(text, encoding, 1);
+    std::vector<VCard> vcards = TakeVCards(std::move(text), encoding, 1);
     if (vcards.empty())
         throw StoreError("It is not a contact card (vCard).", std::string());
     if (const VCardProperty* property = vcards.front().Find("UID"); property && uid)
@@ -267,7 +328,7 @@ CardOfPerson PersonOf(const std::string& text, const std::string& encoding, std:
 
 PersonCard PersonOfCard(std::string text, const std::string& encoding) {
     PersonCard card;
-    internal::CardOfPerson person = internal::PersonOf(text, encoding, &card.uid);
+    internal::CardOfPerson person = internal::PersonOf(std::move(text), encoding, &card.uid);
     card.name = internal::PersonName(person.fields);
     if (card.name.empty())
         throw StoreError("It has no name, organisation or e-mail address.", std::string());

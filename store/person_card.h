@@ -19,8 +19,9 @@ struct CardOfPerson {
 
 // What an import does with a card of a file: its person, or why it can't be written.
 // uid, when given, receives the card's UID. Throws EncodingRefusal for text the card
-// encoding can't hold and StoreError (naming no file) for a card that can't be read.
-CardOfPerson PersonOf(const std::string& text, const std::string& encoding,
+// encoding can't hold and StoreError (naming no file) for a card that can't be read. The
+// text is let go before the card file is built: both can be as large as a long note.
+CardOfPerson PersonOf(std::string text, const std::string& encoding,
                       std::string* uid = nullptr);
 
 } // namespace store::internal

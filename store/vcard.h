@@ -84,6 +84,13 @@ struct VCard {
 std::vector<VCard> ParseVCards(std::string_view bytes, const std::string& fallbackEncoding,
                                std::size_t maxCards = static_cast<std::size_t>(-1));
 
+// ParseVCards of a text given away: the largest value, when it stands as it is in the text
+// (or in its folded lines joined) and is most of it, takes over that memory instead of a copy
+// of it (a note can be most of the card). The text's memory is let go before this returns
+// either way.
+std::vector<VCard> TakeVCards(std::string&& bytes, const std::string& fallbackEncoding,
+                              std::size_t maxCards = static_cast<std::size_t>(-1));
+
 // The eleven fields of a vCard:
 // - FirstName and LastName from N (given, family) when either is there, else FN as the
 //   first name, else ORG's organisation name as the first name.

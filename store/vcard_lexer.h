@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,19 @@ public:
     }
     std::string_view Param(const RawProperty& property, std::string_view name) const;
     const TextSource& Source() const { return source_; }
+
+    // The joined line of the property that holds its value, or nullptr when the value
+    // stands in the file's text: a caller may take it over once the property is copied.
+    std::string* KeptHolding(const RawProperty& property) {
+        const std::less<const char*> before;
+        for (std::size_t i = 0; i < property.keptCount; ++i) {
+            std::string& kept = kept_[property.firstKept + i];
+            if (!before(property.value.data(), kept.data()) &&
+                !before(kept.data() + kept.size(), property.value.data() + property.value.size()))
+                return &kept;
+        }
+        return nullptr;
+    }
 
     // Frees the joined lines that the property's views point into, once it has been
     // copied: a folded note is as large as the card.

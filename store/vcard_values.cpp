@@ -204,8 +204,11 @@ std::string ParamValue(std::string_view raw, std::string_view version) {
     return value;
 }
 
-std::string EscapedText(std::string_view raw, std::string_view name, std::string_view encoding,
-                        std::string_view charset, const TextSource& source) {
+std::optional<std::string> EscapedTextUnlessAsWritten(std::string_view raw,
+                                                      std::string_view name,
+                                                      std::string_view encoding,
+                                                      std::string_view charset,
+                                                      const TextSource& source) {
     const Transfer transfer = TransferOf(encoding);
     if (transfer == Transfer::Base64 && IsBinaryProperty(name))
         return std::string();
@@ -213,8 +216,14 @@ std::string EscapedText(std::string_view raw, std::string_view name, std::string
         return ToUtf8(DecodeQuotedPrintable(raw), charset, source);
     if (transfer == Transfer::Base64)
         return ToUtf8(DecodeBase64(raw), charset, source);
-    if (std::optional<std::string> converted = ConvertedToUtf8(raw, charset, source))
-        return std::move(*converted);
+    return ConvertedToUtf8(raw, charset, source);
+}
+
+std::string EscapedText(std::string_view raw, std::string_view name, std::string_view encoding,
+                        std::string_view charset, const TextSource& source) {
+    if (std::optional<std::string> text =
+            EscapedTextUnlessAsWritten(raw, name, encoding, charset, source))
+        return std::move(*text);
     return std::string(raw);
 }
 

@@ -49,6 +49,13 @@ std::string ParamValue(std::string_view raw, std::string_view version);
 // BASE64, whose bytes nobody reads as text.
 std::string EscapedText(std::string_view raw, std::string_view name, std::string_view encoding,
                         std::string_view charset, const TextSource& source);
+// EscapedText, or nothing when that is the raw value as it stands, so that a caller owning
+// the raw text may take it over rather than copy it.
+std::optional<std::string> EscapedTextUnlessAsWritten(std::string_view raw,
+                                                      std::string_view name,
+                                                      std::string_view encoding,
+                                                      std::string_view charset,
+                                                      const TextSource& source);
 // The text with its backslash escapes undone, when the card has them.
 std::string TextOf(std::string escaped, bool backslashEscapes);
 

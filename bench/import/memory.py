@@ -35,9 +35,12 @@ def measure(work, name, write_book):
     _, status, usage = os.wait4(proc.pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit(f"the import of {name} ended with {status}")
-    count = len(os.listdir(os.path.join(ipod, "Contacts")))
+    # Counted without a list of the names, which for many cards would raise this process's
+    # peak, and so the next import's.
+    with os.scandir(os.path.join(ipod, "Contacts")) as entries:
+        count = sum(1 for _ in entries)
     size = os.path.getsize(book)
-    shutil.rmtree(ipod)
+    subprocess.run(["rm", "-rf", "--", ipod], check=True)  # shutil.rmtree lists the names
     os.remove(book)
     return usage.ru_maxrss, largest, count, size
 
@@ -53,10 +56,17 @@ def many(path):
 
 
 def big_note(path):
-    text = card(0, "x" * (NOTE_MB << 20))
+    # Written a megabyte at a time: a child's peak counts its parent's at the fork (Linux
+    # carries the high-water mark through exec), and the whole card in this process would
+    # be measured as the import's.
+    head, tail = card(0, "\0").split("\0")
+    piece = "x" * (1 << 20)
     with open(path, "w", encoding="ascii", newline="") as out:
-        out.write(text)
-    return len(text)
+        out.write(head)
+        for _ in range(NOTE_MB):
+            out.write(piece)
+        out.write(tail)
+    return len(head) + (NOTE_MB << 20) + len(tail)
 
 
 def main():

@@ -1,11 +1,15 @@
 // Import of address-book files as one card per person, and the back-up of every card.
+#include "platform/text_encoding.h"
 #include "store/export.h"
 #include "store/import.h"
 #include "store/vcard.h"
 #include "support.h"
 #include "tests/support/fake_filesystem.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <string_view>
 
 namespace store {
 // Field by field in failure messages.
@@ -98,6 +102,106 @@ INSTANTIATE_TEST_SUITE_P(
              "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n",
              "\xEF\xBB\xBF"
              "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n"}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// ---- Values of megabytes -----------------------------------------------------------------
+
+// A card whose one value runs to megabytes: the card file holds it as the writer writes it,
+// in the card encoding, whichever way the value was written and whatever that encoding
+// makes of its size.
+struct LongValueCase {
+    const char* name;
+    const char* encoding;
+    const char* version;
+    const char* property; // up to the ":"; a NOTE, else a property that gives an extra line
+    const char* written;  // repeated to a few megabytes, as the card writes it
+    const char* text;     // the same, as the person's text (the note's line breaks CR LF)
+    const char* last;     // once, after the repeats (written as text)
+};
+
+class LongValue : public ::testing::TestWithParam<LongValueCase> {};
+
+// The card file of a person of those fields, the extra line (when not empty, in UTF-8) before
+// the last of the writer's lines, or the refusal that the writer gives for the fields.
+std::string CardFileOf(const store::ContactCard& fields, const std::string& extra,
+                       const std::string& encoding) {
+    std::vector<std::string> lines;
+    try {
+        lines = store::EncodeCardLines(fields, encoding);
+    } catch (const store::StoreError& error) {
+        return std::string("refused: ") + error.what();
+    }
+    if (!extra.empty()) {
+        std::string encoded;
+        std::size_t failedAt = 0;
+        if (!platform::EncodeText(extra, encoding, encoded, failedAt))
+            return "unencodable extra line";
+        lines.insert(lines.end() - 1, encoded);
+    }
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    const std::size_t offset = static_cast<std::size_t>(at.first - a.begin());
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at " + std::to_string(offset) + ": \"" + a.substr(offset, 40) +
+           "\" against \"" + b.substr(offset, 40) + "\"";
+}
+
+TEST_P(LongValue, IsWrittenAsTheWriterWritesIt) {
+    const LongValueCase& c = GetParam();
+    const std::size_t repeats = (5u << 19) / std::strlen(c.written); // 2.5 MB, several pieces
+    std::string written, text;
+    for (std::size_t i = 0; i < repeats; ++i) {
+        written += c.written;
+        text += c.text;
+    }
+    written += c.last;
+    text += c.last;
+    const bool note = std::string_view(c.property).substr(0, 4) == "NOTE";
+    store::ContactCard fields = Named("Ann", "Long");
+    if (note)
+        fields.Note = text;
+    const std::string extra = note ? std::string() : "title:" + text;
+    const std::string expected = CardFileOf(fields, extra, c.encoding);
+
+    // The card's text sized to the card, as the reader hands over one that is mostly its value.
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:") + c.version +
+                             "\r\nN:Long;Ann;;;\r\n" + c.property + ":" + written +
+                             "\r\nEND:VCARD\r\n";
+    std::string bytes;
+    try {
+        bytes = store::PersonOfCard(std::string(card), c.encoding).bytes;
+    } catch (const store::StoreError& error) {
+        bytes = std::string("refused: ") + error.what();
+    }
+    EXPECT_TRUE(bytes == expected) << FirstDifference(bytes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, LongValue,
+    ::testing::Values(
+        LongValueCase{"Ascii", "windows-1252", "3.0", "NOTE", "x", "x", ""},
+        LongValueCase{"AccentsAcrossPieceEnds", "windows-1252", "3.0", "NOTE", "abcd\xC3\xA9"
+                      "fgh", "abcd\xC3\xA9"
+                      "fgh", "!"},
+        LongValueCase{"EscapedLineBreaks", "windows-1252", "3.0", "NOTE", "one\\ntwo\\, ",
+                      "one\r\ntwo, ", ""},
+        LongValueCase{"FoldedLines", "windows-1252", "3.0", "NOTE", "abcdefgh\r\n ", "abcdefgh",
+                      "."},
+        LongValueCase{"QuotedPrintable", "windows-1252", "2.1", "NOTE;ENCODING=QUOTED-PRINTABLE",
+                      "=C3=A9t=C3=A9 ", "\xC3\xA9t\xC3\xA9 ", ""},
+        // Two bytes of UTF-8 become four: the encoded note outgrows the note's memory.
+        LongValueCase{"EncodingLongerThanUtf8", "GB18030", "3.0", "NOTE", "\xC2\x80",
+                      "\xC2\x80", "end"},
+        LongValueCase{"CharacterRefusedInALaterPiece", "windows-1252", "3.0", "NOTE", "x", "x",
+                      "\xE4\xB8\xAD"},
+        LongValueCase{"ExtraLine", "windows-1252", "3.0", "TITLE", "t\xC3\xA9", "t\xC3\xA9",
+                      ""}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // ---- Names -------------------------------------------------------------------------------

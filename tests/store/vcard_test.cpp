@@ -244,6 +244,10 @@ TEST_P(Rule, GivesTheFields) {
     const auto cards = store::ParseVCards(GetParam().bytes, "windows-1251");
     ASSERT_FALSE(cards.empty());
     EXPECT_EQ(store::MapToContactCard(cards.front()), GetParam().expected);
+    // A text given away, whose largest value may take over its memory, gives the same.
+    const auto taken = store::TakeVCards(std::string(GetParam().bytes), "windows-1251");
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(store::MapToContactCard(taken.front()), GetParam().expected);
 }
 
 store::ContactCard Names(std::string first, std::string last) {
