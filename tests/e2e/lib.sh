@@ -561,6 +561,28 @@ e2e_snapshot() {
 WINDOW_CHECK=expect_centred
 ALERTS_CENTRED=1
 
+# Opens the Sync window from the list's menu, types into it the address book and, when
+# given, the user name and password, runs Check and waits until its plan says "To add: N";
+# sets SYNCW.
+open_sync_and_check() { # source added [user password]
+    choose_from_list_menu 3
+    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
+    SYNCW=$WID
+    xdotool windowfocus --sync "$SYNCW" type --delay 10 -- "$1"
+    if [ $# -ge 4 ]; then
+        keys "$SYNCW" alt+u
+        xdotool windowfocus --sync "$SYNCW" type --delay 10 -- "$3"
+        keys "$SYNCW" alt+p
+        xdotool windowfocus --sync "$SYNCW" type --delay 10 -- "$4"
+    fi
+    keys "$SYNCW" alt+h
+    # Sync is enabled once the check shows what will change; keys sent before are dropped.
+    local tries=0
+    until field_text "$SYNCW" "100 150" | grep -q "^To add: $2\$"; do
+        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
+    done
+}
+
 # Starts the program on the iPod (mounted, or mapped as E: under Wine) and waits for the main
 # window; sets MAINW.
 start_with_ipod() {

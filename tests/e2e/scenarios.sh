@@ -1130,16 +1130,8 @@ scenario_context_menu_sync() {
     cp "$CONTACTS/Jane Doe.vcf" "$jane_before"
     start_with_ipod
 
-    choose_from_list_menu 3
-    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
-    local syncw=$WID
-    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$book"
-    keys "$syncw" alt+h
-    # Sync is enabled once the check shows what will change; keys sent before are dropped.
-    local tries=0
-    until field_text "$syncw" "100 150" | grep -q '^To add: 2$'; do
-        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
-    done
+    open_sync_and_check "$book" 2
+    local syncw=$SYNCW
     keys "$syncw" alt+s
     EXCEPT="$MAINW $syncw" wait_window "Kinfolio - Sync with Address Book"
     ALERTW=$WID

@@ -607,16 +607,8 @@ scenario_sync_window() {
     local i
     for i in 1 2 3; do sync_person "u$i" Roe "Bo$i" "555-$i" >"$WORK/folder/u$i.vcf"; done
     start_with_ipod
-    choose_from_list_menu 3
-    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
-    local syncw=$WID
-    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$(windows_path "$WORK/folder")"
-    keys "$syncw" alt+h
-    # Sync is enabled once the check shows what will change; keys sent before are dropped.
-    local tries=0
-    until field_text "$syncw" "100 150" | grep -q '^To add: 3$'; do
-        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
-    done
+    open_sync_and_check "$(windows_path "$WORK/folder")" 3
+    local syncw=$SYNCW
     keep_picture "$syncw" sync-checked
     keys "$syncw" alt+s
     wait_file "$IPOD/Kinfolio Sync.json"
@@ -642,19 +634,8 @@ scenario_sync_window_carddav() {
     local url="$RADICALE_URL$SYNC_BOOK"
     wine reg delete 'HKCU\Software\Wine\Credential Manager' /f >/dev/null 2>&1 || true
     start_with_ipod
-    choose_from_list_menu 3
-    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
-    local syncw=$WID
-    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$url"
-    keys "$syncw" alt+u
-    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$SYNC_USER"
-    keys "$syncw" alt+p
-    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$SYNC_PASSWORD"
-    keys "$syncw" alt+h
-    local tries=0
-    until field_text "$syncw" "100 150" | grep -q '^To add: 3$'; do
-        [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
-    done
+    open_sync_and_check "$url" 3 "$SYNC_USER" "$SYNC_PASSWORD"
+    local syncw=$SYNCW
     keys "$syncw" alt+s
     wait_file "$IPOD/Kinfolio Sync.json"
     wait_file "$CONTACTS/Cy3 Roe.vcf"
