@@ -75,14 +75,17 @@ public:
     // The joined line of the property that holds its value, or nullptr when the value
     // stands in the file's text: a caller may take it over once the property is copied.
     std::string* KeptHolding(const RawProperty& property) {
-        const std::less<const char*> before;
-        for (std::size_t i = 0; i < property.keptCount; ++i) {
-            std::string& kept = kept_[property.firstKept + i];
-            if (!before(property.value.data(), kept.data()) &&
-                !before(kept.data() + kept.size(), property.value.data() + property.value.size()))
-                return &kept;
-        }
+        for (std::size_t i = 0; i < property.keptCount; ++i)
+            if (StandsIn(property.value, kept_[property.firstKept + i]))
+                return &kept_[property.firstKept + i];
         return nullptr;
+    }
+
+    // True when the view lies inside the string's text.
+    static bool StandsIn(std::string_view view, const std::string& text) {
+        const std::less<const char*> before;
+        return !before(view.data(), text.data()) &&
+               !before(text.data() + text.size(), view.data() + view.size());
     }
 
     // Frees the joined lines that the property's views point into, once it has been

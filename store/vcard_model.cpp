@@ -1,5 +1,4 @@
 // The model of vCard files: cards of properties with their parameters and decoded values.
-#include <functional>
 #include <optional>
 
 #include "store/ascii_utf8.h"
@@ -86,11 +85,7 @@ std::vector<VCard> Model(const std::vector<RawCard>& raws, RawReader& reader,
 // The string that holds the raw value: the card's text or a line the reader joined; nullptr
 // for a value in the reader's conversion of a UTF-16 text.
 std::string* HolderOf(const RawProperty& raw, std::string& text, RawReader& reader) {
-    const std::less<const char*> before;
-    if (!before(raw.value.data(), text.data()) &&
-        !before(text.data() + text.size(), raw.value.data() + raw.value.size()))
-        return &text;
-    return reader.KeptHolding(raw);
+    return RawReader::StandsIn(raw.value, text) ? &text : reader.KeptHolding(raw);
 }
 
 // The largest value that holds at least a quarter of the memory of the string it stands in:

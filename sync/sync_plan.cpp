@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "store/import.h"
@@ -343,8 +344,12 @@ private:
 
 SyncState SyncPlan::StateWith(SyncedSource part) const {
     SyncState state = before;
+    // Each source's adopted cards at once: a second path of a large book adopts every card.
+    std::map<std::string, std::unordered_set<std::string>> keysOf;
     for (const CardAdoption& adoption : adoptions)
-        state.Release(adoption.sourceId, adoption.key);
+        keysOf[adoption.sourceId].insert(adoption.key);
+    for (const auto& [other, keys] : keysOf)
+        state.Release(other, keys);
     state.Put(std::move(part));
     return state;
 }

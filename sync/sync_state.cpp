@@ -88,12 +88,13 @@ void SyncState::Put(SyncedSource source) {
         sources.push_back(std::move(source));
 }
 
-void SyncState::Release(const std::string& sourceId, const std::string& key) {
+void SyncState::Release(const std::string& sourceId,
+                        const std::unordered_set<std::string>& keys) {
     for (SyncedSource& source : sources) {
         if (source.id != sourceId)
             continue;
         for (SyncedEntry& entry : source.entries) {
-            const auto ofKey = [&](const SyncedCard& card) { return card.key == key; };
+            const auto ofKey = [&](const SyncedCard& card) { return keys.count(card.key) > 0; };
             const auto gone = std::remove_if(entry.cards.begin(), entry.cards.end(), ofKey);
             if (gone == entry.cards.end())
                 continue;

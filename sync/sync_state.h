@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace contactsync {
@@ -50,9 +51,10 @@ struct SyncState {
     std::vector<std::string> SourceIds() const;
     // Puts the source's part in place of its old one; a source without entries is dropped.
     void Put(SyncedSource source);
-    // Takes the card of that key out of the source's part; its entry is fetched again at the
-    // source's next sync, so that the source has its people back if it still holds them.
-    void Release(const std::string& sourceId, const std::string& key);
+    // Takes the cards of those keys out of the source's part, in one pass; their entries are
+    // fetched again at the source's next sync, so that the source has its people back if it
+    // still holds them.
+    void Release(const std::string& sourceId, const std::unordered_set<std::string>& keys);
     std::size_t CardCount() const;
     bool operator==(const SyncState&) const = default;
 };
