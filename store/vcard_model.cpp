@@ -91,8 +91,7 @@ std::string* HolderOf(const RawProperty& raw, std::string& text, RawReader& read
 // The largest value that holds at least a quarter of the memory of the string it stands in:
 // what that memory is worth handing over to. Structured and binary properties keep their raw
 // value beside it, and are left out.
-PropertyAt LargestValueIn(const std::vector<RawCard>& raws, std::string& text,
-                          RawReader& reader) {
+PropertyAt LargestValueIn(const std::vector<RawCard>& raws, std::string& text, RawReader& reader) {
     PropertyAt largest;
     for (std::size_t c = 0; c < raws.size(); ++c)
         for (std::size_t p = 0; p < raws[c].properties.size(); ++p) {

@@ -50,7 +50,6 @@ struct OldCard {
     SyncedCard card;
 };
 
-
 class Planner {
 public:
     Planner(const store::ContactsFolder& folder, SyncState before, Source& source,
@@ -390,6 +389,5 @@ SyncPlan PlanSync(const store::ContactsFolder& folder, SyncState before, Source&
                   const FetchProgress& progress) {
     return Planner(folder, std::move(before), source, progress).Plan();
 }
-
 
 } // namespace contactsync

@@ -88,8 +88,7 @@ void SyncState::Put(SyncedSource source) {
         sources.push_back(std::move(source));
 }
 
-void SyncState::Release(const std::string& sourceId,
-                        const std::unordered_set<std::string>& keys) {
+void SyncState::Release(const std::string& sourceId, const std::unordered_set<std::string>& keys) {
     for (SyncedSource& source : sources) {
         if (source.id != sourceId)
             continue;
