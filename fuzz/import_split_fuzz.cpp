@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 void CheckCardName(const std::string& name) {
-    if (name.size() > 200)
+    // 200 bytes, and the "_" after a device name Windows reserves.
+    if (name.size() > 201 || store::IsDeviceName(name + ".vcf"))
         std::abort();
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr)

@@ -4,6 +4,7 @@
 
 #include "store/ascii_utf8.h"
 #include "store/import.h"
+#include "store/internal.h"
 
 namespace store {
 
@@ -35,6 +36,41 @@ std::string LooseKey(std::string_view name) {
     }
     return key;
 }
+
+// The word Windows compares with its device names: up to the first dot, blanks at its end
+// aside.
+std::string_view DeviceWord(std::string_view name) {
+    std::string_view word = name.substr(0, name.find('.'));
+    while (!word.empty() && word.back() == ' ')
+        word.remove_suffix(1);
+    return word;
+}
+
+bool IsDeviceWord(std::string_view word) {
+    std::string lower;
+    for (char c : word)
+        lower += LowerAscii(c);
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (lower == device)
+            return true;
+    if (lower.size() < 4 || (lower.compare(0, 3, "com") != 0 && lower.compare(0, 3, "lpt") != 0))
+        return false;
+    const std::string_view number = std::string_view(lower).substr(3);
+    // A digit, or the superscript one, two or three Windows reserves too.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+           number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+// FAT keeps a long name in at most 255 UTF-16 units.
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (unsigned char c : text)
+        if (!IsUtf8Continuation(c))
+            units += c >= 0xF0 ? 2 : 1;
+    return units;
+}
+
+constexpr std::size_t kLongestFatName = 255;
 
 std::string_view TrimBlanks(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -95,7 +131,8 @@ std::string PersonName(const ContactCard& fields) {
     if (!first.empty() && !last.empty())
         name += ' ';
     name += last;
-    return std::string(TrimBlanks(SafeCardName(name)));
+    // Trimmed first: " Con" is a device name once its blank is gone.
+    return AvoidDeviceName(std::string(TrimBlanks(SafeCardName(name))));
 }
 
 } // namespace internal
@@ -113,7 +150,31 @@ std::string SafeCardName(const std::string& name) {
             --cut;
         safe.resize(cut);
     }
-    return safe;
+    return AvoidDeviceName(std::move(safe));
+}
+
+bool IsDeviceName(std::string_view fileName) {
+    return IsDeviceWord(DeviceWord(fileName));
+}
+
+std::string AvoidDeviceName(std::string person) {
+    const std::string_view word = DeviceWord(person);
+    if (IsDeviceWord(word))
+        person.insert(word.size(), "_");
+    return person;
+}
+
+std::string CardNameProblem(std::string_view fileName) {
+    const std::string name(fileName);
+    if (!internal::IsCardFileName(name))
+        return "it is not a file name in the contacts folder";
+    if (IsDeviceName(name))
+        return "Windows takes it for a device";
+    if (Utf16Length(name) > kLongestFatName)
+        return "it is longer than the iPod's file system allows";
+    if (name.size() < 5 || LowerAscii(name.substr(name.size() - 4)) != ".vcf")
+        return "it is not a card file (.vcf)";
+    return {};
 }
 
 } // namespace store

@@ -1,4 +1,5 @@
 #include "store/fields.h"
+#include "store/import.h"
 #include "store/internal.h"
 
 #include <algorithm>
@@ -6,10 +7,7 @@
 
 namespace store {
 
-namespace {
-
-// Characters that the iPod's FAT file system can't hold in a name.
-bool IsCardFileName(const std::string& name) {
+bool internal::IsCardFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..")
         return false;
     for (unsigned char c : name)
@@ -17,6 +15,10 @@ bool IsCardFileName(const std::string& name) {
             return false;
     return platform::IsPlainFileName(name);
 }
+
+using internal::IsCardFileName;
+
+namespace {
 
 using internal::LowerAscii;
 
@@ -113,7 +115,7 @@ std::vector<std::string> BuildCardLines(const ContactCard& card) {
 }
 
 std::string CardFileName(const ContactCard& card) {
-    return card.FirstName + " " + card.LastName + ".vcf";
+    return AvoidDeviceName(card.FirstName + " " + card.LastName) + ".vcf";
 }
 
 bool CardFileExists(const ContactsFolder& folder, const std::string& fileName) {
@@ -142,6 +144,11 @@ std::string CardPathToWrite(const ContactsFolder& folder, const std::string& fil
         internal::ThrowFileError(
             "Cannot create file", folder.Files().NativePath(folder.PathOf(fileName)),
             "A contact's file name can't hold \\ / : * ? \" < > | or control characters.");
+    // Windows would open the device, not the file.
+    if (IsDeviceName(fileName))
+        internal::ThrowFileError("Cannot create file",
+                                 folder.Files().NativePath(folder.PathOf(fileName)),
+                                 "Windows keeps that name for a device.");
     return folder.PathOf(fileName);
 }
 

@@ -107,8 +107,25 @@ std::vector<std::string> SplitCards(std::string_view bytes);
 
 // The part of a file name that stands for a person: characters that the iPod's FAT file
 // system can't hold in a name (\ / : * ? " < > |, control characters) become "_", and an
-// over-long name is cut at a character boundary.
+// over-long name is cut at a character boundary, and a device name gets an "_" (see
+// AvoidDeviceName).
 std::string SafeCardName(const std::string& name);
+
+// True when Windows takes the file name for a device whatever its extension: CON, PRN, AUX,
+// NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9 (and their forms with a superscript
+// digit), in any letter case, before the name's first dot with blanks at the end aside
+// ("Con.vcf", "nul .txt", "Aux.tar.gz").
+bool IsDeviceName(std::string_view fileName);
+
+// The person part of a card's file name, with "_" after a device name Windows would take it
+// for ("Con" becomes "Con_", "Aux .x" becomes "Aux_ .x"), so that the card opens as a file on
+// Windows; other names as they are.
+std::string AvoidDeviceName(std::string person);
+
+// Why a name can't be that of a card file in the contacts folder on every system the iPod
+// is used on: not a plain name (a folder separator, "." or "..", characters FAT can't hold),
+// a device name, longer than FAT holds, or not ending in ".vcf"; empty when it can.
+std::string CardNameProblem(std::string_view fileName);
 
 enum class ExistingCards {
     Replace, // write over the cards already there

@@ -13,6 +13,10 @@
 
 namespace store::internal {
 
+// A name the iPod's FAT file system can hold for a file of the contacts folder: one bare
+// name without \ / : * ? " < > | or control characters.
+bool IsCardFileName(const std::string& name);
+
 // The path of a card file of the folder: refuses (StoreError naming it, what the message
 // begins with) a name that is not one bare file name.
 std::string CardPath(const ContactsFolder& folder, const std::string& fileName,

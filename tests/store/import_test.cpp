@@ -214,6 +214,62 @@ TEST(SafeCardName, ReplacesWhatFatCantHoldAndCutsAtACharacter) {
     EXPECT_EQ(safe, std::string(199, 'x')); // "é" would straddle the limit: cut before it
 }
 
+// Names Windows opens as a device whatever their extension get "_" after the device's name,
+// in Add (CardFileName), import and sync (SafeCardName) alike; every other name is kept.
+TEST(DeviceNames, GetAnUnderscoreWhereWindowsWouldOpenADevice) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Con", "Con_"},         {"aux", "aux_"},       {"NUL", "NUL_"},
+        {"Prn", "Prn_"},         {"Com1", "Com1_"},     {"lpt9", "lpt9_"},
+        {"COM0", "COM0_"},       {"Conin$", "Conin$_"}, {"CONOUT$", "CONOUT$_"},
+        {"Com\xC2\xB9", "Com\xC2\xB9_"},   // superscript one
+        {"Con  ", "Con_  "},     {"Aux .x", "Aux_ .x"}, {"Nul.tar", "Nul_.tar"},
+        // Not devices: a longer word, a number of two digits, a name that only starts so.
+        {"Con Smith", "Con Smith"}, {"Connie", "Connie"}, {"Com10", "Com10"},
+        {"Com", "Com"},          {"Lpt", "Lpt"},        {" Con", " Con"},
+        {"Auxiliary", "Auxiliary"}, {"Com\xC2\xB4", "Com\xC2\xB4"},
+    };
+    for (const auto& [person, expected] : cases) {
+        EXPECT_EQ(store::AvoidDeviceName(person), expected) << person;
+        EXPECT_EQ(store::SafeCardName(person), expected) << person;
+        EXPECT_EQ(store::IsDeviceName(std::string(person) + ".vcf"),
+                  std::string(person) != expected)
+            << person;
+        EXPECT_FALSE(store::IsDeviceName(std::string(expected) + ".vcf")) << person;
+    }
+    store::ContactCard card;
+    card.FirstName = "Aux";
+    card.LastName = ".net";
+    EXPECT_EQ(store::CardFileName(card), "Aux_ .net.vcf");
+    card.LastName = "Smith";
+    EXPECT_EQ(store::CardFileName(card), "Aux Smith.vcf");
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// The names a card of the contacts folder may have on every system the iPod meets; what the
+// sync's state file names is held to it.
+TEST(CardNameProblem, RefusesWhatIsNoPlainCardName) {
+    const std::pair<std::string, bool> cases[] = {
+        {"Jane Doe.vcf", true},           {"Zoë Ünal 2.VCF", true},
+        {std::string(251, 'x') + ".vcf", true},
+        {std::string(252, 'x') + ".vcf", false},               // 256 UTF-16 units
+        {Repeated("\xE4\xB8\xAD", 200) + ".vcf", true},           // 600 bytes, 204 units
+        {Repeated("\xF0\x9F\x98\x80", 126) + ".vcf", false},      // 2 units each
+        {"../../victim.txt", false},      {"..", false},          {".", false},
+        {"", false},                      {"sub/card.vcf", false}, {"sub\\card.vcf", false},
+        {"C:card.vcf", false},            {"Con.vcf", false},     {"lpt1 .vcf", false},
+        {"notes.txt", false},             {"iTunesDB", false},    {"a\tb.vcf", false},
+        {".vcf", false},
+    };
+    for (const auto& [name, plain] : cases)
+        EXPECT_EQ(store::CardNameProblem(name).empty(), plain) << name;
+}
+
 // ---- Planning and writing ----------------------------------------------------------------
 
 class Import : public ContactsFolderTest {
@@ -724,7 +780,7 @@ TEST_F(FakeVolumeImport, ACutOffCardIsRefusedByName) {
 TEST_F(FakeVolumeImport, CardNamesHaveNoStrayBlanks) {
     const std::pair<const char*, const char*> cases[] = {
         {"N:;Konfuzius;;;", "Konfuzius.vcf"}, {"N:Dawson ;Frank;;;", "Frank Dawson.vcf"},
-        {"N:SOMENAME;;;;", "SOMENAME.vcf"},   {"N:CON; ;;;", "CON.vcf"},
+        {"N:SOMENAME;;;;", "SOMENAME.vcf"},   {"N:CON; ;;;", "CON_.vcf"},
         {"N:\tLu ;  Ed ;;;", "Ed Lu.vcf"},    {"ORG:Acme Tools", "Acme Tools.vcf"},
     };
     for (const auto& [line, expected] : cases) {
