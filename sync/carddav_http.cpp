@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace contactsync::carddav {
 namespace {
@@ -10,8 +12,9 @@ namespace {
 constexpr int kMaxRedirects = 5;
 // The user (or the secret store, then the user) gets this many tries at a password.
 constexpr int kMaxPasswordTries = 3;
-// A server that sends nothing for this long is taken for gone.
-constexpr int kTransferTimeoutMs = 60'000;
+// Schemes named in a message: a server's header is not to fill the screen.
+constexpr std::size_t kMaxSchemes = 4;
+constexpr qsizetype kMaxSchemeLength = 32;
 
 bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -35,7 +38,115 @@ bool IsLoopbackIp4(const QString& host) {
     return parts.front().toInt() == 127;
 }
 
+std::string Duration(int ms) {
+    if (ms % 1000 != 0)
+        return std::to_string(ms) + " milliseconds";
+    const int seconds = ms / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+std::string Amount(qint64 bytes) {
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " kB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// Why no whole answer came, in the user's words.
+std::string FailureText(const HttpReply& reply, const TransferLimits& limits) {
+    switch (reply.timedOut) {
+    case TimedOut::Silent:
+        return "timed out: the server sent nothing for " + Duration(limits.timeoutMs);
+    case TimedOut::SilentWindow:
+        return "timed out: the server sent nothing for " + Duration(limits.windowMs);
+    case TimedOut::TooSlow:
+        return "timed out: the server sent less than " + Amount(limits.minBytesPerWindow) +
+               " in " + Duration(limits.windowMs);
+    case TimedOut::No:
+        break;
+    }
+    return reply.failure;
+}
+
+bool IsTokenChar(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x80 && std::isalnum(byte)) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// The items of a header's list, split at the commas outside quoted strings.
+std::vector<QByteArray> ListItems(const QByteArray& list) {
+    std::vector<QByteArray> items(1);
+    bool quoted = false;
+    bool escaped = false;
+    for (const char c : list) {
+        if (escaped)
+            escaped = false;
+        else if (quoted && c == '\\')
+            escaped = true;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted) {
+            items.emplace_back();
+            continue;
+        }
+        items.back() += c;
+    }
+    return items;
+}
+
+// The scheme a challenge starts with; empty where the item is a parameter (name=value) of
+// the challenge before it.
+QByteArray SchemeOf(const QByteArray& item) {
+    const QByteArray trimmed = item.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && IsTokenChar(trimmed[end]))
+        ++end;
+    qsizetype next = end;
+    while (next < trimmed.size() && (trimmed[next] == ' ' || trimmed[next] == '\t'))
+        ++next;
+    if (end == 0 || (next < trimmed.size() && trimmed[next] == '='))
+        return {};
+    return trimmed.left(end);
+}
+
+std::string Alternatives(const std::vector<std::string>& schemes) {
+    std::string text;
+    for (std::size_t i = 0; i < schemes.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == schemes.size() ? " or " : ", ") + schemes[i];
+    return text;
+}
+
+// A 401 whose challenges offer no Basic: asking for the password again would not help.
+void CheckBasicOffered(const HttpResponse& response) {
+    const std::vector<std::string> schemes = ChallengedSchemes(response.authenticate);
+    const bool basic = std::any_of(schemes.begin(), schemes.end(), [](const std::string& scheme) {
+        return QByteArray::fromStdString(scheme).compare("Basic", Qt::CaseInsensitive) == 0;
+    });
+    if (schemes.empty() || basic)
+        return;
+    throw SourceError(StatusText(response) + ": the server asks for " + Alternatives(schemes) +
+                      " authentication, which Kinfolio does not offer (it sends the password by "
+                      "Basic authentication only).");
+}
+
 } // namespace
+
+std::vector<std::string> ChallengedSchemes(const QByteArray& challenges) {
+    std::vector<std::string> schemes;
+    for (const QByteArray& item : ListItems(challenges)) {
+        const QByteArray scheme = SchemeOf(item);
+        if (scheme.isEmpty() || scheme.size() > kMaxSchemeLength)
+            continue;
+        const bool known = std::any_of(schemes.begin(), schemes.end(), [&](const std::string& seen) {
+            return scheme.compare(QByteArray::fromStdString(seen), Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            schemes.push_back(scheme.toStdString());
+        if (schemes.size() == kMaxSchemes)
+            break;
+    }
+    return schemes;
+}
 
 std::string Shown(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo).toString().toStdString();
@@ -70,11 +181,13 @@ bool IsLoopbackHost(const QString& host) {
            IsLoopbackIp4(host);
 }
 
-HttpClient::HttpClient(const QUrl& account, std::string user, Credentials& credentials)
+HttpClient::HttpClient(const QUrl& account, std::string user, Credentials& credentials,
+                       TransferLimits limits)
     : origin_(Origin(account)),
       server_(origin_.toString().toStdString()),
       user_(std::move(user)),
       credentials_(credentials),
+      limits_(limits),
       transport_(CreateHttpTransport()) {
     CheckScheme(account);
 }
@@ -88,7 +201,7 @@ bool HttpClient::SameServer(const QUrl& url) const {
 
 HttpResponse HttpClient::SendOnce(const QByteArray& method, const QUrl& url, int depth,
                                   const QByteArray& body, bool withPassword) {
-    HttpRequest request{method, url.adjusted(QUrl::RemoveUserInfo), {}, body, kTransferTimeoutMs};
+    HttpRequest request{method, url.adjusted(QUrl::RemoveUserInfo), {}, body, limits_};
     if (!body.isEmpty())
         request.headers.emplaceBack("Content-Type", "application/xml; charset=utf-8");
     if (depth >= 0)
@@ -99,12 +212,13 @@ HttpResponse HttpClient::SendOnce(const QByteArray& method, const QUrl& url, int
     }
     HttpReply reply = transport_->Exchange(request);
     if (reply.status == 0)
-        throw SourceError(Shown(url) + ": " + reply.failure);
+        throw SourceError(Shown(url) + ": " + FailureText(reply, limits_));
     HttpResponse response;
     response.status = reply.status;
     response.reason = std::move(reply.reason);
     response.body = std::move(reply.body);
     response.url = url;
+    response.authenticate = std::move(reply.authenticate);
     if (IsRedirect(response.status))
         response.url = url.resolved(QUrl::fromEncoded(reply.location));
     return response;
@@ -135,6 +249,7 @@ HttpResponse HttpClient::SendAuthenticated(const QByteArray& method, const QUrl&
             }
             return response;
         }
+        CheckBasicOffered(response);
         if (user_.empty())
             throw SourceError(StatusText(response) + ": the server asks for a user name (--user).");
         if (!withPassword)

@@ -3,7 +3,8 @@
 // needs a QCoreApplication where Qt carries the exchange), through the system's transport
 // (http_transport.h). Basic authentication with the password the Credentials give,
 // sent only to the host the user named; redirects followed by hand so that one to another
-// host never carries it; https, or plain http to the loopback address only.
+// host never carries it; https, or plain http to the loopback address only. A server that asks
+// for another scheme only (Digest, NTLM) is told apart from one that refused the password.
 
 #include "sync/carddav_source.h"
 #include "sync/http_transport.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace contactsync::carddav {
 
@@ -23,18 +25,23 @@ struct HttpResponse {
     QByteArray body;
     // Where the answer came from after any redirects.
     QUrl url;
+    // The challenges of a 401 (WWW-Authenticate), as sent.
+    QByteArray authenticate;
 };
 
 class HttpClient {
 public:
     // account: the address the user gave; its scheme, host and port are where the password
-    // may go. Throws SourceError when the address is not one to use.
-    HttpClient(const QUrl& account, std::string user, Credentials& credentials);
+    // may go. limits: how long each exchange may take. Throws SourceError when the address
+    // is not one to use.
+    HttpClient(const QUrl& account, std::string user, Credentials& credentials,
+               TransferLimits limits = {});
 
     // Sends method to url (depth: the Depth header, or none when negative) and returns the
     // answer whatever its status, after redirects and authentication. Throws SourceError
-    // when no answer comes (naming the address and the network's reason) or the password is
-    // refused for good.
+    // when no whole answer comes in the limits (naming the address and the network's reason,
+    // or the limit), when the password is refused for good, or when the server asks for an
+    // authentication scheme other than Basic only.
     HttpResponse Send(const QByteArray& method, const QUrl& url, int depth, const QByteArray& body);
 
 private:
@@ -51,6 +58,7 @@ private:
     Credentials& credentials_;
     std::optional<std::string> password_;
     bool accepted_ = false;
+    TransferLimits limits_;
     std::unique_ptr<HttpTransport> transport_;
 };
 
@@ -59,6 +67,10 @@ std::string Shown(const QUrl& url);
 
 // "https://host/path/: HTTP 404 Not Found"
 std::string StatusText(const HttpResponse& response);
+
+// The authentication schemes named by the challenges of a WWW-Authenticate header (RFC 9110
+// 11.6.1), each once, spelt as the server first spelt it.
+std::vector<std::string> ChallengedSchemes(const QByteArray& challenges);
 
 // Throws SourceError unless url is https, or http to a loopback address.
 void CheckScheme(const QUrl& url);

@@ -16,8 +16,9 @@ using namespace carddav;
 
 // Cards asked for in one addressbook-multiget.
 constexpr std::size_t kBatchSize = 200;
-// A server that truncates its changes (507) is asked again this many times at most.
-constexpr int kMaxChangeRounds = 1000;
+// A server that truncates its changes (507) is asked for the rest this many times at most;
+// one still truncating them then is taken for one that never finishes.
+constexpr int kMaxChangeRounds = 500;
 
 QByteArray Escaped(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped().toUtf8();
@@ -127,8 +128,9 @@ private:
 
     // The previous listing brought up to date with sync-collection (from nothing where it has
     // no token: the server's initial sync); false where the server offers no changes since
-    // its token. The cards changed come with it, kept for Fetch: on a first sync the whole
-    // address book in one request.
+    // its token, or cuts its changes short without a token to ask for the rest with. The
+    // cards changed come with it, kept for Fetch: on a first sync the whole address book in
+    // one request. Throws SourceError where the server never finishes sending its changes.
     bool Changes(const Listing& previous, Listing& listing) {
         std::map<std::string, std::string> entries;
         for (const SourceEntry& entry : previous.entries)
@@ -140,26 +142,49 @@ private:
             if (NoChangesOffered(response.status))
                 return false;
             const Multistatus answer = ExpectMultistatus(response);
-            bool truncated = false;
-            for (const DavResponse& change : answer.responses) {
-                const std::string path = PathOf(book_, change.href).toStdString();
-                if (SameCollection(QString::fromStdString(path), bookPath_))
-                    truncated = truncated || change.status == 507;
-                else if (change.status == 404)
-                    entries.erase(path);
-                else if (change.etag.isEmpty())
-                    return false;
-                else
-                    Changed(path, change, entries);
+            const Round taken = TakeChanges(answer, entries);
+            if (taken == Round::Unusable)
+                return false;
+            if (taken == Round::Complete) {
+                listing.token = answer.syncToken.toStdString();
+                for (auto& [ref, version] : entries)
+                    listing.entries.push_back({ref, version});
+                return true;
             }
+            // Cut short without a token to go on from: the rest can't be asked for.
+            if (answer.syncToken.isEmpty())
+                return false;
+            if (answer.syncToken == token)
+                throw NeverFinished("gave the same sync-token again");
             token = answer.syncToken;
-            if (!truncated || token.isEmpty())
-                break;
         }
-        listing.token = token.toStdString();
-        for (auto& [ref, version] : entries)
-            listing.entries.push_back({ref, version});
-        return true;
+        throw NeverFinished("still cut its answer short after " +
+                            std::to_string(kMaxChangeRounds) + " requests");
+    }
+
+    SourceError NeverFinished(const std::string& why) const {
+        return SourceError(Shown(book_) + ": the server never finished sending its changes (it " +
+                           why + ").");
+    }
+
+    // What one sync-collection answer was: all the changes, a part of them (507), or one that
+    // can't be used (a change without its ETag).
+    enum class Round { Complete, Truncated, Unusable };
+
+    Round TakeChanges(const Multistatus& answer, std::map<std::string, std::string>& entries) {
+        bool truncated = false;
+        for (const DavResponse& change : answer.responses) {
+            const std::string path = PathOf(book_, change.href).toStdString();
+            if (SameCollection(QString::fromStdString(path), bookPath_))
+                truncated = truncated || change.status == 507;
+            else if (change.status == 404)
+                entries.erase(path);
+            else if (change.etag.isEmpty())
+                return Round::Unusable;
+            else
+                Changed(path, change, entries);
+        }
+        return truncated ? Round::Truncated : Round::Complete;
     }
 
     void Changed(const std::string& path, const DavResponse& change,

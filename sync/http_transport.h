@@ -14,6 +14,17 @@
 
 namespace contactsync::carddav {
 
+// How long an exchange may take. Two bounds, for two ways a server stalls: one that sends
+// nothing, and one that drips its answer a byte at a time (which resets any wait for silence).
+struct TransferLimits {
+    // Nothing sent or received for this long: the server is taken for gone.
+    int timeoutMs = 60'000;
+    // Fewer than minBytesPerWindow sent and received together in one window of windowMs
+    // (windows counted from the request on): the exchange is given up.
+    int windowMs = 60'000;
+    qint64 minBytesPerWindow = 4096;
+};
+
 struct HttpRequest {
     QByteArray method;
     // Without user information.
@@ -21,18 +32,24 @@ struct HttpRequest {
     // Depth, Content-Type, Authorization: name and value as sent.
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    // A server that sends nothing for this long is taken for gone.
-    int timeoutMs = 60'000;
+    TransferLimits limits;
 };
 
+// Which of the request's limits ended an exchange: nothing for timeoutMs (Silent), nothing in
+// a window (SilentWindow), too little in a window (TooSlow).
+enum class TimedOut { No, Silent, SilentWindow, TooSlow };
+
 struct HttpReply {
-    // 0 when no answer came; failure then says why, in the system's words.
+    // 0 when no whole answer came; failure (or timedOut) then says why.
     int status = 0;
     std::string failure;
+    TimedOut timedOut = TimedOut::No;
     QByteArray reason;
     QByteArray body;
     // The Location header as sent, empty without one.
     QByteArray location;
+    // The WWW-Authenticate headers' challenges, several joined with ", " (RFC 9110 5.3).
+    QByteArray authenticate;
 };
 
 class HttpTransport {

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 namespace contactsync::carddav {
 namespace {
@@ -12,6 +13,70 @@ namespace {
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
+
+// Aborts a reply that moves fewer than the minimum bytes in a window: Qt's transfer timeout
+// starts again with every byte, so a server dripping its answer would be waited on for ever.
+class ProgressWatch {
+public:
+    ProgressWatch(QNetworkReply& reply, const TransferLimits& limits) : limits_(limits) {
+        QObject::connect(&reply, &QNetworkReply::uploadProgress, &timer_,
+                         [this](qint64 sent, qint64) { sent_ = sent; });
+        QObject::connect(&reply, &QNetworkReply::downloadProgress, &timer_,
+                         [this](qint64 received, qint64) { received_ = received; });
+        QObject::connect(&timer_, &QTimer::timeout, &reply, [this, &reply] { WindowEnded(reply); });
+        timer_.start(limits.windowMs);
+    }
+
+    // Why it aborted the reply; TimedOut::No where it did not.
+    TimedOut Verdict() const { return verdict_; }
+
+private:
+    void WindowEnded(QNetworkReply& reply) {
+        const qint64 moved = sent_ + received_ - movedBefore_;
+        movedBefore_ += moved;
+        if (moved >= limits_.minBytesPerWindow)
+            return;
+        verdict_ = moved == 0 ? TimedOut::SilentWindow : TimedOut::TooSlow;
+        timer_.stop();
+        reply.abort();
+    }
+
+    TransferLimits limits_;
+    QTimer timer_;
+    qint64 sent_ = 0;
+    qint64 received_ = 0;
+    qint64 movedBefore_ = 0;
+    TimedOut verdict_ = TimedOut::No;
+};
+
+// A failure of the connection rather than an HTTP status that Qt files as an error: whatever
+// came of the answer is incomplete.
+bool ConnectionFailed(QNetworkReply::NetworkError error) {
+    const bool connection = error != QNetworkReply::NoError &&
+                            error < QNetworkReply::ContentAccessDenied;
+    const bool protocol = error >= QNetworkReply::ProtocolUnknownError &&
+                          error <= QNetworkReply::ProtocolFailure;
+    return connection || protocol;
+}
+
+std::string ConnectionFailure(const QNetworkReply& reply, bool answering) {
+    if (reply.error() == QNetworkReply::RemoteHostClosedError)
+        return answering ? "the server closed the connection before its answer was complete"
+                         : "the server closed the connection without answering";
+    const std::string text = reply.errorString().toStdString();
+    return answering ? "the server's answer broke off: " + text : text;
+}
+
+HttpReply Failure(const QNetworkReply& reply, TimedOut watched) {
+    HttpReply answer;
+    // Nothing but the watch and Qt's transfer timeout abort a reply.
+    answer.timedOut = watched;
+    if (watched == TimedOut::No && reply.error() == QNetworkReply::OperationCanceledError)
+        answer.timedOut = TimedOut::Silent;
+    const bool answering = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    answer.failure = ConnectionFailure(reply, answering);
+    return answer;
+}
 
 class QtHttpTransport final : public HttpTransport {
 public:
@@ -23,30 +88,39 @@ public:
 
     HttpReply Exchange(const HttpRequest& request) override {
         QNetworkRequest sent(request.url);
-        sent.setTransferTimeout(request.timeoutMs);
+        sent.setTransferTimeout(request.limits.timeoutMs);
         for (const auto& [name, value] : request.headers)
             sent.setRawHeader(name, value);
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
             network_.sendCustomRequest(sent, request.method, request.body));
+        ProgressWatch watch(*reply, request.limits);
         if (!reply->isFinished()) {
             QEventLoop loop;
             QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
-        HttpReply answer;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            answer.failure = reply->errorString().toStdString();
-            return answer;
-        }
-        answer.status = status.toInt();
-        answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        answer.body = reply->readAll();
-        answer.location = reply->rawHeader("Location");
-        return answer;
+        // An aborted reply is closed: reading it would only warn.
+        if (watch.Verdict() != TimedOut::No || ConnectionFailed(reply->error()))
+            return Failure(*reply, watch.Verdict());
+        return Answer(*reply);
     }
 
 private:
+    static HttpReply Answer(QNetworkReply& reply) {
+        HttpReply answer;
+        const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            answer.failure = reply.errorString().toStdString();
+            return answer;
+        }
+        answer.status = status.toInt();
+        answer.reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        answer.body = reply.readAll();
+        answer.location = reply.rawHeader("Location");
+        answer.authenticate = reply.rawHeader("WWW-Authenticate");
+        return answer;
+    }
+
     QNetworkAccessManager network_;
 };
 

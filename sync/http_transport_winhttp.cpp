@@ -79,6 +79,62 @@ Attempt Failed() {
     return attempt;
 }
 
+// The body stopped coming after the status came: whatever came of it is incomplete.
+Attempt BrokeOff() {
+    Attempt attempt = Failed();
+    if (attempt.error == ERROR_WINHTTP_TIMEOUT)
+        attempt.reply.timedOut = TimedOut::Silent;
+    else if (attempt.error == ERROR_WINHTTP_CONNECTION_ERROR)
+        attempt.reply.failure = "the server closed the connection before its answer was complete";
+    else
+        attempt.reply.failure = "the server's answer broke off: " + attempt.reply.failure;
+    return attempt;
+}
+
+Attempt ClosedEarly() {
+    Attempt attempt;
+    attempt.error = ERROR_WINHTTP_CONNECTION_ERROR;
+    attempt.reply.failure = "the server closed the connection before its answer was complete";
+    return attempt;
+}
+
+// Not a connection error: never sent again.
+Attempt GivenUp(TimedOut why) {
+    Attempt attempt;
+    attempt.error = ERROR_WINHTTP_TIMEOUT;
+    attempt.reply.timedOut = why;
+    attempt.reply.failure = FailureText(ERROR_WINHTTP_TIMEOUT);
+    return attempt;
+}
+
+// Gives up an exchange that moves fewer than the minimum bytes in a window: the receive
+// timeout starts again with every byte, so a server dripping its answer would be waited on
+// for ever. A window is judged after each read, which the receive timeout bounds.
+class ProgressWatch {
+public:
+    explicit ProgressWatch(const TransferLimits& limits)
+        : limits_(limits), windowStart_(GetTickCount64()) {}
+
+    // Counts bytes moved; once a window has ended with too few, why the exchange is given up.
+    TimedOut Moved(qint64 bytes) {
+        // The bytes of a read that ended after its window count for that window.
+        moved_ += bytes;
+        const ULONGLONG now = GetTickCount64();
+        if (now - windowStart_ < static_cast<ULONGLONG>(limits_.windowMs))
+            return TimedOut::No;
+        if (moved_ < limits_.minBytesPerWindow)
+            return moved_ == 0 ? TimedOut::SilentWindow : TimedOut::TooSlow;
+        moved_ = 0;
+        windowStart_ = now;
+        return TimedOut::No;
+    }
+
+private:
+    TransferLimits limits_;
+    ULONGLONG windowStart_;
+    qint64 moved_ = 0;
+};
+
 // Why WinHTTP refused a server's certificate, as its secure-failure notice says.
 struct CertificateProblem {
     DWORD flag;
@@ -145,19 +201,60 @@ QByteArray Header(HINTERNET request, DWORD which) {
     return QString::fromStdWString(value).toUtf8();
 }
 
-bool ReadBody(HINTERNET request, QByteArray& body) {
+// Every header of that name, joined with ", " as HTTP allows for a list.
+QByteArray Headers(HINTERNET request, DWORD which) {
+    // The headers' count is the server's to choose: a few are plenty.
+    constexpr int kMaxRepeats = 16;
+    QByteArray joined;
+    DWORD index = 0;
+    for (int repeat = 0; repeat < kMaxRepeats; ++repeat) {
+        DWORD size = 0;
+        DWORD probe = index;
+        WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                            &size, &probe);
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0)
+            break;
+        std::wstring value(size / sizeof(wchar_t), L'\0');
+        if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                                 &index))
+            break;
+        value.resize(size / sizeof(wchar_t));
+        if (!joined.isEmpty())
+            joined += ", ";
+        joined += QString::fromStdWString(value).toUtf8();
+    }
+    return joined;
+}
+
+// Whether WinHTTP reports a body that ends short of its Content-Length as an error is not
+// documented: it is checked here.
+bool ShortOfLength(HINTERNET request, const QByteArray& body) {
+    DWORD length = 0;
+    DWORD size = sizeof length;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX))
+        return false;
+    return body.size() < static_cast<qsizetype>(length);
+}
+
+enum class BodyRead { Whole, Failed, GivenUp };
+
+BodyRead ReadBody(HINTERNET request, QByteArray& body, ProgressWatch& watch, TimedOut& why) {
     for (;;) {
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available))
-            return false;
+            return BodyRead::Failed;
         if (available == 0)
-            return true;
+            return BodyRead::Whole;
         const qsizetype start = body.size();
         body.resize(start + available);
         DWORD read = 0;
         if (!WinHttpReadData(request, body.data() + start, available, &read))
-            return false;
+            return BodyRead::Failed;
         body.resize(start + read);
+        why = watch.Moved(read);
+        if (why != TimedOut::No)
+            return BodyRead::GivenUp;
     }
 }
 
@@ -206,7 +303,7 @@ public:
 
 private:
     Attempt ExchangeOnce(const HttpRequest& request) {
-        const int timeout = request.timeoutMs;
+        const int timeout = request.limits.timeoutMs;
         if (!WinHttpSetTimeouts(session_.get(), timeout, timeout, timeout, timeout))
             return Failed();
         const QUrl& url = request.url;
@@ -234,6 +331,7 @@ private:
         const DWORD length = static_cast<DWORD>(request.body.size());
         void* body = length > 0 ? const_cast<char*>(request.body.constData()) : WINHTTP_NO_REQUEST_DATA;
         DWORD certificate = 0;
+        ProgressWatch watch(request.limits);
         WinHttpSetStatusCallback(sent, NoteSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
         if (!WinHttpSendRequest(sent, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                                 static_cast<DWORD>(headers.size()), body, length, length,
@@ -244,6 +342,12 @@ private:
                 attempt.reply.failure = text;
             return attempt;
         }
+        if (const TimedOut why = watch.Moved(length); why != TimedOut::No)
+            return GivenUp(why);
+        return ReadAnswer(sent, watch);
+    }
+
+    static Attempt ReadAnswer(HINTERNET sent, ProgressWatch& watch) {
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!WinHttpQueryHeaders(sent, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -252,11 +356,21 @@ private:
             return Failed();
         Attempt attempt;
         HttpReply& reply = attempt.reply;
-        if (!ReadBody(sent, reply.body))
-            return Failed();
+        TimedOut why = TimedOut::No;
+        switch (ReadBody(sent, reply.body, watch, why)) {
+        case BodyRead::Failed:
+            return BrokeOff();
+        case BodyRead::GivenUp:
+            return GivenUp(why);
+        case BodyRead::Whole:
+            break;
+        }
+        if (ShortOfLength(sent, reply.body))
+            return ClosedEarly();
         reply.status = static_cast<int>(status);
         reply.reason = Header(sent, WINHTTP_QUERY_STATUS_TEXT);
         reply.location = Header(sent, WINHTTP_QUERY_LOCATION);
+        reply.authenticate = Headers(sent, WINHTTP_QUERY_WWW_AUTHENTICATE);
         return attempt;
     }
 

@@ -1,9 +1,10 @@
-// The CardDAV source against a real Radicale on 127.0.0.1, and against canned answers for
-// what Radicale never says.
+// The CardDAV source against a real Radicale on 127.0.0.1, and against canned answers and
+// misbehaving servers for what Radicale never says.
 
 #include "sync/carddav_http.h"
 #include "sync/carddav_source.h"
 #include "tests/carddav/canned_http_server.h"
+#include "tests/carddav/misbehaving_server.h"
 #include "tests/carddav/radicale_server.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,9 @@ using contactsync::Listing;
 using contactsync::SourceCancelled;
 using contactsync::SourceEntry;
 using contactsync::SourceError;
+using contactsync::carddav::TransferLimits;
 using testsupport::CannedHttpServer;
+using testsupport::MisbehavingServer;
 using testsupport::RadicaleServer;
 
 // Answers with the passwords queued, then none; counts what it was told.
@@ -381,6 +384,157 @@ INSTANTIATE_TEST_SUITE_P(
                    CannedHttpServer::Answer("500 Internal Server Error", "", "oops"),
                    "HTTP 500 Internal Server Error"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Servers that misbehave ----
+
+// Qt's warnings while it lives: a failed exchange is to be told once, by its error, and not
+// also by Qt on standard error.
+class QtWarnings {
+public:
+    QtWarnings() : previous_(qInstallMessageHandler(&Keep)) { Seen().clear(); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+
+    static std::vector<std::string>& Seen() {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+
+private:
+    static void Keep(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            Seen().push_back(message.toStdString());
+    }
+
+    QtMessageHandler previous_;
+};
+
+struct StalledCase {
+    const char* name;
+    const char* mode;
+    TransferLimits limits;
+    const char* expected;
+};
+
+void PrintTo(const StalledCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
+class CardDavStalledServerTest : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(CardDavStalledServerTest, IsGivenUpWithTheReason) {
+    MisbehavingServer server(GetParam().mode);
+    const std::string url = server.Url("/book/");
+    const QUrl address(QString::fromStdString(url));
+    QueuedCredentials credentials({});
+    contactsync::carddav::HttpClient http(address, "", credentials, GetParam().limits);
+    const QtWarnings warnings;
+    try {
+        http.Send("PROPFIND", address, 0, {});
+        FAIL() << "no whole answer came";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
+    }
+    EXPECT_EQ(QtWarnings::Seen(), std::vector<std::string>{});
+    EXPECT_EQ(server.Stop(), std::vector<QByteArray>{"PROPFIND /book/"});
+}
+
+// One limit short in each case, the others at their defaults, so that only the one under test
+// can end the exchange; their lengths differ, so that the message tells which did.
+INSTANTIATE_TEST_SUITE_P(
+    Servers, CardDavStalledServerTest,
+    ::testing::Values(
+        StalledCase{"drip", "drip", {.windowMs = 3'000},
+                    "timed out: the server sent less than 4 kB in 3 seconds"},
+        StalledCase{"silence", "silence", {.timeoutMs = 2'000},
+                    "timed out: the server sent nothing for 2 seconds"},
+        StalledCase{"silence_in_a_window", "silence", {.windowMs = 3'000},
+                    "timed out: the server sent nothing for 3 seconds"},
+        StalledCase{"cut", "cut", {},
+                    "the server closed the connection before its answer was complete"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CardDavAuthentication, DigestOnlyIsNamedAndNotTakenForAWrongPassword) {
+    MisbehavingServer server("digest");
+    const std::string url = server.Url("/book/");
+    QueuedCredentials credentials({"secret", "secret", "secret"});
+    try {
+        contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+        FAIL() << "the server takes no Basic authentication";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url + ": HTTP 401"), std::string::npos) << message;
+        EXPECT_NE(message.find("asks for Digest authentication"), std::string::npos) << message;
+        EXPECT_EQ(message.find("refused"), std::string::npos) << message;
+    }
+    ASSERT_EQ(credentials.asked.size(), 1u);
+    EXPECT_FALSE(credentials.asked[0].refused);
+    EXPECT_TRUE(credentials.accepted.empty());
+}
+
+TEST(CardDavAuthentication, TheSchemesAChallengeNames) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"Basic realm=\"x\"", {"Basic"}},
+        {"Digest realm=\"a, b\", qop=\"auth\", algorithm=SHA-256, nonce=\"n\", "
+         "Digest realm=\"a\", algorithm=MD5",
+         {"Digest"}},
+        {"Digest realm=\"x\", Basic realm=\"x\"", {"Digest", "Basic"}},
+        {"Negotiate abc==, NTLM", {"Negotiate", "NTLM"}},
+        {"Bearer", {"Bearer"}},
+        {"Digest realm=\"say \\\"Basic x\\\", then, Basic y\"", {"Digest"}},
+        {"basic realm = \"spaced\"", {"basic"}},
+        {"", {}},
+        {"realm=\"no scheme\"", {}},
+    };
+    for (const auto& [header, schemes] : cases)
+        EXPECT_EQ(contactsync::carddav::ChallengedSchemes(header), schemes) << header;
+}
+
+struct ChangesCase {
+    const char* mode;
+    // How many sync-collection requests the client may send before it gives up.
+    std::size_t fewest;
+    std::size_t most;
+};
+
+void PrintTo(const ChangesCase& test, std::ostream* out) {
+    *out << test.mode;
+}
+
+class CardDavEndlessChangesTest : public ::testing::TestWithParam<ChangesCase> {};
+
+TEST_P(CardDavEndlessChangesTest, AreAnErrorAfterBoundedRequests) {
+    MisbehavingServer server(GetParam().mode);
+    const std::string url = server.Url("/book/");
+    QueuedCredentials credentials({});
+    try {
+        contactsync::OpenCardDavSource({url, "", ""}, credentials, {})->List({});
+        FAIL() << "the server never finishes its changes";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url + ": the server never finished sending its changes"),
+                  std::string::npos)
+            << message;
+    }
+    const std::vector<QByteArray> requests = server.Stop();
+    const auto reports = static_cast<std::size_t>(
+        std::count(requests.begin(), requests.end(), QByteArray("REPORT /book/")));
+    EXPECT_GE(reports, GetParam().fewest);
+    EXPECT_LE(reports, GetParam().most);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, CardDavEndlessChangesTest,
+    ::testing::Values(
+        // A new token and a card each time: the client stops asking before the server's own
+        // bound of 3,000 requests.
+        ChangesCase{"endless", 2, 2'999},
+        // The same token again: going nowhere, seen at the second answer.
+        ChangesCase{"stuck", 2, 2}),
+    [](const auto& test) { return std::string(test.param.mode); });
 
 TEST(CardDavRedirect, ToAnotherHostCarriesNoPassword) {
     CannedHttpServer other(CannedHttpServer::Answer(

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""`kinfolio --sync` against a real Radicale on 127.0.0.1, one case a run, on an iPod that is a
-folder (iPod_Control and Contacts) in a fresh temporary folder.
+"""`kinfolio --sync` against a real Radicale on 127.0.0.1 (or a server that misbehaves, from
+misbehaving_server.py), one case a run, on an iPod that is a folder (iPod_Control and Contacts)
+in a fresh temporary folder.
 
     tests/carddav/sync_cli_test.py KINFOLIO CASE      exit 0 passed, 1 failed
 """
 import os
+import inspect
 import pty
 import select
 import shutil
@@ -16,6 +18,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import misbehaving_server  # noqa: E402
 from radicale import PASSWORD, USER, Radicale  # noqa: E402
 
 KINFOLIO, CASE = os.path.realpath(sys.argv[1]), sys.argv[2]
@@ -282,6 +285,34 @@ def case_not_a_multistatus(server):
     expect(names() == [], "cards were written")
 
 
+def misbehaving(mode, message):
+    """A sync from a server misbehaving in mode: exit 1, and the error alone on stderr, naming
+    the address and saying message."""
+    bad = misbehaving_server.start(mode)
+    try:
+        url = f"http://127.0.0.1:{bad.port}/book/"
+        result = sync(url)
+    finally:
+        bad.shutdown()
+    expect(result.status == 1, "the sync did not fail", result)
+    expect(result.err.startswith(f"kinfolio: {url}: ") and message in result.err
+           and result.err.count("\n") == 1,
+           "stderr is not the one error, naming the address and saying why", result)
+    expect(names() == [], "cards were written")
+
+
+def case_cut_midway():
+    misbehaving("cut", "the server closed the connection before its answer was complete")
+
+
+def case_digest_only():
+    misbehaving("digest", "the server asks for Digest authentication")
+
+
+def case_endless_changes():
+    misbehaving("endless", "the server never finished sending its changes")
+
+
 def case_password_kept(server):
     """Typed at the prompt once (no echo), kept in the desktop's secret store, found there by
     the next sync; run under tests/credentials/with-keyring."""
@@ -319,13 +350,15 @@ CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case
 
 if CASE not in CASES:
     sys.exit(f"no case {CASE}")
-server = Radicale()
+# Radicale only for the cases that take it.
+server = Radicale() if inspect.signature(CASES[CASE]).parameters else None
 try:
-    CASES[CASE](server)
+    CASES[CASE](*([server] if server else []))
 except Failed as failure:
     print(f"FAILED {CASE}: {failure}", file=sys.stderr)
     sys.exit(1)
 finally:
-    server.close()
+    if server:
+        server.close()
     shutil.rmtree(WORK, ignore_errors=True)
 print(f"PASSED {CASE}")

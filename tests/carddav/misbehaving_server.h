@@ -1,0 +1,63 @@
+#pragma once
+// misbehaving_server.py in a process of its own on 127.0.0.1: an HTTP server that misbehaves in
+// the one way its mode names (a dripping answer, silence after the headers, a connection closed
+// midway, Digest authentication only, changes never finished), stopped when the object goes.
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class MisbehavingServer {
+public:
+    explicit MisbehavingServer(const QString& mode) {
+        process_.start("python3", {QStringLiteral(KINFOLIO_MISBEHAVING_SERVER), mode});
+        // Its first line is its port; Python may take a while to start on a busy machine.
+        const QDeadlineTimer deadline(30'000);
+        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning &&
+               !deadline.hasExpired())
+            process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        port_ = process_.readLine().trimmed().toUShort();
+        if (port_ == 0)
+            throw std::runtime_error("misbehaving_server.py " + mode.toStdString() +
+                                     " did not start: " +
+                                     process_.readAllStandardError().toStdString());
+    }
+    ~MisbehavingServer() { Stop(); }
+    MisbehavingServer(const MisbehavingServer&) = delete;
+    MisbehavingServer& operator=(const MisbehavingServer&) = delete;
+
+    // "http://127.0.0.1:PORT" + path
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    // Stops the server (it ends when its standard input closes); every request it had, as
+    // "METHOD PATH".
+    std::vector<QByteArray> Stop() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(10'000)) {
+                process_.kill();
+                process_.waitForFinished(10'000);
+            }
+            for (const QByteArray& line : process_.readAllStandardOutput().split('\n'))
+                if (!line.isEmpty())
+                    requests_.push_back(line);
+        }
+        return requests_;
+    }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+    std::vector<QByteArray> requests_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""An HTTP server on 127.0.0.1 that misbehaves in one way, for the CardDAV client's tests.
+
+    misbehaving_server.py MODE
+
+prints its port on a line of its own, then "METHOD PATH" for each request, and serves until its
+standard input closes (or LIFETIME seconds pass). The command-line tests start it in-process
+with start(MODE) instead. Modes:
+
+    drip      a 207 whose body comes one byte a second
+    silence   a 207's headers, then nothing
+    cut       half of a 207's body, then the connection closed
+    digest    401, asking for Digest authentication only
+    endless   an address book whose sync-collection is cut short (507) every time, with one
+              more card and a new token each time
+    stuck     the same, but without a card and always with the same token
+"""
+import select
+import socket
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# Every loop here is bounded: the server's life, a drip's bytes, the requests answered.
+LIFETIME = 300
+DRIP_BYTES = 30
+MAX_REQUESTS = 3000
+MAX_REQUEST_BODY = 1 << 20
+
+MODES = ("drip", "silence", "cut", "digest", "endless", "stuck")
+MULTISTATUS = ('<?xml version="1.0" encoding="utf-8"?>'
+               '<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">{}'
+               '</d:multistatus>')
+
+
+def address_book(path):
+    return MULTISTATUS.format(
+        f"<d:response><d:href>{path}</d:href><d:propstat><d:prop><d:resourcetype>"
+        "<d:collection/><c:addressbook/></d:resourcetype></d:prop>"
+        "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>").encode()
+
+
+def truncated_changes(path, card, token):
+    """A sync-collection answer cut short (507), with one card changed where card is given."""
+    changed = ""
+    if card is not None:
+        changed = (f"<d:response><d:href>{path}card-{card}.vcf</d:href><d:propstat><d:prop>"
+                   f"<d:getetag>\"{card}\"</d:getetag></d:prop>"
+                   "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+    return MULTISTATUS.format(
+        changed + f"<d:response><d:href>{path}</d:href>"
+        "<d:status>HTTP/1.1 507 Insufficient Storage</d:status></d:response>"
+        f"<d:sync-token>{token}</d:sync-token>").encode()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: without this, each answer waits out the
+    # client's delayed acknowledgement.
+    disable_nagle_algorithm = True
+
+    def log_message(self, *args):
+        pass
+
+    def answer_head(self, status, length, extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/xml; charset=utf-8")
+        self.send_header("Content-Length", str(length))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.flush()
+
+    def answer(self, status, body, extra=()):
+        self.answer_head(status, len(body), extra)
+        self.wfile.write(body)
+
+    def client_gone(self, seconds):
+        """Waits up to seconds; True where the client closed the connection meanwhile."""
+        readable, _, _ = select.select([self.connection], [], [], seconds)
+        if not readable:
+            return False
+        try:
+            return not self.connection.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT)
+        except BlockingIOError:
+            return False
+        except OSError:
+            return True
+
+    def drip(self, request):
+        body = address_book(self.path)
+        self.answer_head(207, len(body))
+        for byte in body[:DRIP_BYTES]:
+            self.wfile.write(bytes([byte]))
+            self.wfile.flush()
+            if self.client_gone(1):
+                break
+        self.close_connection = True
+
+    def silence(self, request):
+        self.answer_head(207, 1000)
+        self.client_gone(LIFETIME)
+        self.close_connection = True
+
+    def cut(self, request):
+        body = address_book(self.path)
+        self.answer_head(207, len(body))
+        self.wfile.write(body[:len(body) // 2])
+        self.close_connection = True
+
+    def digest(self, request):
+        challenges = [f'Digest realm="kinfolio-test", qop="auth", algorithm={name}, '
+                      f'nonce="n{name}", opaque="o"' for name in ("SHA-256", "MD5")]
+        self.answer(401, b"", [("WWW-Authenticate", c) for c in challenges])
+
+    def endless(self, request):
+        self.changes(request, stuck=False)
+
+    def stuck(self, request):
+        self.changes(request, stuck=True)
+
+    def changes(self, request, stuck):
+        if self.command != "REPORT":
+            self.answer(207, address_book(self.path))
+            return
+        rounds = self.server.count("REPORT")
+        if stuck:
+            self.answer(207, truncated_changes(self.path, None, "http://example.invalid/sync/1"))
+        else:
+            token = f"http://example.invalid/sync/{rounds}"
+            self.answer(207, truncated_changes(self.path, rounds, token))
+
+    def serve(self):
+        length = min(int(self.headers.get("Content-Length") or 0), MAX_REQUEST_BODY)
+        request = self.rfile.read(length)
+        if not self.server.note(f"{self.command} {self.path}"):
+            self.answer(503, b"")
+            return
+        try:
+            getattr(self, self.server.mode)(request)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True  # the client gave up: what the tests expect of it
+
+    do_GET = do_PROPFIND = do_REPORT = do_OPTIONS = serve
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, mode, echo):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.mode, self.echo = mode, echo
+        self.requests = []
+        self.lock = threading.Lock()
+
+    def note(self, line):
+        """Keeps the request line; False once MAX_REQUESTS have come."""
+        with self.lock:
+            if len(self.requests) >= MAX_REQUESTS:
+                return False
+            self.requests.append(line)
+        if self.echo:
+            print(line, flush=True)
+        return True
+
+    def count(self, method):
+        with self.lock:
+            return sum(1 for line in self.requests if line.startswith(method + " "))
+
+    @property
+    def port(self):
+        return self.server_address[1]
+
+
+def start(mode, echo=False):
+    """A server for mode, serving on a thread of its own; stop it with shutdown()."""
+    if mode not in MODES:
+        raise ValueError(f"no mode {mode}")
+    server = Server(mode, echo)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def main():
+    server = start(sys.argv[1], echo=True)
+    print(server.port, flush=True)
+    done = threading.Event()
+    threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
+    done.wait(LIFETIME)
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
