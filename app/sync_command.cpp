@@ -10,6 +10,7 @@
 #include "app/console_credentials.h"
 #include "platform/console.h"
 #include "store/store.h"
+#include "store/writer_lock.h"
 #include "sync/carddav_source.h"
 #include "sync/local_source.h"
 #include "sync/sync_plan.h"
@@ -88,6 +89,7 @@ int Report(const contactsync::SyncSummary& summary) {
 int RunSync(const store::ContactsFolder& folder, const SyncOptions& options) {
     SystemConsoleCredentials credentials(options.passwordFromStdin);
     try {
+        const store::WriterLock lock(folder);
         contactsync::SyncState before = contactsync::ReadSyncState(folder);
         const std::unique_ptr<contactsync::Source> source =
             OpenSource(folder, before, options, credentials.credentials());

@@ -5,6 +5,7 @@
 #include "store/import.h"
 #include "store/internal.h"
 #include "store/staging.h"
+#include "store/writer_lock.h"
 
 namespace store {
 
@@ -113,6 +114,7 @@ private:
 
 ImportSummary RunImport(const ContactsFolder& folder, const ImportPlan& plan,
                         ExistingCards existing, const ImportProgress& progress) {
+    const WriterLock lock(folder);
     internal::RemoveLeftoverStaging(folder);
     ImportRun run(folder, plan, existing, progress);
     return run.Run(plan);

@@ -1,6 +1,7 @@
 #include "sync/ipod_cards.h"
 
 #include "platform/filesystem.h"
+#include "platform/folder_path.h"
 #include "store/internal.h"
 #include "store/staging.h"
 #include "store/store.h"
@@ -24,10 +25,25 @@ std::optional<std::string> ReadStateFile(const store::ContactsFolder& folder) {
     const std::string path = StateFilePath(folder);
     if (fs.KindOf(path) == platform::PathKind::Missing)
         return std::nullopt;
-    std::string text;
     std::error_code ec;
-    if (!fs.ReadWholeFile(path, text, ec))
+    const std::unique_ptr<platform::File> file = fs.OpenFile(path, platform::OpenMode::Read, ec);
+    const std::uint64_t size = file ? file->Size(ec) : 0;
+    if (ec)
         store::internal::ThrowFileError("Cannot read file", fs.NativePath(path), ec);
+    if (size > kLargestStateFile)
+        store::internal::ThrowFileError("Cannot read file", fs.NativePath(path),
+                                        "It is larger than a sync state of Kinfolio can be.");
+    std::string text(static_cast<std::size_t>(size), '\0');
+    std::size_t read = 0;
+    while (read < text.size()) {
+        const std::size_t got = file->Read(text.data() + read, text.size() - read, ec);
+        if (ec)
+            store::internal::ThrowFileError("Cannot read file", fs.NativePath(path), ec);
+        if (got == 0)
+            break; // shortened meanwhile: what is there is checked as any text
+        read += got;
+    }
+    text.resize(read);
     return text;
 }
 
@@ -45,6 +61,13 @@ std::vector<std::string> ContactsFolderNames(const store::ContactsFolder& folder
     return {names.begin(), names.end()};
 }
 
+bool IsContactsFolder(const store::ContactsFolder& folder, const std::string& path) {
+    platform::FileSystem& fs = folder.Files();
+    // Through "." inside each: a folder is the same entry whichever way its path ends.
+    return !path.empty() && fs.SameEntry(platform::WithSeparator(path) + ".",
+                                                  platform::WithSeparator(folder.Path()) + ".");
+}
+
 std::optional<std::string> CardBytes(const store::ContactsFolder& folder,
                                      const std::string& fileName) {
     std::string bytes;
@@ -52,6 +75,10 @@ std::optional<std::string> CardBytes(const store::ContactsFolder& folder,
     if (!folder.Files().ReadWholeFile(folder.PathOf(fileName), bytes, ec))
         return std::nullopt;
     return bytes;
+}
+
+std::string CardNameProblem(const std::string& fileName) {
+    return store::CardNameProblem(fileName);
 }
 
 store::PersonCard PersonOf(const store::ContactsFolder& folder, std::string text) {

@@ -3,6 +3,7 @@
 // path and removed, and the file where the sync keeps what it wrote. The one place the sync
 // reaches into the store.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,11 @@ inline constexpr const char* kStateFileName = "Kinfolio Sync.json";
 
 // The state file's path as the system spells it, for messages.
 std::string StateFileNativePath(const store::ContactsFolder& folder);
+// The largest state file read: a state of 100,000 people takes about 40 MB.
+inline constexpr std::uint64_t kLargestStateFile = 256u << 20;
+
 // The state file's text; nothing when there is none yet. Throws store::StoreError naming
-// the file when it is there but can't be read.
+// the file when it is there but can't be read, or is larger than kLargestStateFile.
 std::optional<std::string> ReadStateFile(const store::ContactsFolder& folder);
 // Replaces the state file in one step (a temporary file, flushed, then renamed over it).
 // Throws store::StoreError naming the file.
@@ -29,10 +33,18 @@ void WriteStateFile(const store::ContactsFolder& folder, const std::string& text
 // The names of every entry of the contacts folder (cards and whatever else is there).
 // Throws store::StoreError naming the folder when it can't be read.
 std::vector<std::string> ContactsFolderNames(const store::ContactsFolder& folder);
+// True when path names the folder's own contacts folder (with or without a separator at
+// its end, by any path that reaches it).
+bool IsContactsFolder(const store::ContactsFolder& folder, const std::string& path);
+
 // The bytes of a card file of the contacts folder; nothing when it is missing or can't be
 // read.
 std::optional<std::string> CardBytes(const store::ContactsFolder& folder,
                                      const std::string& fileName);
+
+// Why the name can't be one of a card the sync writes in the contacts folder; empty when
+// it can (store::CardNameProblem).
+std::string CardNameProblem(const std::string& fileName);
 
 // The person of one card's text, as an import into the folder writes them (in its card
 // encoding); throws store::StoreError.

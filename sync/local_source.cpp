@@ -68,6 +68,10 @@ public:
 private:
     std::vector<std::string> Refs() const override { return {path_}; }
     std::string PathOf(const std::string&) const override { return path_; }
+    std::string FolderRead() const override {
+        const std::size_t end = path_.find_last_of("/\\");
+        return end == std::string::npos ? std::string() : path_.substr(0, end + 1);
+    }
 };
 
 
@@ -105,6 +109,7 @@ private:
         return refs;
     }
     std::string PathOf(const std::string& ref) const override { return folder_ + ref; }
+    std::string FolderRead() const override { return folder_; }
 
     const std::string folder_; // with a separator at its end
 };

@@ -59,6 +59,10 @@ public:
     // URL (without credentials), the folder's or the file's absolute path.
     virtual std::string Id() const = 0;
 
+    // The folder whose files the source reads (a file's folder, a folder itself), so that
+    // the iPod's own contacts folder is never taken for an address book; empty for a server.
+    virtual std::string FolderRead() const { return {}; }
+
     // The entries as they are now. previous is what the last sync's listing returned (empty
     // on a first sync); a source that can ask for changes only (sync-collection) uses its
     // token and returns the whole listing all the same. Throws SourceError.

@@ -65,6 +65,7 @@ public:
     }
 
     SyncPlan Plan() {
+        RefuseOwnFolder();
         Listing previous{{}, old_.token};
         for (const SyncedEntry& entry : old_.entries)
             previous.entries.push_back({entry.ref, entry.version});
@@ -80,6 +81,15 @@ public:
     }
 
 private:
+    // The contacts folder would grow by its own cards at every sync.
+    void RefuseOwnFolder() const {
+        const std::string read = source_.FolderRead();
+        if (!read.empty() && ipod::IsContactsFolder(folder_, read))
+            throw SourceError("Cannot sync with \"" + ipod::NativePath(folder_, plan_.sourceId) +
+                              "\". It is in the iPod's own contacts folder, where sync writes "
+                              "its cards.");
+    }
+
     const SyncedEntry* OldEntry(const std::string& ref) const {
         const auto found = oldEntries_.find(ref);
         return found == oldEntries_.end() ? nullptr : found->second;
@@ -115,6 +125,7 @@ private:
         } catch (const SourceError& error) {
             plan_.fetchStopped = true;
             plan_.problems.push_back(error.what());
+            plan_.notFetched = refs.size() - std::min(refs.size(), received_.size());
         }
     }
 
@@ -187,11 +198,11 @@ private:
                     person.key = key + "#" + std::to_string(n);
             }
         for (const SyncedEntry& entry : old_.entries)
-            for (const SyncedCard& card : entry.cards) {
+            for (const SyncedCard& card : entry.cards)
                 oldByKey_[card.key] = {entry.ref, card};
-                oldNames_.insert(Folded(card.fileName));
-            }
         Adopt();
+        for (const auto& [key, old] : oldByKey_)
+            oldCards_[Folded(old.card.fileName)] = &old.card;
         // A person keeps the card's name while it is still theirs.
         for (FetchedEntry& fetched : fetched_)
             for (const FetchedPerson& person : fetched.people)
@@ -231,7 +242,6 @@ private:
                 for (const SyncedCard& card : entry.cards)
                     if (wanted.erase(card.key) > 0) {
                         oldByKey_[card.key] = {entry.ref, card};
-                        oldNames_.insert(Folded(card.fileName));
                         adopted_.insert(Folded(card.fileName));
                         plan_.adoptions.push_back({other.id, card.key});
                     }
@@ -282,7 +292,8 @@ private:
         plan_.after.entries.push_back(std::move(entry));
     }
 
-    // Decides how the card is written; false when it is on the iPod as it would be written.
+    // Decides how the card is written; false when it is on the iPod as it would be written
+    // (whoever wrote it: so a state lost or moved away is rebuilt from the cards).
     bool Classify(CardWrite& write, const std::string& hash, const SyncedCard* old) {
         const std::string folded = Folded(write.fileName);
         const bool sameName = old != nullptr && Folded(old->fileName) == folded;
@@ -294,16 +305,17 @@ private:
             return true;
         }
         write.over = true;
-        if (oldNames_.count(folded) == 0) {
+        const std::optional<std::string> bytes = ipod::CardBytes(folder_, write.fileName);
+        if (bytes && HashOf(*bytes) == hash)
+            return false;
+        // Only a card that still has the bytes sync wrote is the sync's to write over.
+        const auto known = oldCards_.find(folded);
+        if (known == oldCards_.end() || !IsAsWritten(*known->second, bytes)) {
             write.change = CardChange::Asked;
+            write.changedByHand = known != oldCards_.end();
             return true;
         }
-        if (sameName) {
-            const std::optional<std::string> bytes = ipod::CardBytes(folder_, write.fileName);
-            if (bytes && HashOf(*bytes) == hash)
-                return false;
-            write.oldHash = old->hash;
-        }
+        write.oldHash = bytes ? HashOf(*bytes) : std::string();
         write.change = old != nullptr ? CardChange::Change : CardChange::Add;
         return true;
     }
@@ -316,6 +328,10 @@ private:
             for (const SyncedCard& card : entry.cards) {
                 if (reserved_.count(Folded(card.fileName)) > 0)
                     continue; // still a card of the sync's, or written over
+                if (!IsAsWritten(card, ipod::CardBytes(folder_, card.fileName))) {
+                    plan_.leftAlone.push_back(card.fileName);
+                    continue;
+                }
                 const bool renamed = keys_.count(card.key) > 0;
                 plan_.removals.push_back({entry.ref, card, renamed});
             }
@@ -329,7 +345,8 @@ private:
     std::unordered_map<std::string, const SyncedEntry*> oldEntries_;
     std::set<std::string> onIpod_;   // folded names of the contacts folder's entries
     std::set<std::string> reserved_; // folded names taken by cards of the sync's that stay
-    std::set<std::string> oldNames_; // folded names of this source's old cards, and adopted
+    // This source's old cards and the adopted ones, by folded name.
+    std::map<std::string, const SyncedCard*> oldCards_;
     std::set<std::string> adopted_;  // folded names of the cards adopted from other sources
     std::set<std::string> keys_;
     std::set<std::string> listed_;
@@ -371,18 +388,61 @@ bool SyncPlan::RemovesMostCards() const {
     return Removed() * 2 > before.CardCount();
 }
 
+namespace {
+
+// What to do about a state that can't be used: without it, cards that still match the
+// address book are taken back as the sync's, by their contents.
+constexpr const char* kMoveStateAway =
+    " Nothing was changed. Move the file away and sync again: cards that still match the "
+    "address book become the sync's again, and the others are left as they are.";
+
+bool IsHash(const std::string& text) {
+    return text.empty() ||
+           (text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos);
+}
+
+// Why the card can't be one the sync wrote; empty when it can.
+std::string CardProblem(const SyncedCard& card) {
+    if (std::string problem = ipod::CardNameProblem(card.fileName); !problem.empty())
+        return problem;
+    if (card.key.empty())
+        return "it has no person's key";
+    if (!IsHash(card.hash) || !IsHash(card.was))
+        return "its hash is not one sync writes";
+    return {};
+}
+
+// Every card the state names is a card of the contacts folder, so that nothing the file
+// says makes the sync touch a file elsewhere.
+void CheckState(const SyncState& state, const std::string& path) {
+    for (const SyncedSource& source : state.sources)
+        for (const SyncedEntry& entry : source.entries)
+            for (const SyncedCard& card : entry.cards)
+                if (const std::string problem = CardProblem(card); !problem.empty())
+                    throw store::StoreError("Cannot use file \"" + path + "\". Its card \"" +
+                                                card.fileName + "\" of \"" + entry.ref +
+                                                "\" is no card of the iPod's: " + problem + "." +
+                                                kMoveStateAway,
+                                            path);
+}
+
+} // namespace
+
 SyncState ReadSyncState(const store::ContactsFolder& folder) {
     const std::optional<std::string> text = ipod::ReadStateFile(folder);
     if (!text)
         return {};
+    const std::string path = ipod::StateFileNativePath(folder);
+    SyncState state;
     try {
-        return StateFromText(*text);
+        state = StateFromText(*text);
     } catch (const SyncStateError& error) {
-        const std::string path = ipod::StateFileNativePath(folder);
-        throw store::StoreError("Cannot read file \"" + path + "\". " + error.what() +
-                                    " Remove it to sync again.",
-                                path);
+        throw store::StoreError(
+            "Cannot read file \"" + path + "\". " + error.what() + kMoveStateAway, path);
     }
+    CheckState(state, path);
+    state.fingerprint = HashOf(*text);
+    return state;
 }
 
 SyncPlan PlanSync(const store::ContactsFolder& folder, SyncState before, Source& source,

@@ -27,8 +27,11 @@ struct CardWrite {
     std::string bytes;
     // Written over a card of that name (in one step) rather than under a free name.
     bool over = false;
-    // For a Change of the card of the same name: the hash the state had for it.
+    // For a write over a card of the sync's: the hash of its bytes now, which it keeps if
+    // the write never happens.
     std::string oldHash;
+    // Asked because the card sync wrote under that name was changed on the iPod since.
+    bool changedByHand = false;
 };
 
 // A card another source's sync wrote for a person this source has too, by the card's UID:
@@ -58,6 +61,11 @@ struct SyncPlan {
     std::vector<CardAdoption> adoptions;
     // People whose cards stay as they are.
     std::size_t kept = 0;
+    // Cards of people gone from the source, left because they were changed on the iPod
+    // since sync wrote them: the user's from now on.
+    std::vector<std::string> leftAlone;
+    // Entries the fetch did not reach when it stopped.
+    std::size_t notFetched = 0;
     // Cards of the source that can't be read or written, and what stopped the fetch.
     std::vector<std::string> problems;
     // The fetch stopped before the end: nothing is removed.
@@ -81,6 +89,7 @@ SyncState ReadSyncState(const store::ContactsFolder& folder);
 // removed on the iPod, against before (the folder's state as ReadSyncState gave it). A fetch
 // that fails midway is a problem of the plan (fetchStopped). Throws SourceError when the
 // source can't be listed, SourceCancelled, store::StoreError when the iPod can't be read.
+// A source that reads the iPod's own contacts folder is refused (SourceError).
 SyncPlan PlanSync(const store::ContactsFolder& folder, SyncState before, Source& source,
                   const FetchProgress& progress);
 

@@ -8,6 +8,14 @@ std::string Cards(std::size_t n) {
     return std::to_string(n) + (n == 1 ? " card" : " cards");
 }
 
+// Said only when the fetch stopped: then the problems' count is not all that is missing.
+std::string NotFetched(std::size_t entries) {
+    if (entries == 0)
+        return {};
+    return "\nNot fetched (the address book stopped answering): " + std::to_string(entries) +
+           (entries == 1 ? " entry" : " entries");
+}
+
 } // namespace
 
 std::vector<std::string> DescribeChanges(const SyncPlan& plan) {
@@ -17,11 +25,16 @@ std::vector<std::string> DescribeChanges(const SyncPlan& plan) {
             if (write.change == change)
                 lines.push_back((change == CardChange::Add      ? "Add: "
                                  : change == CardChange::Change ? "Change: "
-                                                                : "Replace if asked to: ") +
+                                 : write.changedByHand
+                                     ? "Replace if asked to (changed on the iPod since sync "
+                                       "wrote it): "
+                                     : "Replace if asked to: ") +
                                 write.fileName);
     for (const CardRemoval& removal : plan.removals)
         lines.push_back((removal.renamed ? "Remove (renamed): " : "Remove: ") +
                         removal.card.fileName);
+    for (const std::string& left : plan.leftAlone)
+        lines.push_back("Keep (changed on the iPod since sync wrote it): " + left);
     return lines;
 }
 
@@ -32,7 +45,8 @@ std::string DescribePlanCounts(const SyncPlan& plan) {
            "\nUnchanged: " + std::to_string(plan.kept) +
            "\nCards not written by sync in the way: " +
            std::to_string(plan.Count(CardChange::Asked)) +
-           "\nCould not be read or written: " + Cards(plan.problems.size());
+           "\nCould not be read or written: " + Cards(plan.problems.size()) +
+           NotFetched(plan.notFetched);
 }
 
 std::string RemovalQuestion(const SyncPlan& plan) {
@@ -54,7 +68,8 @@ std::string DescribeSyncCounts(const SyncSummary& summary) {
            "\nUnchanged: " + std::to_string(summary.kept) +
            "\nSkipped (a card not written by sync has the name): " +
            std::to_string(summary.skipped) +
-           "\nCould not be read or written: " + Cards(summary.problems.size());
+           "\nCould not be read or written: " + Cards(summary.problems.size()) +
+           NotFetched(summary.notFetched);
 }
 
 std::vector<std::string> DescribeSyncProblems(const SyncSummary& summary) {
@@ -69,6 +84,14 @@ std::vector<std::string> DescribeSyncProblems(const SyncSummary& summary) {
         lines.push_back("Not every card could be fetched: no card was removed; the next sync "
                         "finishes the job.");
     lines.insert(lines.end(), summary.problems.begin(), summary.problems.end());
+    for (const std::string& name : summary.skippedNames)
+        lines.push_back("Not synced: \"" + name +
+                        "\" is a card on the iPod that sync did not write, or that was changed "
+                        "since; it was left as it is.");
+    for (const std::string& name : summary.leftAlone)
+        lines.push_back("Left \"" + name +
+                        "\" as it is: it was changed on the iPod since sync wrote it, so it is "
+                        "yours now.");
     return lines;
 }
 

@@ -9,7 +9,12 @@ namespace contactsync {
 
 namespace {
 
-enum class Outcome { Pending, Done, NotDone };
+enum class Outcome {
+    Pending,
+    Done,
+    NotDone,
+    Left, // not the sync's any more: changed on the iPod since the plan, and left as it is
+};
 
 // The entries of a source by their reference, so that a sync of thousands of people finds
 // each in one step; entries added through it keep their place in the source's order.
@@ -40,8 +45,9 @@ void DropCard(SyncedEntry& entry, const std::string& key) {
 }
 
 // The source's part of the state with the writes and removals as far as they went. A card
-// being written is the sync's whatever its bytes; an entry whose cards are not all written
-// is fetched again next time; a card not removed stays the sync's, to be removed next time.
+// being written is the sync's with its old bytes or its new ones; an entry whose cards are
+// not all written is fetched again next time; a card not removed stays the sync's, to be
+// removed next time; a card left as the user changed it is no longer the sync's.
 SyncedSource StateAfter(const SyncPlan& plan, const std::vector<Outcome>& writes,
                         const std::vector<Outcome>& removals) {
     SyncedSource after = plan.after;
@@ -53,19 +59,33 @@ SyncedSource StateAfter(const SyncPlan& plan, const std::vector<Outcome>& writes
         SyncedEntry& entry = entryOf[write.ref];
         entry.version.clear();
         for (SyncedCard& card : entry.cards)
-            if (card.key == write.key)
-                card.hash = writes[i] == Outcome::Pending ? std::string() : write.oldHash;
+            if (card.key == write.key && writes[i] == Outcome::Pending)
+                card.was = write.oldHash;
+            else if (card.key == write.key)
+                card.hash = write.oldHash;
         // Not written: a new name stays free, a hand-made card stays the user's.
-        if (writes[i] == Outcome::NotDone && (!write.over || write.change == CardChange::Asked))
+        if (writes[i] == Outcome::Left ||
+            (writes[i] == Outcome::NotDone && (!write.over || write.change == CardChange::Asked)))
             DropCard(entry, write.key);
     }
     for (std::size_t i = 0; i < plan.removals.size(); ++i)
-        if (removals[i] != Outcome::Done) {
+        if (removals[i] == Outcome::Pending || removals[i] == Outcome::NotDone) {
             SyncedEntry& entry = entryOf[plan.removals[i].ref];
             entry.version.clear();
             entry.cards.push_back(plan.removals[i].card);
         }
     return after;
+}
+
+// The card's bytes now are what the plan found: those the sync wrote, or its new ones.
+bool StillAsPlanned(const store::ContactsFolder& folder, const CardWrite& write) {
+    if (!write.over || write.change == CardChange::Asked)
+        return true; // a free name, or one the user chose to have written over
+    const std::optional<std::string> bytes = ipod::CardBytes(folder, write.fileName);
+    if (!bytes)
+        return true;
+    const std::string hash = HashOf(*bytes);
+    return hash == write.oldHash || hash == HashOf(write.bytes);
 }
 
 class Run {
@@ -78,10 +98,13 @@ public:
         summary_.kept = plan.kept;
         summary_.problems = plan.problems;
         summary_.fetchStopped = plan.fetchStopped;
+        summary_.notFetched = plan.notFetched;
+        summary_.leftAlone = plan.leftAlone;
         saved_ = plan.before;
     }
 
     SyncSummary Go() {
+        CheckStateUnchanged();
         if (existing_ == store::ExistingCards::Skip)
             SkipAsked();
         if (!plan_.ChangesNothing()) {
@@ -104,6 +127,15 @@ public:
     }
 
 private:
+    // Another sync since the plan would be undone by this one's state: its cards orphaned.
+    void CheckStateUnchanged() const {
+        const std::optional<std::string> text = ipod::ReadStateFile(folder_);
+        if ((text ? HashOf(*text) : std::string()) != plan_.before.fingerprint)
+            throw store::StoreError("Another sync changed the iPod's cards since this one "
+                                    "looked at them; nothing was changed. Check again.",
+                                    ipod::StateFileNativePath(folder_));
+    }
+
     void SaveState() {
         SyncState state = plan_.StateWith(StateAfter(plan_, writes_, removals_));
         if (state == saved_)
@@ -117,6 +149,7 @@ private:
             if (plan_.writes[i].change == CardChange::Asked) {
                 writes_[i] = Outcome::NotDone;
                 ++summary_.skipped;
+                summary_.skippedNames.push_back(plan_.writes[i].fileName);
             }
     }
 
@@ -125,6 +158,11 @@ private:
             const CardWrite& write = plan_.writes[i];
             if (writes_[i] != Outcome::Pending)
                 continue;
+            if (!StillAsPlanned(folder_, write)) {
+                writes_[i] = Outcome::Left;
+                summary_.leftAlone.push_back(write.fileName);
+                continue;
+            }
             try {
                 if (write.over)
                     writer.Replace(write.fileName, write.bytes);
@@ -145,6 +183,11 @@ private:
     void RemoveCards(ipod::CardWriter& writer) {
         for (std::size_t i = 0; i < plan_.removals.size(); ++i) {
             const CardRemoval& removal = plan_.removals[i];
+            if (!IsAsWritten(removal.card, ipod::CardBytes(folder_, removal.card.fileName))) {
+                removals_[i] = Outcome::Left;
+                summary_.leftAlone.push_back(removal.card.fileName);
+                continue;
+            }
             if (!writer.Remove(removal.card.fileName)) {
                 removals_[i] = Outcome::NotDone;
                 summary_.problems.push_back("Cannot remove file \"" + removal.card.fileName +

@@ -19,8 +19,14 @@ struct SyncSummary {
     std::size_t changed = 0;
     std::size_t removed = 0;
     std::size_t kept = 0;
-    // People left out because a card sync did not write has their card's name.
+    // People left out because a card sync did not write (or one changed on the iPod since
+    // sync wrote it) has their card's name; and those names.
     std::size_t skipped = 0;
+    std::vector<std::string> skippedNames;
+    // Cards left as they are because they were changed on the iPod since sync wrote them.
+    std::vector<std::string> leftAlone;
+    // Entries of the source the fetch did not reach.
+    std::size_t notFetched = 0;
     // The plan's problems, then cards that could not be removed.
     std::vector<std::string> problems;
     // The write that stopped the sync; the cards written before it stay, and the state says so.
@@ -44,7 +50,9 @@ using SyncProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // Writes the plan's cards into the folder the plan was made for (asked ones as existing says), then
 // removes the cards of people gone unless the fetch stopped or a write failed; saves the state
 // first with every card about to be written counted as the sync's, and again at the end with what
-// was done. Throws store::StoreError when the state can't be written before any card is.
+// was done. A card is written over or removed only while it has the bytes sync wrote. Throws
+// store::StoreError when the state can't be written before any card is, or when another sync
+// changed the state since the plan was made; the caller holds the iPod's writer lock.
 SyncSummary RunSync(const store::ContactsFolder& folder, const SyncPlan& plan,
                     store::ExistingCards existing, const SyncProgress& progress = {});
 

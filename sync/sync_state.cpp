@@ -23,7 +23,11 @@ std::string Text(const QJsonValue& value) {
 }
 
 QJsonObject CardToJson(const SyncedCard& card) {
-    return {{"key", Text(card.key)}, {"file", Text(card.fileName)}, {"hash", Text(card.hash)}};
+    QJsonObject object{
+        {"key", Text(card.key)}, {"file", Text(card.fileName)}, {"hash", Text(card.hash)}};
+    if (!card.was.empty())
+        object["was"] = Text(card.was);
+    return object;
 }
 
 QJsonObject EntryToJson(const SyncedEntry& entry) {
@@ -44,9 +48,8 @@ SyncedEntry EntryFromJson(const QJsonObject& object) {
     SyncedEntry entry{Text(object["ref"]), Text(object["version"]), {}};
     for (const QJsonValue& card : object["cards"].toArray()) {
         const QJsonObject fields = card.toObject();
-        entry.cards.push_back({Text(fields["key"]), Text(fields["file"]), Text(fields["hash"])});
-        if (entry.cards.back().fileName.empty())
-            throw SyncStateError("A card without a file name.");
+        entry.cards.push_back({Text(fields["key"]), Text(fields["file"]), Text(fields["hash"]),
+                               Text(fields["was"])});
     }
     return entry;
 }
@@ -131,6 +134,13 @@ SyncState StateFromText(const std::string& text) {
     for (const QJsonValue& source : root["sources"].toArray())
         state.sources.push_back(SourceFromJson(source.toObject()));
     return state;
+}
+
+bool IsAsWritten(const SyncedCard& card, const std::optional<std::string>& bytes) {
+    if (!bytes)
+        return true;
+    const std::string hash = HashOf(*bytes);
+    return (!card.hash.empty() && hash == card.hash) || (!card.was.empty() && hash == card.was);
 }
 
 std::string HashOf(const std::string& bytes) {

@@ -2,6 +2,7 @@
 // What sync wrote on an iPod, from which source and person: kept on the iPod itself, so that
 // any computer syncing it knows which cards are the sync's to change and remove.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -15,9 +16,13 @@ struct SyncedCard {
     // has none ("#2" and on for the second of one key in a source).
     std::string key;
     std::string fileName;
-    // A hash of the bytes written; empty while the card is being written (it may be there
-    // or not, and is the sync's either way).
+    // A hash of the bytes written, or being written: only a card that still has them (or
+    // those of was) is the sync's to change or remove. Empty in states of older versions
+    // for a card being written: no card matches it.
     std::string hash;
+    // While a card is being written over: the hash of the bytes it had, which it keeps if
+    // the write never happens.
+    std::string was;
 
     bool operator==(const SyncedCard&) const = default;
 };
@@ -44,6 +49,9 @@ struct SyncedSource {
 
 struct SyncState {
     std::vector<SyncedSource> sources;
+    // A hash of the state file's text as read; empty when there was none. Not part of the
+    // state's value: it tells whether another sync wrote the file since.
+    std::string fingerprint;
 
     // The source's part; an empty one (id set) when it was never synced.
     SyncedSource Of(const std::string& id) const;
@@ -56,7 +64,7 @@ struct SyncState {
     // still holds them.
     void Release(const std::string& sourceId, const std::unordered_set<std::string>& keys);
     std::size_t CardCount() const;
-    bool operator==(const SyncState&) const = default;
+    bool operator==(const SyncState& other) const { return sources == other.sources; }
 };
 
 // The state's text, JSON.
@@ -71,5 +79,9 @@ public:
 
 // The hash a synced card's bytes are remembered by.
 std::string HashOf(const std::string& bytes);
+
+// True when bytes (nothing: the card is missing) are what sync wrote for the card, or what
+// the card had while sync was writing it: the card is the sync's to change or remove.
+bool IsAsWritten(const SyncedCard& card, const std::optional<std::string>& bytes);
 
 } // namespace contactsync

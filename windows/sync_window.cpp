@@ -17,6 +17,7 @@
 #include "desktop/secret_store.h"
 #include "platform/arguments.h"
 #include "store/store.h"
+#include "store/writer_lock.h"
 #include "sync/carddav_source.h"
 #include "sync/local_source.h"
 #include "sync/sync_report.h"
@@ -196,6 +197,7 @@ void SyncWindow::checkClicked() {
 
 contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
     WindowCredentials credentials(password_->text());
+    const store::WriterLock lock(folder_);
     contactsync::SyncState before = contactsync::ReadSyncState(folder_);
     std::unique_ptr<contactsync::Source> opened;
     if (IsAddress(source))
@@ -236,6 +238,7 @@ void SyncWindow::syncClicked() {
     const auto idle = qScopeGuard([this] { SetRunning(false); });
     const contactsync::SyncPlan plan = std::move(*plan_);
     plan_.reset(); // a plan is carried out once: the next sync checks again
+    const store::WriterLock lock(folder_);
     const contactsync::SyncSummary summary =
         contactsync::RunSync(folder_, plan, existing, [this](std::size_t done, std::size_t total) {
             return Progress(done, total);

@@ -257,18 +257,73 @@ TEST_P(SyncEngine, ChangesInTheBookReachTheIpod) {
     }
 }
 
-TEST_P(SyncEngine, ACardChangedOnTheIpodIsWrittenAgain) {
+// A card the user changed on the iPod is theirs: left as it is and named, unless the user
+// says to replace it; a card the user removed is written again.
+TEST_P(SyncEngine, ACardChangedOnTheIpodIsLeftUnlessReplaced) {
     ASSERT_TRUE(Sync().Complete());
     const std::string original = Card("P1 Person.vcf");
     fake.AddFile(kContacts + "P1 Person.vcf", "changed by hand");
     fake.DeleteFile(kContacts + "P2 Person.vcf");
-    const SyncSummary summary = Sync();
+    const SyncPlan plan = Plan();
+    ASSERT_EQ(plan.Count(CardChange::Asked), 1u);
+    EXPECT_NE(Describe(plan).find("changed on the iPod since sync wrote it): P1 Person.vcf"),
+              std::string::npos)
+        << Describe(plan);
+    SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    EXPECT_FALSE(summary.Complete());
+    EXPECT_EQ(summary.changed, 0u);
+    EXPECT_EQ(summary.added, 1u);
+    EXPECT_EQ(summary.skipped, 1u);
+    EXPECT_EQ(Card("P1 Person.vcf"), "changed by hand");
+    EXPECT_TRUE(fake.HasFile(kContacts + "P2 Person.vcf"));
+    // Why the sync is not complete is said, by name.
+    const std::vector<std::string> problems = contactsync::DescribeSyncProblems(summary);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("\"P1 Person.vcf\""), std::string::npos) << problems[0];
+
+    summary = Sync(store::ExistingCards::Replace);
     EXPECT_TRUE(summary.Complete());
     EXPECT_EQ(summary.changed, 1u);
-    EXPECT_EQ(summary.added, 1u);
     EXPECT_EQ(Card("P1 Person.vcf"), original);
-    EXPECT_TRUE(fake.HasFile(kContacts + "P2 Person.vcf"));
     ExpectNothingToDo();
+}
+
+// A person gone from the book whose card the user changed on the iPod keeps the card: it is
+// the user's from then on, and no later sync removes it.
+TEST_P(SyncEngine, ACardChangedOnTheIpodIsNotRemoved) {
+    ASSERT_TRUE(Sync().Complete());
+    fake.AddFile(kContacts + "P2 Person.vcf", "changed by hand");
+    book.Drop("p2");
+    book.Drop("p3");
+    book.Save();
+    const SyncSummary summary = Sync();
+    EXPECT_TRUE(summary.Complete());
+    EXPECT_EQ(summary.removed, 1u);
+    EXPECT_EQ(summary.leftAlone, std::vector<std::string>{"P2 Person.vcf"});
+    EXPECT_EQ(Card("P2 Person.vcf"), "changed by hand");
+    EXPECT_FALSE(fake.HasFile(kContacts + "P3 Person.vcf"));
+    EXPECT_EQ(State().CardCount(), 2u);
+    ExpectNothingToDo();
+}
+
+// The check before each removal and write over a card holds at the run too: a card changed
+// between the plan and the run (the user was asked meanwhile) is left.
+TEST_P(SyncEngine, ACardChangedAfterThePlanIsLeft) {
+    ASSERT_TRUE(Sync().Complete());
+    book.Drop("p0");
+    book.Put("p1", VCard("uid-1", "Person", "P1", "999"));
+    book.Save();
+    const SyncPlan plan = Plan();
+    ASSERT_EQ(plan.Removed(), 1u);
+    ASSERT_EQ(plan.Count(CardChange::Change), 1u);
+    fake.AddFile(kContacts + "P0 Person.vcf", "changed meanwhile");
+    fake.AddFile(kContacts + "P1 Person.vcf", "changed meanwhile too");
+    const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    EXPECT_EQ(summary.removed + summary.changed, 0u);
+    EXPECT_EQ(summary.leftAlone.size(), 2u);
+    EXPECT_EQ(Card("P0 Person.vcf"), "changed meanwhile");
+    EXPECT_EQ(Card("P1 Person.vcf"), "changed meanwhile too");
+    EXPECT_EQ(State().CardCount(), 2u); // P2 and P3: the other two are the user's
 }
 
 TEST_P(SyncEngine, CardsSyncDidNotWriteAreLeftAlone) {
@@ -434,11 +489,8 @@ TEST_P(SyncEngine, AFullIpodStopsTheSyncAndTheNextFinishesIt) {
     // Room for the state the sync writes before any card (every card counted as the sync's,
     // none known yet), then for two cards and a half.
     contactsync::SyncedSource journal = plan.after;
-    for (auto& entry : journal.entries) {
+    for (auto& entry : journal.entries)
         entry.version.clear();
-        for (auto& card : entry.cards)
-            card.hash.clear();
-    }
     contactsync::SyncState state;
     state.Put(journal);
     const std::size_t cardSize = plan.writes.at(0).bytes.size();

@@ -1,0 +1,35 @@
+#pragma once
+// One program at a time writes an iPod's cards: a sync or an import holds the iPod's writer
+// lock for its whole run, so that neither takes a name the other is writing nor saves a
+// sync state that another sync has just changed.
+//
+// The lock is a file at the iPod's root, held locked while the run lasts; the lock ends
+// with the process, also a killed one. The file stays: removing it while another process
+// opens it would let two hold locks on two files of one name.
+
+#include <memory>
+#include <string>
+
+#include "platform/filesystem.h"
+#include "store/contacts_folder.h"
+
+namespace store {
+
+class WriterLock {
+public:
+    // Throws StoreError naming the iPod when another sync or import holds it. Where the
+    // file can't be made at all (a read-only volume), nothing is locked and the writes
+    // themselves report why they fail.
+    explicit WriterLock(const ContactsFolder& folder);
+    ~WriterLock();
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    std::unique_ptr<platform::File> file_;
+};
+
+// The lock file's name at the iPod's root.
+inline constexpr const char* kWriterLockName = "~kinfolio-writer.lock";
+
+} // namespace store
