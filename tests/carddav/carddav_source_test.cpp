@@ -432,14 +432,14 @@ TEST_P(CardDavStalledServerTest, IsGivenUpWithTheReason) {
     const QtWarnings warnings;
     try {
         http.Send("PROPFIND", address, 0, {});
-        FAIL() << "no whole answer came";
+        ADD_FAILURE() << "no whole answer came";
     } catch (const SourceError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find(url), std::string::npos) << message;
         EXPECT_NE(message.find(GetParam().expected), std::string::npos) << message;
     }
     EXPECT_EQ(QtWarnings::Seen(), std::vector<std::string>{});
-    EXPECT_EQ(server.Stop(), std::vector<QByteArray>{"PROPFIND /book/"});
+    EXPECT_EQ(server.Stop(), std::vector<std::string>{"PROPFIND /book/"});
 }
 
 // One limit short in each case, the others at their defaults, so that only the one under test
@@ -519,9 +519,9 @@ TEST_P(CardDavEndlessChangesTest, AreAnErrorAfterBoundedRequests) {
                   std::string::npos)
             << message;
     }
-    const std::vector<QByteArray> requests = server.Stop();
+    const std::vector<std::string> requests = server.Stop();
     const auto reports = static_cast<std::size_t>(
-        std::count(requests.begin(), requests.end(), QByteArray("REPORT /book/")));
+        std::count(requests.begin(), requests.end(), "REPORT /book/"));
     EXPECT_GE(reports, GetParam().fewest);
     EXPECT_LE(reports, GetParam().most);
 }
@@ -535,6 +535,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The same token again: going nowhere, seen at the second answer.
         ChangesCase{"stuck", 2, 2}),
     [](const auto& test) { return std::string(test.param.mode); });
+
+// What is missing from changes cut short can't be asked for without a token: the whole
+// listing is, and no card is taken for removed.
+TEST(CardDavChanges, CutShortWithoutATokenTheWholeListingIsAskedFor) {
+    MisbehavingServer server("tokenless");
+    QueuedCredentials credentials({});
+    const auto source =
+        contactsync::OpenCardDavSource({server.Url("/book/"), "", ""}, credentials, {});
+    EXPECT_EQ(Sorted(source->List({}).entries),
+              (std::vector<SourceEntry>{{"/book/card-1.vcf", "\"1\""},
+                                        {"/book/card-2.vcf", "\"2\""}}));
+    EXPECT_EQ(server.Stop(), (std::vector<std::string>{"PROPFIND /book/", "REPORT /book/",
+                                                      "PROPFIND /book/"}));
+}
 
 TEST(CardDavRedirect, ToAnotherHostCarriesNoPassword) {
     CannedHttpServer other(CannedHttpServer::Answer(

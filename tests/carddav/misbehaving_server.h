@@ -40,7 +40,7 @@ public:
 
     // Stops the server (it ends when its standard input closes); every request it had, as
     // "METHOD PATH".
-    std::vector<QByteArray> Stop() {
+    std::vector<std::string> Stop() {
         if (process_.state() != QProcess::NotRunning) {
             process_.closeWriteChannel();
             if (!process_.waitForFinished(10'000)) {
@@ -49,7 +49,7 @@ public:
             }
             for (const QByteArray& line : process_.readAllStandardOutput().split('\n'))
                 if (!line.isEmpty())
-                    requests_.push_back(line);
+                    requests_.push_back(line.toStdString());
         }
         return requests_;
     }
@@ -57,7 +57,7 @@ public:
 private:
     QProcess process_;
     quint16 port_ = 0;
-    std::vector<QByteArray> requests_;
+    std::vector<std::string> requests_;
 };
 
 } // namespace testsupport

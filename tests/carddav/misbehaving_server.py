@@ -14,6 +14,8 @@ with start(MODE) instead. Modes:
     endless   an address book whose sync-collection is cut short (507) every time, with one
               more card and a new token each time
     stuck     the same, but without a card and always with the same token
+    tokenless sync-collection cut short (507) without a token to go on from; two cards in the
+              address book's listing (PROPFIND, Depth 1)
 """
 import select
 import socket
@@ -27,7 +29,7 @@ DRIP_BYTES = 30
 MAX_REQUESTS = 3000
 MAX_REQUEST_BODY = 1 << 20
 
-MODES = ("drip", "silence", "cut", "digest", "endless", "stuck")
+MODES = ("drip", "silence", "cut", "digest", "endless", "stuck", "tokenless")
 MULTISTATUS = ('<?xml version="1.0" encoding="utf-8"?>'
                '<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">{}'
                '</d:multistatus>')
@@ -40,17 +42,29 @@ def address_book(path):
         "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>").encode()
 
 
+def card_response(path, card):
+    return (f"<d:response><d:href>{path}card-{card}.vcf</d:href><d:propstat><d:prop>"
+            f"<d:getetag>\"{card}\"</d:getetag></d:prop>"
+            "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+
+
+def listing(path, cards):
+    """The address book and its cards, as PROPFIND with Depth 1 lists them."""
+    return MULTISTATUS.format(
+        f"<d:response><d:href>{path}</d:href><d:propstat><d:prop><d:resourcetype>"
+        "<d:collection/><c:addressbook/></d:resourcetype></d:prop>"
+        "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+        + "".join(card_response(path, card) for card in cards)).encode()
+
+
 def truncated_changes(path, card, token):
-    """A sync-collection answer cut short (507), with one card changed where card is given."""
-    changed = ""
-    if card is not None:
-        changed = (f"<d:response><d:href>{path}card-{card}.vcf</d:href><d:propstat><d:prop>"
-                   f"<d:getetag>\"{card}\"</d:getetag></d:prop>"
-                   "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+    """A sync-collection answer cut short (507), with one card changed where card is given and
+    no token where token is None."""
+    changed = "" if card is None else card_response(path, card)
+    ending = "" if token is None else f"<d:sync-token>{token}</d:sync-token>"
     return MULTISTATUS.format(
         changed + f"<d:response><d:href>{path}</d:href>"
-        "<d:status>HTTP/1.1 507 Insufficient Storage</d:status></d:response>"
-        f"<d:sync-token>{token}</d:sync-token>").encode()
+        "<d:status>HTTP/1.1 507 Insufficient Storage</d:status></d:response>" + ending).encode()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -118,6 +132,14 @@ class Handler(BaseHTTPRequestHandler):
 
     def stuck(self, request):
         self.changes(request, stuck=True)
+
+    def tokenless(self, request):
+        if self.command == "REPORT":
+            self.answer(207, truncated_changes(self.path, 1, None))
+        elif self.headers.get("Depth") == "1":
+            self.answer(207, listing(self.path, [1, 2]))
+        else:
+            self.answer(207, address_book(self.path))
 
     def changes(self, request, stuck):
         if self.command != "REPORT":
