@@ -202,8 +202,10 @@ int Import(const store::ContactsFolder& folder, const std::vector<std::string>& 
     for (const std::string& path : given)
         paths.push_back(Absolute(path));
     const store::ImportPlan plan = store::PlanImport(folder, paths);
-    const store::ImportSummary summary = store::RunImport(
-        folder, plan, replace ? store::ExistingCards::Replace : store::ExistingCards::Skip);
+    const store::ImportSummary summary =
+        store::RunImport(folder, plan,
+                         replace ? store::ExistingCards::Replace : store::ExistingCards::Skip, {},
+                         WaitForOtherWriter);
     for (const std::string& problem : store::DescribeProblems(summary))
         PrintError(problem);
     Print(store::DescribeCounts(summary));

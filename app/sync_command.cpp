@@ -86,10 +86,16 @@ int Report(const contactsync::SyncSummary& summary) {
 
 } // namespace
 
+bool WaitForOtherWriter(bool first) {
+    if (first)
+        PrintError("another sync or import is writing to the iPod; waiting for it to finish...");
+    return true;
+}
+
 int RunSync(const store::ContactsFolder& folder, const SyncOptions& options) {
     SystemConsoleCredentials credentials(options.passwordFromStdin);
     try {
-        const store::WriterLock lock(folder);
+        const store::WriterLock lock(folder, WaitForOtherWriter);
         contactsync::SyncState before = contactsync::ReadSyncState(folder);
         const std::unique_ptr<contactsync::Source> source =
             OpenSource(folder, before, options, credentials.credentials());

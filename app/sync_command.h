@@ -24,4 +24,8 @@ struct SyncOptions {
 // every error to stderr. The exit code: 0 when the iPod holds the source as it is, 1 otherwise.
 int RunSync(const store::ContactsFolder& folder, const SyncOptions& options);
 
+// The command line's wait while another sync or import writes to the iPod: it says so once
+// on stderr and waits for it to finish (store::LockWait).
+bool WaitForOtherWriter(bool first);
+
 } // namespace app

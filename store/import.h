@@ -159,9 +159,12 @@ using ImportProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // Writes the planned cards into the contacts folder, each whole or not at all (through a
 // temporary file and a rename), and stops at the first card that can't be written. A card of
 // the name that appears meanwhile (another import) counts as one already there. First removes
-// what imports that were killed left behind.
+// what imports that were killed left behind. Holds the iPod's writer lock (writer_lock.h)
+// while it runs, waiting as wait says while another sync or import holds it; throws
+// StoreError when it can't be had.
 ImportSummary RunImport(const ContactsFolder& folder, const ImportPlan& plan,
-                        ExistingCards existing, const ImportProgress& progress = {});
+                        ExistingCards existing, const ImportProgress& progress = {},
+                        const std::function<bool(bool first)>& wait = {});
 
 // The summary in a few lines for the user: what was imported, replaced, skipped and left
 // out, and which cards could not be read or written.

@@ -113,8 +113,9 @@ private:
 } // namespace
 
 ImportSummary RunImport(const ContactsFolder& folder, const ImportPlan& plan,
-                        ExistingCards existing, const ImportProgress& progress) {
-    const WriterLock lock(folder);
+                        ExistingCards existing, const ImportProgress& progress,
+                        const LockWait& wait) {
+    const WriterLock lock(folder, wait);
     internal::RemoveLeftoverStaging(folder);
     ImportRun run(folder, plan, existing, progress);
     return run.Run(plan);

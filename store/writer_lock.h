@@ -7,6 +7,7 @@
 // with the process, also a killed one. The file stays: removing it while another process
 // opens it would let two hold locks on two files of one name.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,12 +16,17 @@
 
 namespace store {
 
+// Called while another sync or import holds the lock, at once (first true, so that the user
+// can be told) and then about every quarter of a second; false gives up.
+using LockWait = std::function<bool(bool first)>;
+
 class WriterLock {
 public:
-    // Throws StoreError naming the iPod when another sync or import holds it. Where the
-    // file can't be made at all (a read-only volume), nothing is locked and the writes
-    // themselves report why they fail.
-    explicit WriterLock(const ContactsFolder& folder);
+    // Waits while wait says so; throws StoreError naming the iPod when another sync or
+    // import holds it and there is no waiting (any more). Where the file can't be made at
+    // all (a read-only volume), nothing is locked and the writes themselves report why
+    // they fail.
+    explicit WriterLock(const ContactsFolder& folder, const LockWait& wait = {});
     ~WriterLock();
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;

@@ -288,7 +288,7 @@ cli_two_imports_at_once() {
         [ $((imported + skipped)) -eq 2000 ] || fail "import $n: $imported imported, $skipped skipped"
     done
     [ "$(ls "$CONTACTS" | wc -l)" -eq 2000 ] || fail "$(ls "$CONTACTS" | wc -l) cards, not 2000"
-    if ls -a "$IPOD" | grep -q '^~kinfolio'; then fail "a staging folder was left: $(ls -a "$IPOD")"; fi
+    if ls -a "$IPOD" | grep -q '^~kinfolio.*\.tmp$'; then fail "a staging folder was left: $(ls -a "$IPOD")"; fi
 }
 
 # ---- Sync with an address book -----------------------------------------------------------
@@ -390,6 +390,78 @@ cli_sync_dry_run_and_guard() {
     run --ipod "$IPOD" --sync "$WORK/missing"
     expect_status 1 "a source that isn't there"
     expect_err "$WORK/missing"
+}
+
+# A state file on the iPod that names a file outside the contacts folder (a second-hand
+# iPod's, a damaged one) is refused before anything is written, naming the file and the
+# entry; moved away as the message says, the next sync takes the cards back by their contents.
+cli_sync_state_is_input() {
+    book_put x u1 "Lee;Ann" 1
+    book_put x u2 "Roe;Bo" 2
+    run --ipod "$IPOD" --sync "$WORK/book"
+    expect_status 0 "the first sync"
+    echo "the user's" >"$WORK/victim.txt"
+    python3 - "$IPOD/Kinfolio Sync.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+state = json.load(open(path))
+for entry in state["sources"][0]["entries"]:
+    for card in entry["cards"]:
+        if card["file"] == "Ann Lee.vcf":
+            card["file"] = "../../victim.txt"
+json.dump(state, open(path, "w"))
+PY
+    book_drop u1
+    run --ipod "$IPOD" --sync "$WORK/book"
+    expect_status 1 "a sync with a state naming a file outside the iPod"
+    expect_err "Kinfolio Sync.json"
+    expect_err "../../victim.txt"
+    expect_err "Move the file away"
+    [ "$(cat "$WORK/victim.txt")" = "the user's" ] || fail "the file outside the iPod was touched"
+    [ -f "$CONTACTS/Ann Lee.vcf" ] || fail "a card was removed"
+    mv "$IPOD/Kinfolio Sync.json" "$WORK/damaged.json"
+    run --ipod "$IPOD" --sync "$WORK/book"
+    expect_status 0 "a sync without the state"
+    expect_counts 0 0 0 1
+    book_drop u2
+    run --ipod "$IPOD" --sync "$WORK/book" --yes
+    expect_status 0 "a sync after the state was rebuilt"
+    expect_counts 0 0 1 0
+    [ ! -e "$CONTACTS/Bo Roe.vcf" ] || fail "the card taken back was not removed"
+    [ -f "$CONTACTS/Ann Lee.vcf" ] || fail "a card the state never knew was removed"
+}
+
+# Two syncs of two books at once: the second waits for the first, and both books end known,
+# so that the next sync of either finds every card its own.
+cli_sync_two_at_once() {
+    mkdir -p "$WORK/big" "$WORK/small"
+    local i
+    for ((i = 0; i < 3000; i++)); do person "b$i" "Big$i;Bea" "$i"; done >"$WORK/big/all.vcf"
+    for ((i = 0; i < 300; i++)); do person "s$i" "Small$i;Sam" "$i"; done >"$WORK/small/all.vcf"
+    timeout 120 "$KINFOLIO" --ipod "$IPOD" --sync "$WORK/big" >"$WORK/out1" 2>"$WORK/err1" &
+    local first=$!
+    timeout 120 "$KINFOLIO" --ipod "$IPOD" --sync "$WORK/small" >"$WORK/out2" 2>"$WORK/err2"
+    local second=$?
+    wait "$first"
+    local first_status=$?
+    [ "$first_status" -eq 0 ] && [ "$second" -eq 0 ] ||
+        { cat "$WORK/err1" "$WORK/err2" >"$WORK/err"; fail "exit codes $first_status and $second"; }
+    [ "$(ls "$CONTACTS" | wc -l)" -eq 3300 ] || fail "$(ls "$CONTACTS" | wc -l) cards, not 3300"
+    run --ipod "$IPOD" --sync "$WORK/small"
+    expect_status 0 "the small book again"
+    expect_counts 0 0 0 300
+    run --ipod "$IPOD" --sync "$WORK/big"
+    expect_status 0 "the big book again"
+    expect_counts 0 0 0 3000
+}
+
+# The iPod's own contacts folder is no address book.
+cli_sync_own_contacts_folder() {
+    two_cards
+    run --ipod "$IPOD" --sync "$CONTACTS"
+    expect_status 1 "a sync with the iPod's own contacts folder"
+    expect_err "contacts folder"
+    list_is "$(printf 'Ann Lee\nBob Two')"
 }
 
 declare -F "cli_$CASE" >/dev/null || { echo "no case $CASE" >&2; exit 2; }

@@ -3,6 +3,7 @@
 // source or the iPod fails midway.
 #include "store/import.h"
 #include "store/store.h"
+#include "store/writer_lock.h"
 #include "sync/local_source.h"
 #include "sync/sync_plan.h"
 #include "sync/sync_report.h"
@@ -529,6 +530,9 @@ TEST_P(SyncEngine, ASourceStoppedMidwayRemovesNothingAndTheNextSyncFinishes) {
     const std::vector<std::string> problems = contactsync::DescribeSyncProblems(summary);
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems.back().find("gone"), std::string::npos) << problems.back();
+    // What the fetch never reached is counted, not only the entry it stopped at.
+    EXPECT_EQ(summary.notFetched, GetParam() == Kind::Folder ? 2u : 1u);
+    EXPECT_NE(contactsync::DescribeSyncCounts(summary).find("Not fetched"), std::string::npos);
 
     const SyncSummary next = Sync();
     EXPECT_TRUE(next.Complete());
@@ -555,6 +559,160 @@ TEST_P(SyncEngine, ACancelledSyncIsFinishedByTheNext) {
     EXPECT_EQ(summary.added, 2u);
     EXPECT_EQ(Sync().added, 2u);
     ExpectNothingToDo();
+}
+
+// A state file is input like any other: one that names a file outside the contacts folder,
+// or one no card can be on every system, is refused before anything is written, with the
+// state file and the card named; the file it named is untouched.
+TEST_P(SyncEngine, AStateNamingAnythingButACardIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"..\\..\\victim.txt", "victim"}, {"../victim.txt", "victim"},
+        {"C:\\victim.txt", "victim"},      {"Con.vcf", "device"},
+        {"sub\\P0 Person.vcf", "sub"},     {"..", ".."},
+        {"victim.txt", "victim.txt"},      {"", "of"},
+    };
+    for (const auto& [fileName, shown] : cases) {
+        SCOPED_TRACE(fileName);
+        fake.DeleteFile(kState);
+        for (const std::string& name : fake.Entries("C:\\Contacts"))
+            fake.DeleteFile(kContacts + name);
+        FreshBook();
+        ASSERT_TRUE(Sync().Complete());
+        fake.AddFile("C:\\victim.txt", "the user's");
+        fake.AddFile(kContacts + "victim.txt", "the user's");
+        contactsync::SyncState state = State();
+        state.sources[0].entries[0].cards[0].fileName = fileName;
+        fake.AddFile(kState, contactsync::StateToText(state));
+        book.Clear(); // everyone gone: every card the state names would be removed
+        book.Save();
+        try {
+            Sync();
+            ADD_FAILURE() << "no error";
+        } catch (const store::StoreError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("Kinfolio Sync.json"), std::string::npos) << message;
+            EXPECT_NE(message.find(shown), std::string::npos) << message;
+            EXPECT_NE(message.find("Move the file away"), std::string::npos) << message;
+        }
+        EXPECT_EQ(fake.Content("C:\\victim.txt"), "the user's");
+        EXPECT_EQ(Card("victim.txt"), "the user's");
+        EXPECT_EQ(Names().size(), 4u);
+    }
+    // A hash sync never writes: no card could match it, so it is no state of the sync's.
+    contactsync::SyncState state = State();
+    state.sources[0].entries[0].cards[0].hash = "../x";
+    fake.AddFile(kState, contactsync::StateToText(state));
+    EXPECT_THROW(Sync(), store::StoreError);
+}
+
+// Without its state (lost, or moved away as the error says), the sync takes back the cards
+// that are as it would write them, rather than asking about every one as a hand-made card.
+TEST_P(SyncEngine, ALostStateIsRebuiltFromTheCards) {
+    ASSERT_TRUE(Sync().Complete());
+    fake.AddFile(kContacts + "P3 Person.vcf", "changed by hand");
+    fake.DeleteFile(kState);
+    const SyncPlan plan = Plan();
+    EXPECT_EQ(plan.kept, 3u);
+    EXPECT_EQ(plan.Count(CardChange::Asked), 1u); // the changed one is the user's
+    EXPECT_EQ(plan.Count(CardChange::Add), 0u);
+    const SyncSummary summary =
+        contactsync::RunSync(Folder(), plan, store::ExistingCards::Replace);
+    EXPECT_TRUE(summary.Complete());
+    EXPECT_EQ(State().CardCount(), 4u);
+    ExpectNothingToDo();
+    book.Drop("p1");
+    book.Save();
+    EXPECT_EQ(Sync().removed, 1u);
+    EXPECT_FALSE(fake.HasFile(kContacts + "P1 Person.vcf"));
+}
+
+// A sync killed while writing over a card leaves a state that knows the card's old bytes
+// and its new ones: either is the sync's, so the next sync finishes without asking.
+TEST_P(SyncEngine, ASyncStoppedWhileWritingOverACardIsFinishedByTheNext) {
+    ASSERT_TRUE(Sync().Complete());
+    book.Put("p1", VCard("uid-1", "Person", "P1", "999"));
+    book.Save();
+    const SyncPlan plan = Plan();
+    ASSERT_EQ(plan.Count(CardChange::Change), 1u);
+    // Room for the state written before the card, none for the card.
+    contactsync::SyncedSource journal = plan.after;
+    for (auto& entry : journal.entries)
+        for (auto& card : entry.cards)
+            if (card.key == plan.writes[0].key) {
+                entry.version.clear();
+                card.was = plan.writes[0].oldHash;
+            }
+    contactsync::SyncState state;
+    state.Put(journal);
+    fake.FailWritesAfter(contactsync::StateToText(state).size());
+    const SyncSummary stopped = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
+    fake.FailWritesAfter(std::nullopt);
+    ASSERT_TRUE(stopped.failure.has_value());
+    const SyncSummary next = Sync();
+    EXPECT_TRUE(next.Complete());
+    EXPECT_EQ(next.changed, 1u);
+    EXPECT_NE(Card("P1 Person.vcf").find("999"), std::string::npos);
+    ExpectNothingToDo();
+}
+
+// One writer at a time: while another sync or import holds the iPod, a sync and an import
+// are refused with a message, and nothing is written.
+TEST_P(SyncEngine, AnotherWriterOfTheIpodRefusesSyncAndImport) {
+    fake.HoldLock(std::string("C:\\") + store::kWriterLockName);
+    try {
+        const store::WriterLock lock(Folder());
+        ADD_FAILURE() << "locked twice";
+    } catch (const store::StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find("another sync or import"), std::string::npos);
+    }
+    fake.AddFile("C:\\one.vcf", VCard("", "One", "Only", "1"));
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\one.vcf"});
+    EXPECT_THROW(store::RunImport(Folder(), plan, store::ExistingCards::Skip, {}),
+                 store::StoreError);
+    EXPECT_TRUE(Names().empty());
+    fake.HoldLock(std::string("C:\\") + store::kWriterLockName, false);
+    EXPECT_EQ(store::RunImport(Folder(), plan, store::ExistingCards::Skip, {}).imported, 1u);
+}
+
+// Two syncs planned against one state: the one run second would save a state without the
+// first one's cards, so it is refused; checked again, both books end known.
+TEST_P(SyncEngine, TwoSyncsAtOnceNeverForgetABook) {
+    Book other(fake, GetParam(), "C:\\other");
+    other.Put("q1", VCard("uid-q1", "Other", "Quinn", "1"));
+    other.Save();
+    const SyncPlan big = Plan();
+    const SyncPlan small = PlanOf(other);
+    ASSERT_TRUE(contactsync::RunSync(Folder(), small, store::ExistingCards::Skip).Complete());
+    try {
+        contactsync::RunSync(Folder(), big, store::ExistingCards::Skip);
+        ADD_FAILURE() << "a stale plan was carried out";
+    } catch (const store::StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find("Check again"), std::string::npos);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"Quinn Other"});
+    ASSERT_TRUE(Sync().Complete());
+    EXPECT_EQ(State().sources.size(), 2u);
+    EXPECT_EQ(State().CardCount(), 5u);
+    other.Put("q1", VCard("uid-q2", "Other", "Ruth", "2")); // Quinn gone
+    other.Save();
+    EXPECT_EQ(SyncFrom(other).removed, 1u);
+    EXPECT_EQ(Names().size(), 5u);
+    EXPECT_FALSE(fake.HasFile(kContacts + "Quinn Other.vcf"));
+}
+
+// The iPod's own contacts folder (or a card in it) is no address book: it would grow by its
+// own cards at every sync.
+TEST_P(SyncEngine, TheIpodsOwnContactsFolderIsNoSource) {
+    ASSERT_TRUE(Sync().Complete());
+    for (const std::string path : {"C:\\Contacts", "C:\\Contacts\\", "C:\\contacts",
+                                   "C:\\Contacts\\P0 Person.vcf"}) {
+        SCOPED_TRACE(path);
+        auto source = contactsync::OpenLocalSource(fake, path);
+        EXPECT_THROW(
+            contactsync::PlanSync(Folder(), contactsync::ReadSyncState(Folder()), *source, {}),
+            contactsync::SourceError);
+    }
+    EXPECT_EQ(Names().size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SyncEngine, ::testing::Values(Kind::File, Kind::Folder),
