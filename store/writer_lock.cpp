@@ -8,23 +8,52 @@
 
 namespace store {
 
-WriterLock::WriterLock(const ContactsFolder& folder, const LockWait& wait) {
-    platform::FileSystem& fs = folder.Files();
+namespace {
+
+// False when the path no longer names the locked file: its holder removed it on the way out
+// after this run opened it, and a lock on a removed file keeps nobody out. A path that can't
+// be opened for another reason (Windows shares no file held locked) is taken as the file.
+bool StillNamed(platform::FileSystem& fs, const std::string& path, const platform::File& held) {
     std::error_code ec;
-    for (bool first = true;; first = false) {
-        file_ = fs.OpenLocked(folder.RootPathOf(kWriterLockName), ec);
-        if (file_ || ec != std::errc::resource_unavailable_try_again)
+    const std::unique_ptr<platform::File> named = fs.OpenFile(path, platform::OpenMode::Read, ec);
+    if (named)
+        return named->SameFileAs(held);
+    return ec != std::errc::no_such_file_or_directory;
+}
+
+} // namespace
+
+WriterLock::WriterLock(const ContactsFolder& folder, const LockWait& wait)
+    : fs_(folder.Files()), path_(folder.RootPathOf(kWriterLockName)) {
+    std::error_code ec;
+    for (bool first = true;;) {
+        file_ = fs_.OpenLocked(path_, ec);
+        if (file_ && StillNamed(fs_, path_, *file_))
+            return;
+        if (file_) {
+            file_.reset();
+            continue; // another writer came and went meanwhile: its file is gone
+        }
+        if (ec != std::errc::resource_unavailable_try_again)
             return;
         if (!wait || !wait(first))
             break;
+        first = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    throw StoreError("Cannot write to the iPod \"" + fs.NativePath(folder.Root()) +
-                             "\": another sync or import is writing to it. Try again when it "
-                             "has finished.",
-                         fs.NativePath(folder.Root()));
+    throw StoreError("Cannot write to the iPod \"" + fs_.NativePath(folder.Root()) +
+                         "\": another sync or import is writing to it. Try again when it has "
+                         "finished.",
+                     fs_.NativePath(folder.Root()));
 }
 
-WriterLock::~WriterLock() = default;
+// Removed while still held, so that whoever opens it next makes a new one; where the system
+// refuses to remove a file held open, it stays for the next writer.
+WriterLock::~WriterLock() {
+    if (!file_)
+        return;
+    fs_.DeleteFile(path_);
+    file_.reset();
+}
 
 } // namespace store

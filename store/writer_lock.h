@@ -3,9 +3,9 @@
 // lock for its whole run, so that neither takes a name the other is writing nor saves a
 // sync state that another sync has just changed.
 //
-// The lock is a file at the iPod's root, held locked while the run lasts; the lock ends
-// with the process, also a killed one. The file stays: removing it while another process
-// opens it would let two hold locks on two files of one name.
+// The lock is a file at the iPod's root, held locked while the run lasts and removed at its
+// end; the lock ends with the process, also a killed one, whose file then stays for the next
+// writer to take.
 
 #include <functional>
 #include <memory>
@@ -32,6 +32,8 @@ public:
     WriterLock& operator=(const WriterLock&) = delete;
 
 private:
+    platform::FileSystem& fs_;
+    std::string path_;
     std::unique_ptr<platform::File> file_;
 };
 

@@ -288,7 +288,7 @@ cli_two_imports_at_once() {
         [ $((imported + skipped)) -eq 2000 ] || fail "import $n: $imported imported, $skipped skipped"
     done
     [ "$(ls "$CONTACTS" | wc -l)" -eq 2000 ] || fail "$(ls "$CONTACTS" | wc -l) cards, not 2000"
-    if ls -a "$IPOD" | grep -q '^~kinfolio.*\.tmp$'; then fail "a staging folder was left: $(ls -a "$IPOD")"; fi
+    if ls -a "$IPOD" | grep -q '^~kinfolio'; then fail "a staging folder was left: $(ls -a "$IPOD")"; fi
 }
 
 # ---- Sync with an address book -----------------------------------------------------------

@@ -257,7 +257,7 @@ TEST_F(Fat32Volume, ImportStagingFoldersOnTheIpod) {
     EXPECT_EQ(EntriesOf(mountPoint / "Contacts").size(), 5u);
     std::vector<std::string> staging;
     for (const std::string& name : EntriesOf(mountPoint))
-        if (platform::MatchesFilePattern(name, "~kinfolio*.tmp"))
+        if (name.rfind("~kinfolio", 0) == 0)
             staging.push_back(name);
     EXPECT_EQ(staging, std::vector<std::string>{"~kinfolio0000beef.tmp"});
 

@@ -112,8 +112,8 @@ TEST_P(SyncOnFat32, SyncsOntoTheIpodsOwnFileSystem) {
     Save();
     EXPECT_TRUE(contactsync::RunSync(Folder(), Plan(), store::ExistingCards::Skip).Complete());
     EXPECT_FALSE(fs::exists(kMountPoint / "Contacts" / "Jane Doe.vcf"));
-    for (const std::string& name : EntriesOf(kMountPoint)) // no staging folder left
-        EXPECT_FALSE(platform::MatchesFilePattern(name, "~kinfolio*.tmp")) << name;
+    for (const std::string& name : EntriesOf(kMountPoint))
+        EXPECT_NE(name.rfind("~kinfolio", 0), 0u) << name; // no staging folder left
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SyncOnFat32, ::testing::Values(true, false),
