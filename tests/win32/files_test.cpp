@@ -227,6 +227,35 @@ TEST_F(DriveE, KindOfTellsFilesFoldersDevicesAndNothing) {
         EXPECT_EQ(SystemFiles().KindOf(c.path), c.kind) << c.path;
 }
 
+// A person named as a device gets a card that Windows opens as a file: the name as the
+// person has it is a device here, the card the import writes is a file holding the card.
+TEST_F(DriveE, PeopleNamedAsDevicesGetCardsThatAreFiles) {
+    const char* people[] = {"Con", "aux", "NUL", "Prn", "Com1", "lpt9"};
+    std::string book;
+    for (const char* person : people) {
+        EXPECT_EQ(SystemFiles().KindOf(std::string("E:\\Contacts\\") + person + ".vcf"),
+                  platform::PathKind::Other)
+            << person << " is no device name here";
+        book += std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;") + person +
+                ";;;\r\nTEL:1\r\nEND:VCARD\r\n";
+    }
+    win32test::WriteFile("E:\\book.vcf", book);
+    const store::ImportPlan plan = store::PlanImport(folder, {"E:\\book.vcf"});
+    const store::ImportSummary summary = store::RunImport(folder, plan, store::ExistingCards::Skip);
+    EXPECT_EQ(summary.imported, std::size(people)) << store::DescribeSummary(summary);
+    for (const char* person : people) {
+        const std::string path = std::string("E:\\Contacts\\") + person + "_.vcf";
+        EXPECT_EQ(SystemFiles().KindOf(path), platform::PathKind::File) << path;
+        EXPECT_EQ(store::ReadCardFile(folder, std::string(person) + "_.vcf").FirstName, person);
+    }
+    // Written by name, a device name is refused rather than sent to the device.
+    store::ContactCard card;
+    card.FirstName = "Con";
+    EXPECT_THROW(store::WriteCardFile(folder, "Con.vcf",
+                                      store::EncodeCardLines(card, folder.CardEncoding())),
+                 store::StoreError);
+}
+
 // Writing into an existing file: it is opened at its start with its content until resized;
 // nothing is ever created, and what is no writable file is refused with its reason.
 TEST_F(DriveE, OpenExistingForWritingWritesOnlyIntoAWritableFile) {
