@@ -137,9 +137,10 @@ std::vector<std::string> ChallengedSchemes(const QByteArray& challenges) {
         const QByteArray scheme = SchemeOf(item);
         if (scheme.isEmpty() || scheme.size() > kMaxSchemeLength)
             continue;
-        const bool known = std::any_of(schemes.begin(), schemes.end(), [&](const std::string& seen) {
-            return scheme.compare(QByteArray::fromStdString(seen), Qt::CaseInsensitive) == 0;
-        });
+        const bool known =
+            std::any_of(schemes.begin(), schemes.end(), [&](const std::string& seen) {
+                return scheme.compare(QByteArray::fromStdString(seen), Qt::CaseInsensitive) == 0;
+            });
         if (!known)
             schemes.push_back(scheme.toStdString());
         if (schemes.size() == kMaxSchemes)

@@ -24,8 +24,9 @@ public:
         // Counts only grow: Qt reports an upload's end as 0 of 0.
         QObject::connect(&reply, &QNetworkReply::uploadProgress, &timer_,
                          [this](qint64 sent, qint64) { sent_ = std::max(sent_, sent); });
-        QObject::connect(&reply, &QNetworkReply::downloadProgress, &timer_,
-                         [this](qint64 received, qint64) { received_ = std::max(received_, received); });
+        QObject::connect(
+            &reply, &QNetworkReply::downloadProgress, &timer_,
+            [this](qint64 received, qint64) { received_ = std::max(received_, received); });
         QObject::connect(&timer_, &QTimer::timeout, &reply, [this, &reply] { WindowEnded(reply); });
         timer_.start(limits.windowMs);
     }
