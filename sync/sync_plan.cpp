@@ -44,10 +44,11 @@ std::string DescribeCard(const store::ContactsFolder& folder, const std::string&
     return count == 1 ? where : "card " + std::to_string(position) + " of " + where;
 }
 
-// The old card a person had, by key.
+// The old card a person had, by key: in the state as read, which stays as it is while the
+// plan is made.
 struct OldCard {
-    std::string ref;
-    SyncedCard card;
+    const std::string* ref;
+    const SyncedCard* card;
 };
 
 class Planner {
@@ -57,8 +58,12 @@ public:
         : folder_(folder), source_(source), progress_(progress) {
         plan_.sourceId = source.Id();
         plan_.before = std::move(before);
-        old_ = plan_.before.Of(plan_.sourceId);
-        for (const SyncedEntry& entry : old_.entries)
+        old_ = &none_;
+        none_.id = plan_.sourceId;
+        for (const SyncedSource& part : plan_.before.sources)
+            if (part.id == plan_.sourceId)
+                old_ = &part;
+        for (const SyncedEntry& entry : old_->entries)
             oldEntries_[entry.ref] = &entry;
         for (const std::string& name : ipod::ContactsFolderNames(folder_))
             onIpod_.insert(Folded(name));
@@ -66,8 +71,8 @@ public:
 
     SyncPlan Plan() {
         RefuseOwnFolder();
-        Listing previous{{}, old_.token};
-        for (const SyncedEntry& entry : old_.entries)
+        Listing previous{{}, old_->token};
+        for (const SyncedEntry& entry : old_->entries)
             previous.entries.push_back({entry.ref, entry.version});
         const Listing listing = source_.List(previous);
         plan_.after = SyncedSource{plan_.sourceId, listing.token, {}};
@@ -176,7 +181,7 @@ private:
             Keep(kept);
         }
         if (plan_.fetchStopped)
-            for (const SyncedEntry& entry : old_.entries)
+            for (const SyncedEntry& entry : old_->entries)
                 if (listed_.count(entry.ref) == 0)
                     Keep(SyncedEntry{entry.ref, std::string(), entry.cards});
     }
@@ -197,18 +202,18 @@ private:
                 for (int n = 2; !keys_.insert(person.key).second; ++n)
                     person.key = key + "#" + std::to_string(n);
             }
-        for (const SyncedEntry& entry : old_.entries)
+        for (const SyncedEntry& entry : old_->entries)
             for (const SyncedCard& card : entry.cards)
-                oldByKey_[card.key] = {entry.ref, card};
+                oldByKey_[card.key] = {&entry.ref, &card};
         Adopt();
         for (const auto& [key, old] : oldByKey_)
-            oldCards_[Folded(old.card.fileName)] = &old.card;
+            oldCards_[Folded(old.card->fileName)] = old.card;
         // A person keeps the card's name while it is still theirs.
         for (FetchedEntry& fetched : fetched_)
             for (const FetchedPerson& person : fetched.people)
                 if (const auto old = oldByKey_.find(person.key);
-                    old != oldByKey_.end() && NameOfPerson(old->second.card.fileName, person.name))
-                    reserved_.insert(Folded(old->second.card.fileName));
+                    old != oldByKey_.end() && NameOfPerson(old->second.card->fileName, person.name))
+                    reserved_.insert(Folded(old->second.card->fileName));
         // Cards of an entry with a card that can't be read now stay, whoever they were.
         for (FetchedEntry& fetched : fetched_)
             if (const SyncedEntry* old = OldEntry(fetched.entry.ref); old && fetched.unreadable)
@@ -241,7 +246,7 @@ private:
             for (const SyncedEntry& entry : other.entries)
                 for (const SyncedCard& card : entry.cards)
                     if (wanted.erase(card.key) > 0) {
-                        oldByKey_[card.key] = {entry.ref, card};
+                        oldByKey_[card.key] = {&entry.ref, &card};
                         adopted_.insert(Folded(card.fileName));
                         plan_.adoptions.push_back({other.id, card.key});
                     }
@@ -275,16 +280,16 @@ private:
         for (FetchedPerson& person : fetched.people) {
             const auto old = oldByKey_.find(person.key);
             const bool hadCard = old != oldByKey_.end();
-            std::string fileName = hadCard && NameOfPerson(old->second.card.fileName, person.name)
-                                       ? old->second.card.fileName
+            std::string fileName = hadCard && NameOfPerson(old->second.card->fileName, person.name)
+                                       ? old->second.card->fileName
                                        : FreeName(person.name);
             reserved_.insert(Folded(fileName));
             const std::string hash = HashOf(person.bytes);
-            entry.cards.push_back({person.key, fileName, hash});
+            entry.cards.push_back({person.key, fileName, hash, std::string()});
             CardWrite write{CardChange::Add, fetched.entry.ref,       person.key,
                             fileName,        std::move(person.bytes), false,
                             std::string()};
-            if (!Classify(write, hash, hadCard ? &old->second.card : nullptr))
+            if (!Classify(write, hash, hadCard ? old->second.card : nullptr))
                 ++plan_.kept;
             else
                 plan_.writes.push_back(std::move(write));
@@ -324,7 +329,7 @@ private:
     void Remove() {
         if (plan_.fetchStopped)
             return;
-        for (const SyncedEntry& entry : old_.entries)
+        for (const SyncedEntry& entry : old_->entries)
             for (const SyncedCard& card : entry.cards) {
                 if (reserved_.count(Folded(card.fileName)) > 0)
                     continue; // still a card of the sync's, or written over
@@ -341,7 +346,8 @@ private:
     Source& source_;
     const FetchProgress& progress_;
     SyncPlan plan_;
-    SyncedSource old_;
+    const SyncedSource* old_ = nullptr; // this source's part of the state read
+    SyncedSource none_;                 // the part of a source never synced
     std::unordered_map<std::string, const SyncedEntry*> oldEntries_;
     std::set<std::string> onIpod_;   // folded names of the contacts folder's entries
     std::set<std::string> reserved_; // folded names taken by cards of the sync's that stay
@@ -351,7 +357,7 @@ private:
     std::set<std::string> keys_;
     std::set<std::string> listed_;
     std::set<std::string> intact_; // refs of entries unchanged, their cards as written
-    std::map<std::string, OldCard> oldByKey_;
+    std::unordered_map<std::string_view, OldCard> oldByKey_;
     std::map<std::string, FetchedEntry> received_;
     std::vector<FetchedEntry> fetched_;
 };

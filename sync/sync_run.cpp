@@ -100,7 +100,7 @@ public:
         summary_.fetchStopped = plan.fetchStopped;
         summary_.notFetched = plan.notFetched;
         summary_.leftAlone = plan.leftAlone;
-        saved_ = plan.before;
+        savedHash_ = plan.before.fingerprint;
     }
 
     SyncSummary Go() {
@@ -127,6 +127,14 @@ public:
     }
 
 private:
+    // The state file still holds the source's part as the plan read it, and that is part.
+    bool AsRead(const SyncedSource& part) const {
+        if (savedHash_ != plan_.before.fingerprint)
+            return false;
+        const SyncedSource* read = plan_.before.Find(part.id);
+        return read != nullptr ? *read == part : part.entries.empty();
+    }
+
     // Another sync since the plan would be undone by this one's state: its cards orphaned.
     void CheckStateUnchanged() const {
         const std::optional<std::string> text = ipod::ReadStateFile(folder_);
@@ -137,11 +145,15 @@ private:
     }
 
     void SaveState() {
-        SyncState state = plan_.StateWith(StateAfter(plan_, writes_, removals_));
-        if (state == saved_)
+        SyncedSource part = StateAfter(plan_, writes_, removals_);
+        if (plan_.adoptions.empty() && AsRead(part))
             return;
-        ipod::WriteStateFile(folder_, StateToText(state));
-        saved_ = std::move(state);
+        const std::string text = StateToText(plan_.StateWith(std::move(part)));
+        const std::string hash = HashOf(text);
+        if (hash == savedHash_)
+            return;
+        ipod::WriteStateFile(folder_, text);
+        savedHash_ = hash;
     }
 
     void SkipAsked() {
@@ -228,7 +240,7 @@ private:
     std::vector<Outcome> removals_;
     SyncSummary summary_;
     std::size_t done_ = 0;
-    SyncState saved_; // what the state file holds
+    std::string savedHash_; // of the text the state file holds
 };
 
 } // namespace

@@ -14,34 +14,84 @@ namespace {
 // Raised when the format changes in a way an older program must not misread.
 constexpr int kFormat = 1;
 
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 std::string Text(const QJsonValue& value) {
     return value.toString().toStdString();
 }
 
-QJsonObject CardToJson(const SyncedCard& card) {
-    QJsonObject object{
-        {"key", Text(card.key)}, {"file", Text(card.fileName)}, {"hash", Text(card.hash)}};
+// The state's JSON written straight into its text: a document object per card would take
+// several times the memory of the text for an address book of many thousands.
+class JsonWriter {
+public:
+    std::string& Text() { return text_; }
+
+    void Field(const char* name, const std::string& value, bool comma = true) {
+        text_ += '"';
+        text_ += name;
+        text_ += "\":";
+        String(value);
+        if (comma)
+            text_ += ',';
+    }
+
+    void String(const std::string& value) {
+        // As Qt reads it: bytes that are no UTF-8 become U+FFFD, as they did through QString.
+        const QByteArray utf8 = QString::fromStdString(value).toUtf8();
+        text_ += '"';
+        for (const char c : utf8) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += c;
+            } else if (byte < 0x20) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                text_ += "\\u00";
+                text_ += kHex[byte >> 4];
+                text_ += kHex[byte & 15];
+            } else {
+                text_ += c;
+            }
+        }
+        text_ += '"';
+    }
+
+private:
+    std::string text_;
+};
+
+void WriteCard(JsonWriter& out, const SyncedCard& card) {
+    out.Text() += '{';
+    out.Field("key", card.key);
+    out.Field("file", card.fileName);
+    out.Field("hash", card.hash, !card.was.empty());
     if (!card.was.empty())
-        object["was"] = Text(card.was);
-    return object;
+        out.Field("was", card.was, false);
+    out.Text() += '}';
 }
 
-QJsonObject EntryToJson(const SyncedEntry& entry) {
-    QJsonArray cards;
-    for (const SyncedCard& card : entry.cards)
-        cards.append(CardToJson(card));
-    return {{"ref", Text(entry.ref)}, {"version", Text(entry.version)}, {"cards", cards}};
+void WriteEntry(JsonWriter& out, const SyncedEntry& entry) {
+    out.Text() += "{";
+    out.Field("ref", entry.ref);
+    out.Field("version", entry.version);
+    out.Text() += "\"cards\":[";
+    for (std::size_t i = 0; i < entry.cards.size(); ++i) {
+        if (i > 0)
+            out.Text() += ',';
+        WriteCard(out, entry.cards[i]);
+    }
+    out.Text() += "]}";
 }
 
-QJsonObject SourceToJson(const SyncedSource& source) {
-    QJsonArray entries;
-    for (const SyncedEntry& entry : source.entries)
-        entries.append(EntryToJson(entry));
-    return {{"id", Text(source.id)}, {"token", Text(source.token)}, {"entries", entries}};
+void WriteSource(JsonWriter& out, const SyncedSource& source) {
+    out.Text() += "{";
+    out.Field("id", source.id);
+    out.Field("token", source.token);
+    out.Text() += "\"entries\":[\n";
+    for (std::size_t i = 0; i < source.entries.size(); ++i) {
+        if (i > 0)
+            out.Text() += ",\n";
+        WriteEntry(out, source.entries[i]);
+    }
+    out.Text() += "\n]}";
 }
 
 SyncedEntry EntryFromJson(const QJsonObject& object) {
@@ -75,6 +125,13 @@ std::vector<std::string> SyncState::SourceIds() const {
     for (const SyncedSource& source : sources)
         ids.push_back(source.id);
     return ids;
+}
+
+const SyncedSource* SyncState::Find(const std::string& id) const {
+    for (const SyncedSource& source : sources)
+        if (source.id == id)
+            return &source;
+    return nullptr;
 }
 
 SyncedSource SyncState::Of(const std::string& id) const {
@@ -114,11 +171,16 @@ std::size_t SyncState::CardCount() const {
 }
 
 std::string StateToText(const SyncState& state) {
-    QJsonArray sources;
-    for (const SyncedSource& source : state.sources)
-        sources.append(SourceToJson(source));
-    const QJsonObject root{{"kinfolio-sync", kFormat}, {"sources", sources}};
-    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+    // An entry a line: readable, and a diff of two states shows what changed.
+    JsonWriter out;
+    out.Text() += "{\"kinfolio-sync\":" + std::to_string(kFormat) + ",\"sources\":[\n";
+    for (std::size_t i = 0; i < state.sources.size(); ++i) {
+        if (i > 0)
+            out.Text() += ",\n";
+        WriteSource(out, state.sources[i]);
+    }
+    out.Text() += "\n]}\n";
+    return std::move(out.Text());
 }
 
 SyncState StateFromText(const std::string& text) {

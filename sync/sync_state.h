@@ -55,6 +55,8 @@ struct SyncState {
 
     // The source's part; an empty one (id set) when it was never synced.
     SyncedSource Of(const std::string& id) const;
+    // The source's part without a copy; none when it was never synced.
+    const SyncedSource* Find(const std::string& id) const;
     // The ids of the sources synced so far.
     std::vector<std::string> SourceIds() const;
     // Puts the source's part in place of its old one; a source without entries is dropped.

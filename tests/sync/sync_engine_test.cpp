@@ -715,6 +715,29 @@ TEST_P(SyncEngine, TheIpodsOwnContactsFolderIsNoSource) {
     EXPECT_EQ(Names().size(), 4u);
 }
 
+// The state's text reads back as the state it was written from, whatever its strings hold:
+// quotes, backslashes, control characters, letters outside ASCII; bytes that are no UTF-8
+// come back as U+FFFD rather than making a file no program can read.
+TEST(SyncStateText, ReadsBackAsWritten) {
+    contactsync::SyncState state;
+    contactsync::SyncedSource source{"https://dav.example.org/a \"b\"\\c/", "tok\ten", {}};
+    source.entries.push_back({"/ref/\x01\x1f\x7f", "\"etag\"", {}});
+    source.entries[0].cards.push_back(
+        {"uid:Zo\xC3\xAB \xF0\x9F\x98\x80", "Zo\xC3\xAB.vcf", std::string(40, 'a'), ""});
+    source.entries[0].cards.push_back(
+        {"name:Jane\nDoe", "Jane Doe.vcf", std::string(40, 'b'), std::string(40, 'c')});
+    source.entries.push_back({"/empty", "", {}});
+    state.sources.push_back(source);
+    state.sources.push_back({"C:\\book.vcf", "", {{"C:\\book.vcf", "v", {}}}});
+    EXPECT_EQ(contactsync::StateFromText(contactsync::StateToText(state)), state);
+
+    source.entries[0].ref = "bad \xFF byte";
+    state.sources[0] = source;
+    const contactsync::SyncState read =
+        contactsync::StateFromText(contactsync::StateToText(state));
+    EXPECT_EQ(read.sources[0].entries[0].ref, "bad \xEF\xBF\xBD byte");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, SyncEngine, ::testing::Values(Kind::File, Kind::Folder),
                          [](const ::testing::TestParamInfo<Kind>& param) {
                              return param.param == Kind::File ? "File" : "Folder";
