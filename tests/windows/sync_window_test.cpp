@@ -12,6 +12,10 @@
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/temp_ipod.h"
+#include "store/writer_lock.h"
+#include "sync/local_source.h"
+#include "sync/sync_plan.h"
+#include "sync/sync_run.h"
 #include "windows/sync_window.h"
 
 namespace {
@@ -163,6 +167,43 @@ private Q_SLOTS:
                      std::string::npos,
                  prompter_.lastShown().exceptionMessage.c_str());
         QVERIFY(Summary(window).contains(book_));
+    }
+
+    // One writer of the iPod at a time: while another holds it, Check says so and nothing
+    // is written; a Check overtaken by another sync before Sync is pressed asks for another
+    // Check rather than saving a state without the other sync's cards.
+    void anotherWriterOfTheIpodIsSaid() {
+        SyncWindow window(prompter_, *folder_);
+        {
+            const store::WriterLock other(*folder_);
+            Check(window);
+        }
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        QCOMPARE(prompter_.lastShown().exceptionCount, 1);
+        QVERIFY2(prompter_.lastShown().exceptionMessage.find("another sync or import") !=
+                     std::string::npos,
+                 prompter_.lastShown().exceptionMessage.c_str());
+
+        Check(window);
+        QVERIFY2(Summary(window).contains("To add: 3"), qPrintable(Summary(window)));
+        const QString other = ipod_->outside("other");
+        QDir().mkpath(other);
+        TempIpod::Write(other + "/9.vcf", Person(9));
+        {
+            const store::WriterLock lock(*folder_);
+            auto source = contactsync::OpenLocalSource(folder_->Files(), other.toStdString());
+            const contactsync::SyncPlan plan = contactsync::PlanSync(
+                *folder_, contactsync::ReadSyncState(*folder_), *source, {});
+            QVERIFY(contactsync::RunSync(*folder_, plan, store::ExistingCards::Skip).Complete());
+        }
+        ClickButton(window, "SyncButton");
+        QCOMPARE(prompter_.lastShown().exceptionCount, 2);
+        QVERIFY2(prompter_.lastShown().exceptionMessage.find("Check again") != std::string::npos,
+                 prompter_.lastShown().exceptionMessage.c_str());
+        QCOMPARE(ipod_->cards(), QStringList({"Ann9 Lee.vcf"}));
+        CheckAndSync(window);
+        QVERIFY2(Summary(window).contains("Added: 3"), qPrintable(Summary(window)));
+        QCOMPARE(ipod_->cards().size(), 4);
     }
 
     // A server's address: its address books are offered in a list; the one chosen is synced,
