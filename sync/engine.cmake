@@ -6,6 +6,8 @@ add_library(sync_engine STATIC
   local_source.cpp
   sync_state.h
   sync_state.cpp
+  json_reader.h
+  json_reader.cpp
   ipod_cards.h
   ipod_cards.cpp
   sync_plan.h

@@ -145,6 +145,10 @@ private:
     }
 
     void SaveState() {
+        // Nothing to write or remove: the part is the plan's own, which needs no copy to be
+        // compared (a copy of a large book's part is tens of megabytes).
+        if (plan_.ChangesNothing() && plan_.adoptions.empty() && AsRead(plan_.after))
+            return;
         SyncedSource part = StateAfter(plan_, writes_, removals_);
         if (plan_.adoptions.empty() && AsRead(part))
             return;

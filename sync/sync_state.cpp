@@ -1,9 +1,9 @@
 #include "sync/sync_state.h"
 
+#include "sync/json_reader.h"
+
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QString>
 
 #include <algorithm>
 
@@ -13,10 +13,6 @@ namespace {
 
 // Raised when the format changes in a way an older program must not misread.
 constexpr int kFormat = 1;
-
-std::string Text(const QJsonValue& value) {
-    return value.toString().toStdString();
-}
 
 // The state's JSON written straight into its text: a document object per card would take
 // several times the memory of the text for an address book of many thousands.
@@ -34,7 +30,7 @@ public:
     }
 
     void String(const std::string& value) {
-        // As Qt reads it: bytes that are no UTF-8 become U+FFFD, as they did through QString.
+        // Bytes that are no UTF-8 become U+FFFD: the reader takes UTF-8 only.
         const QByteArray utf8 = QString::fromStdString(value).toUtf8();
         text_ += '"';
         for (const char c : utf8) {
@@ -94,20 +90,50 @@ void WriteSource(JsonWriter& out, const SyncedSource& source) {
     out.Text() += "\n]}";
 }
 
-SyncedEntry EntryFromJson(const QJsonObject& object) {
-    SyncedEntry entry{Text(object["ref"]), Text(object["version"]), {}};
-    for (const QJsonValue& card : object["cards"].toArray()) {
-        const QJsonObject fields = card.toObject();
-        entry.cards.push_back({Text(fields["key"]), Text(fields["file"]), Text(fields["hash"]),
-                               Text(fields["was"])});
-    }
+SyncedCard ReadCard(JsonReader& in) {
+    SyncedCard card;
+    in.Object([&](const std::string& name) {
+        if (name == "key")
+            card.key = in.String();
+        else if (name == "file")
+            card.fileName = in.String();
+        else if (name == "hash")
+            card.hash = in.String();
+        else if (name == "was")
+            card.was = in.String();
+        else
+            in.SkipValue();
+    });
+    return card;
+}
+
+SyncedEntry ReadEntry(JsonReader& in) {
+    SyncedEntry entry;
+    in.Object([&](const std::string& name) {
+        if (name == "ref")
+            entry.ref = in.String();
+        else if (name == "version")
+            entry.version = in.String();
+        else if (name == "cards")
+            in.Array([&] { entry.cards.push_back(ReadCard(in)); });
+        else
+            in.SkipValue();
+    });
     return entry;
 }
 
-SyncedSource SourceFromJson(const QJsonObject& object) {
-    SyncedSource source{Text(object["id"]), Text(object["token"]), {}};
-    for (const QJsonValue& entry : object["entries"].toArray())
-        source.entries.push_back(EntryFromJson(entry.toObject()));
+SyncedSource ReadSource(JsonReader& in) {
+    SyncedSource source;
+    in.Object([&](const std::string& name) {
+        if (name == "id")
+            source.id = in.String();
+        else if (name == "token")
+            source.token = in.String();
+        else if (name == "entries")
+            in.Array([&] { source.entries.push_back(ReadEntry(in)); });
+        else
+            in.SkipValue();
+    });
     return source;
 }
 
@@ -184,17 +210,24 @@ std::string StateToText(const SyncState& state) {
 }
 
 SyncState StateFromText(const std::string& text) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    if (document.isNull())
-        throw SyncStateError(error.errorString().toStdString() + " at byte " +
-                             std::to_string(error.offset) + ".");
-    const QJsonObject root = document.object();
-    if (root["kinfolio-sync"].toInt() != kFormat)
-        throw SyncStateError("It is not in a format this version of Kinfolio knows.");
+    JsonReader in(text);
     SyncState state;
-    for (const QJsonValue& source : root["sources"].toArray())
-        state.sources.push_back(SourceFromJson(source.toObject()));
+    bool known = false;
+    in.Object([&](const std::string& name) {
+        if (name == "kinfolio-sync") {
+            // Written first: a later format's sources are never read as this one's.
+            known = in.Integer() == kFormat;
+            if (!known)
+                throw SyncStateError("It is not in a format this version of Kinfolio knows.");
+        } else if (name == "sources") {
+            in.Array([&] { state.sources.push_back(ReadSource(in)); });
+        } else {
+            in.SkipValue();
+        }
+    });
+    in.End();
+    if (!known)
+        throw SyncStateError("It is not in a format this version of Kinfolio knows.");
     return state;
 }
 

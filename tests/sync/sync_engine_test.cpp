@@ -738,6 +738,73 @@ TEST(SyncStateText, ReadsBackAsWritten) {
     EXPECT_EQ(read.sources[0].entries[0].ref, "bad \xEF\xBF\xBD byte");
 }
 
+// States written by earlier versions (Qt's indented JSON, its keys in alphabetical order,
+// escapes of its own) read as the same state.
+TEST(SyncStateText, ReadsStatesOfEarlierVersions) {
+    const std::string earlier = "{\n"
+                                "    \"kinfolio-sync\": 1,\n"
+                                "    \"sources\": [\n"
+                                "        {\n"
+                                "            \"entries\": [\n"
+                                "                {\n"
+                                "                    \"cards\": [\n"
+                                "                        {\n"
+                                "                            \"file\": \"Zo\u00eb \\\"Z\\\".vcf\",\n"
+                                "                            \"hash\": \"\",\n"
+                                "                            \"key\": \"uid:\\ud83d\\ude00\\t\"\n"
+                                "                        }\n"
+                                "                    ],\n"
+                                "                    \"ref\": \"/a\\/b\",\n"
+                                "                    \"version\": \"\\\"e1\\\"\"\n"
+                                "                }\n"
+                                "            ],\n"
+                                "            \"id\": \"C:\\\\book.vcf\",\n"
+                                "            \"later\": {\"x\": [1, -2.5e3, true, false, null]},\n"
+                                "            \"token\": \"\"\n"
+                                "        }\n"
+                                "    ]\n"
+                                "}\n";
+    const contactsync::SyncState state = contactsync::StateFromText(earlier);
+    ASSERT_EQ(state.sources.size(), 1u);
+    EXPECT_EQ(state.sources[0].id, "C:\\book.vcf");
+    ASSERT_EQ(state.sources[0].entries.size(), 1u);
+    const contactsync::SyncedEntry& entry = state.sources[0].entries[0];
+    EXPECT_EQ(entry.ref, "/a/b");
+    EXPECT_EQ(entry.version, "\"e1\"");
+    ASSERT_EQ(entry.cards.size(), 1u);
+    EXPECT_EQ(entry.cards[0].fileName, "Zo\xC3\xAB \"Z\".vcf");
+    EXPECT_EQ(entry.cards[0].key, "uid:\xF0\x9F\x98\x80\t");
+}
+
+// Text that is no state of this program is refused with where it goes wrong; nothing in it
+// (depth, length, bytes) can take the reader further than the text.
+TEST(SyncStateText, RefusesWhatIsNoState) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "ends"},
+        {"{\"kinfolio-sync\": 1, \"sources\": [", "ends"},
+        {"{\"kinfolio-sync\": 2, \"sources\": []}", "format"},
+        {"{\"sources\": []}", "format"},
+        {"{\"kinfolio-sync\": 1, \"sources\": []} x", "after"},
+        {"{\"kinfolio-sync\": 1, \"x\": " + deep + "}", "deeply"},
+        {"{\"kinfolio-sync\": 1, \"sources\": [{\"id\": \"\xC3\x28\"}]}", "UTF-8"},
+        {"{\"kinfolio-sync\": 1, \"sources\": [{\"id\": \"\xED\xA0\x80\"}]}", "UTF-8"},
+        {"{\"kinfolio-sync\": 1, \"sources\": [{\"id\": \"\\ud800x\"}]}", "Unexpected"},
+        {"{\"kinfolio-sync\": 1, \"sources\": [{\"id\": \"a\nb\"}]}", "control"},
+        {"{\"kinfolio-sync\": 1, \"sources\": [{\"id\": 5}]}", "Expected"},
+        {"{\"kinfolio-sync\": 1.5, \"sources\": []}", "whole number"},
+    };
+    for (const auto& [text, said] : cases) {
+        try {
+            contactsync::StateFromText(text);
+            ADD_FAILURE() << "read: " << text.substr(0, 80);
+        } catch (const contactsync::SyncStateError& error) {
+            EXPECT_NE(std::string(error.what()).find(said), std::string::npos)
+                << error.what() << " for " << text.substr(0, 80);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, SyncEngine, ::testing::Values(Kind::File, Kind::Folder),
                          [](const ::testing::TestParamInfo<Kind>& param) {
                              return param.param == Kind::File ? "File" : "Folder";
