@@ -9,6 +9,7 @@ namespace {
 
 constexpr QStringView kDav = u"DAV:";
 constexpr QStringView kCardDav = u"urn:ietf:params:xml:ns:carddav";
+constexpr QStringView kCalendarServer = u"http://calendarserver.org/ns/";
 
 bool Is(const QXmlStreamReader& xml, QStringView ns, QStringView name) {
     return xml.namespaceUri() == ns && xml.name() == name;
@@ -46,6 +47,8 @@ void ReadProp(QXmlStreamReader& xml, DavResponse& props) {
             props.displayName = xml.readElementText().trimmed();
         else if (Is(xml, kDav, u"sync-token"))
             props.syncToken = xml.readElementText().trimmed();
+        else if (Is(xml, kCalendarServer, u"getctag"))
+            props.ctag = xml.readElementText().trimmed();
         else if (Is(xml, kDav, u"current-user-principal"))
             props.principal = InnerHref(xml);
         else if (Is(xml, kCardDav, u"addressbook-home-set"))
@@ -66,6 +69,7 @@ void KeepFound(const DavResponse& found, DavResponse& into) {
     take(found.addressData, into.addressData);
     take(found.displayName, into.displayName);
     take(found.syncToken, into.syncToken);
+    take(found.ctag, into.ctag);
     take(found.principal, into.principal);
     take(found.homeSet, into.homeSet);
     into.collection = into.collection || found.collection;

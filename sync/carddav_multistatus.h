@@ -21,6 +21,8 @@ struct DavResponse {
     QString principal;
     QString homeSet;
     QString syncToken;
+    // The collection's CS:getctag: changes whenever any of its resources does.
+    QString ctag;
     bool collection = false;
     bool addressBook = false;
 };

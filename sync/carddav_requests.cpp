@@ -14,7 +14,8 @@ Multistatus ExpectMultistatus(const HttpResponse& response) {
 Multistatus Propfind(HttpClient& http, const QUrl& url, int depth, const QByteArray& props) {
     const QByteArray body =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-        "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>" +
+        "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\" "
+        "xmlns:CS=\"http://calendarserver.org/ns/\"><D:prop>" +
         props + "</D:prop></D:propfind>";
     return ExpectMultistatus(http.Send("PROPFIND", url, depth, body));
 }

@@ -10,7 +10,8 @@
 
 namespace contactsync::carddav {
 
-// PROPFIND with the given <prop> children (in the DAV: namespace as D:, CardDAV as C:).
+// PROPFIND with the given <prop> children (in the DAV: namespace as D:, CardDAV as C:,
+// CalendarServer's as CS:).
 // Throws SourceError naming the address and status unless the answer is a multistatus.
 Multistatus Propfind(HttpClient& http, const QUrl& url, int depth, const QByteArray& props);
 

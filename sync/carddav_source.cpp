@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace contactsync {
 namespace {
@@ -48,9 +49,33 @@ QByteArray MultigetBody(const std::vector<std::string>& refs, std::size_t begin,
 }
 
 // A server's way of saying it can't give changes since that token (RFC 6578 3.2) or can't
-// give changes at all: the whole listing is asked for instead.
+// give changes at all (403 with DAV:supported-report, or REPORT or the report not known): the
+// whole listing is asked for instead.
 bool NoChangesOffered(int status) {
-    return status == 400 || status == 403 || status == 409 || status == 412 || status == 501;
+    return status == 400 || status == 403 || status == 405 || status == 409 || status == 412 ||
+           status == 415 || status == 501;
+}
+
+// The token of a source whose server gives no changes (it refused sync-collection): the next
+// sync lists by PROPFIND without asking for changes first. What follows is the address book's
+// stamp when listed, empty where it has none.
+constexpr std::string_view kListedPrefix = "kinfolio-listed:";
+// A stamp longer than this is taken for none: it goes into the state on the iPod.
+constexpr qsizetype kMaxStampLength = 1024;
+
+// What changes whenever anything in the address book does: its CS:getctag, else its
+// DAV:sync-token; empty where it has neither.
+std::string Stamp(const DavResponse& book) {
+    const QString stamp = !book.ctag.isEmpty()        ? "ctag " + book.ctag
+                          : !book.syncToken.isEmpty() ? "token " + book.syncToken
+                                                      : QString();
+    return stamp.size() > kMaxStampLength ? std::string() : stamp.toStdString();
+}
+
+// Every entry with its version: the last sync fetched all it listed.
+bool Complete(const Listing& listing) {
+    return std::none_of(listing.entries.begin(), listing.entries.end(),
+                        [](const SourceEntry& entry) { return entry.version.empty(); });
 }
 
 class CardDavSource final : public Source {
@@ -62,10 +87,13 @@ public:
 
     Listing List(const Listing& previous) override {
         prefetched_.clear();
+        if (previous.token.starts_with(kListedPrefix))
+            return Remember(Listed(previous));
         Listing listing;
-        if (!Changes(previous, listing)) {
+        const Answer answer = Changes(previous, listing);
+        if (answer != Answer::Changes) {
             prefetched_.clear();
-            listing = Everything();
+            listing = Everything(answer == Answer::Refused);
         }
         return Remember(listing);
     }
@@ -94,14 +122,37 @@ private:
         return listing;
     }
 
-    Listing Everything() {
-        const Multistatus answer =
-            Propfind(*http_, book_, 1, "<D:resourcetype/><D:getetag/><D:sync-token/>");
+    // The listing of a server that gives no changes: the last one where the address book's
+    // stamp says nothing changed since (one request), else the whole listing.
+    Listing Listed(const Listing& previous) {
+        const std::string_view stamp =
+            std::string_view(previous.token).substr(kListedPrefix.size());
+        if (!stamp.empty() && Complete(previous) && BookStamp() == stamp)
+            return previous;
+        return Everything(true);
+    }
+
+    std::string BookStamp() {
+        const Multistatus answer = Propfind(*http_, book_, 0, "<CS:getctag/><D:sync-token/>");
+        for (const DavResponse& response : answer.responses)
+            if (SameCollection(PathOf(book_, response.href), bookPath_))
+                return Stamp(response);
+        return {};
+    }
+
+    // The whole listing by PROPFIND. noChanges: the server refused to give changes, which the
+    // token remembers.
+    Listing Everything(bool noChanges) {
+        const Multistatus answer = Propfind(
+            *http_, book_, 1, "<D:resourcetype/><D:getetag/><D:sync-token/><CS:getctag/>");
         Listing listing;
+        if (noChanges)
+            listing.token = kListedPrefix;
         for (const DavResponse& response : answer.responses) {
             const QString path = PathOf(book_, response.href);
             if (SameCollection(path, bookPath_))
-                listing.token = response.syncToken.toStdString();
+                listing.token = noChanges ? std::string(kListedPrefix) + Stamp(response)
+                                          : response.syncToken.toStdString();
             else if (!response.collection && !response.etag.isEmpty())
                 listing.entries.push_back({path.toStdString(), response.etag.toStdString()});
         }
@@ -126,12 +177,16 @@ private:
         return asked;
     }
 
+    // What a server answered to sync-collection: the changes; no changes since that token
+    // (or its changes cut short with no token to ask for the rest with); or a refusal to
+    // give changes at all (to an initial sync, or changes without their ETags).
+    enum class Answer { Changes, NotSinceToken, Refused };
+
     // The previous listing brought up to date with sync-collection (from nothing where it has
-    // no token: the server's initial sync); false where the server offers no changes since
-    // its token, or cuts its changes short without a token to ask for the rest with. The
-    // cards changed come with it, kept for Fetch: on a first sync the whole address book in
-    // one request. Throws SourceError where the server never finishes sending its changes.
-    bool Changes(const Listing& previous, Listing& listing) {
+    // no token: the server's initial sync). The cards changed come with it, kept for Fetch:
+    // on a first sync the whole address book in one request. Throws SourceError where the
+    // server never finishes sending its changes.
+    Answer Changes(const Listing& previous, Listing& listing) {
         std::map<std::string, std::string> entries;
         for (const SourceEntry& entry : previous.entries)
             entries[entry.ref] = entry.version;
@@ -140,20 +195,20 @@ private:
             const HttpResponse response =
                 Report(*http_, book_, -1, SyncCollectionBody(token));
             if (NoChangesOffered(response.status))
-                return false;
+                return token.isEmpty() ? Answer::Refused : Answer::NotSinceToken;
             const Multistatus answer = ExpectMultistatus(response);
             const Round taken = TakeChanges(answer, entries);
             if (taken == Round::Unusable)
-                return false;
+                return Answer::Refused;
             if (taken == Round::Complete) {
                 listing.token = answer.syncToken.toStdString();
                 for (auto& [ref, version] : entries)
                     listing.entries.push_back({ref, version});
-                return true;
+                return Answer::Changes;
             }
             // Cut short without a token to go on from: the rest can't be asked for.
             if (answer.syncToken.isEmpty())
-                return false;
+                return Answer::NotSinceToken;
             if (answer.syncToken == token)
                 throw NeverFinished("gave the same sync-token again");
             token = answer.syncToken;

@@ -550,6 +550,59 @@ TEST(CardDavChanges, CutShortWithoutATokenTheWholeListingIsAskedFor) {
                                                       "PROPFIND /book/"}));
 }
 
+struct RefusedChangesCase {
+    const char* mode;
+    // The requests of a listing after the address book changed.
+    std::vector<std::string> afterAChange;
+};
+
+void PrintTo(const RefusedChangesCase& test, std::ostream* out) {
+    *out << test.mode;
+}
+
+class CardDavRefusedChangesTest : public ::testing::TestWithParam<RefusedChangesCase> {};
+
+// A server that refused sync-collection once is not asked again: with nothing changed, a sync
+// is one request, whether the address book has a ctag to ask for or only its listing.
+TEST_P(CardDavRefusedChangesTest, AreNotAskedForAgain) {
+    MisbehavingServer server(GetParam().mode);
+    const std::string url = server.Url("/book/");
+    QueuedCredentials credentials({});
+    const auto source = contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url});
+    std::size_t seen = 0;
+    const auto requestsSince = [&] {
+        const std::vector<std::string> all = server.Requests();
+        const std::vector<std::string> since(all.begin() + static_cast<std::ptrdiff_t>(seen),
+                                             all.end());
+        seen = all.size();
+        return since;
+    };
+    const Listing first = source->List({});
+    EXPECT_EQ(Sorted(first.entries), (std::vector<SourceEntry>{{"/book/card-1.vcf", "\"1\""},
+                                                               {"/book/card-2.vcf", "\"2\""}}));
+    EXPECT_EQ(requestsSince(), (std::vector<std::string>{"REPORT /book/", "PROPFIND /book/"}));
+
+    const Listing unchanged =
+        contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url})->List(first);
+    EXPECT_EQ(Sorted(unchanged.entries), Sorted(first.entries));
+    EXPECT_EQ(requestsSince(), std::vector<std::string>{"PROPFIND /book/"});
+
+    server.Change();
+    const Listing changed = source->List(unchanged);
+    EXPECT_EQ(changed.entries.size(), 3u);
+    EXPECT_EQ(requestsSince(), GetParam().afterAChange);
+    EXPECT_EQ(Sorted(source->List(changed).entries), Sorted(changed.entries));
+    EXPECT_EQ(requestsSince(), std::vector<std::string>{"PROPFIND /book/"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, CardDavRefusedChangesTest,
+    ::testing::Values(
+        // Depth 0 for the ctag, then Depth 1 for the listing once it changed.
+        RefusedChangesCase{"nosync", {"PROPFIND /book/", "PROPFIND /book/"}},
+        RefusedChangesCase{"nosync_noctag", {"PROPFIND /book/"}}),
+    [](const auto& test) { return std::string(test.param.mode); });
+
 TEST(CardDavRedirect, ToAnotherHostCarriesNoPassword) {
     CannedHttpServer other(CannedHttpServer::Answer(
         "401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n", ""));

@@ -1,7 +1,8 @@
 #pragma once
 // misbehaving_server.py in a process of its own on 127.0.0.1: an HTTP server that misbehaves in
 // the one way its mode names (a dripping answer, silence after the headers, a connection closed
-// midway, Digest authentication only, changes never finished), stopped when the object goes.
+// midway, Digest authentication only, changes never finished or refused), stopped when the
+// object goes.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -38,6 +39,15 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
+    // Tells the server its address book changed; returns once it has.
+    void Change() { Tell("change"); }
+
+    // Every request so far, as "METHOD PATH".
+    std::vector<std::string> Requests() {
+        Tell("requests");
+        return requests_;
+    }
+
     // Stops the server (it ends when its standard input closes); every request it had, as
     // "METHOD PATH".
     std::vector<std::string> Stop() {
@@ -55,6 +65,23 @@ public:
     }
 
 private:
+    // Writes command to the server's input and waits for its "done"; the requests it told of
+    // meanwhile are kept.
+    void Tell(const QByteArray& command) {
+        process_.write(command + "\n");
+        const QDeadlineTimer deadline(30'000);
+        while (!deadline.hasExpired()) {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().trimmed();
+                if (line == "done " + command)
+                    return;
+                requests_.push_back(line.toStdString());
+            }
+            process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        }
+        throw std::runtime_error("misbehaving_server.py did not answer " + command.toStdString());
+    }
+
     QProcess process_;
     quint16 port_ = 0;
     std::vector<std::string> requests_;

@@ -4,7 +4,8 @@
     misbehaving_server.py MODE
 
 prints its port on a line of its own, then "METHOD PATH" for each request, and serves until its
-standard input closes (or LIFETIME seconds pass). The command-line tests start it in-process
+standard input closes (or LIFETIME seconds pass). Each line read on standard input is answered
+with "done LINE" once done. The command-line tests start it in-process
 with start(MODE) instead. Modes:
 
     drip      a 207 whose body comes one byte a second
@@ -16,6 +17,11 @@ with start(MODE) instead. Modes:
     stuck     the same, but without a card and always with the same token
     tokenless sync-collection cut short (507) without a token to go on from; two cards in the
               address book's listing (PROPFIND, Depth 1)
+    nosync    sync-collection refused (403, DAV:supported-report), as by a server without it; an
+              address book of two cards with a CS:getctag; a line "change" on standard input
+              adds a card and changes the ctag
+    nosync_noctag
+              the same without a ctag
 """
 import select
 import socket
@@ -29,7 +35,8 @@ DRIP_BYTES = 30
 MAX_REQUESTS = 3000
 MAX_REQUEST_BODY = 1 << 20
 
-MODES = ("drip", "silence", "cut", "digest", "endless", "stuck", "tokenless")
+MODES = ("drip", "silence", "cut", "digest", "endless", "stuck", "tokenless", "nosync",
+         "nosync_noctag")
 MULTISTATUS = ('<?xml version="1.0" encoding="utf-8"?>'
                '<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">{}'
                '</d:multistatus>')
@@ -48,13 +55,18 @@ def card_response(path, card):
             "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
 
 
-def listing(path, cards):
-    """The address book and its cards, as PROPFIND with Depth 1 lists them."""
+def listing(path, cards, props=""):
+    """The address book (with props among its properties) and its cards, as PROPFIND with
+    Depth 1 lists them."""
     return MULTISTATUS.format(
         f"<d:response><d:href>{path}</d:href><d:propstat><d:prop><d:resourcetype>"
-        "<d:collection/><c:addressbook/></d:resourcetype></d:prop>"
+        f"<d:collection/><c:addressbook/></d:resourcetype>{props}</d:prop>"
         "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
         + "".join(card_response(path, card) for card in cards)).encode()
+
+
+REPORT_REFUSED = (b'<?xml version="1.0" encoding="utf-8"?>'
+                  b'<d:error xmlns:d="DAV:"><d:supported-report/></d:error>')
 
 
 def truncated_changes(path, card, token):
@@ -141,6 +153,22 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.answer(207, address_book(self.path))
 
+    def nosync(self, request):
+        self.without_changes(request, ctag=True)
+
+    def nosync_noctag(self, request):
+        self.without_changes(request, ctag=False)
+
+    def without_changes(self, request, ctag):
+        if self.command == "REPORT":
+            self.answer(403, REPORT_REFUSED)
+            return
+        generation = self.server.generation
+        props = ('<cs:getctag xmlns:cs="http://calendarserver.org/ns/">'
+                 f'ctag-{generation}</cs:getctag>') if ctag else ""
+        cards = range(1, 3 + generation) if self.headers.get("Depth") == "1" else ()
+        self.answer(207, listing(self.path, cards, props))
+
     def changes(self, request, stuck):
         if self.command != "REPORT":
             self.answer(207, address_book(self.path))
@@ -172,8 +200,10 @@ class Server(ThreadingHTTPServer):
     def __init__(self, mode, echo):
         super().__init__(("127.0.0.1", 0), Handler)
         self.mode, self.echo = mode, echo
+        self.generation = 0
         self.requests = []
         self.lock = threading.Lock()
+        self.output_lock = threading.Lock()
 
     def note(self, line):
         """Keeps the request line; False once MAX_REQUESTS have come."""
@@ -182,8 +212,14 @@ class Server(ThreadingHTTPServer):
                 return False
             self.requests.append(line)
         if self.echo:
-            print(line, flush=True)
+            self.say(line)
         return True
+
+    def say(self, line):
+        """A line on standard output, whole: the requests' threads and the input's share it."""
+        with self.output_lock:
+            sys.stdout.write(line + "\n")
+            sys.stdout.flush()
 
     def count(self, method):
         with self.lock:
@@ -207,7 +243,16 @@ def main():
     server = start(sys.argv[1], echo=True)
     print(server.port, flush=True)
     done = threading.Event()
-    threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
+
+    def follow_input():
+        for line in sys.stdin:
+            command = line.strip()
+            if command == "change":
+                server.generation += 1
+            server.say(f"done {command}")
+        done.set()
+
+    threading.Thread(target=follow_input, daemon=True).start()
     done.wait(LIFETIME)
     server.shutdown()
 
