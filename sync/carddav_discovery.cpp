@@ -16,27 +16,35 @@ struct Book {
     QString segment;
 };
 
-// What the address answers about itself; an address that is no WebDAV resource answers
-// nothing (empty).
-DavResponse AskWhere(HttpClient& http, const QUrl& url) {
+HttpResponse AskProps(HttpClient& http, const QUrl& url, int depth, const QByteArray& props) {
     const QByteArray body =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
         "<D:propfind xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><D:prop>" +
-        kWhereProps + "</D:prop></D:propfind>";
-    const HttpResponse response = http.Send("PROPFIND", url, 0, body);
+        props + "</D:prop></D:propfind>";
+    return http.Send("PROPFIND", url, depth, body);
+}
+
+// What the address answers about itself; an address that is no WebDAV resource answers
+// nothing (empty). The addresses it names are absolute, and the client told of them.
+DavResponse AskWhere(HttpClient& http, const QUrl& url) {
+    const HttpResponse response = AskProps(http, url, 0, kWhereProps);
     if (response.status == 404 || response.status == 405 || response.status == 501)
         return {};
     Multistatus answer = ExpectMultistatus(response);
     if (answer.responses.empty())
         return {};
     DavResponse self = answer.responses.front();
-    self.href = response.url.resolved(QUrl(self.href)).toString(QUrl::FullyEncoded);
     auto absolute = [&](QString& href) {
-        if (!href.isEmpty())
-            href = response.url.resolved(QUrl(href)).toString(QUrl::FullyEncoded);
+        const QUrl named = response.url.resolved(QUrl(href));
+        http.Named(named, response.url);
+        href = named.toString(QUrl::FullyEncoded);
     };
-    absolute(self.principal);
-    absolute(self.homeSet);
+    // An answer about itself without an href is about the address asked.
+    absolute(self.href);
+    if (!self.principal.isEmpty())
+        absolute(self.principal);
+    if (!self.homeSet.isEmpty())
+        absolute(self.homeSet);
     return self;
 }
 
@@ -56,14 +64,15 @@ QUrl HomeSet(HttpClient& http, const QUrl& start, const DavResponse& here) {
 }
 
 std::vector<Book> BooksIn(HttpClient& http, const QUrl& home) {
-    const Multistatus answer =
-        Propfind(http, home, 1, "<D:resourcetype/><D:displayname/>");
+    const HttpResponse answered = AskProps(http, home, 1, "<D:resourcetype/><D:displayname/>");
+    const Multistatus answer = ExpectMultistatus(answered);
     std::vector<Book> books;
     for (const DavResponse& response : answer.responses) {
         if (!response.addressBook)
             continue;
         Book book;
         book.url = home.resolved(QUrl(response.href));
+        http.Named(book.url, answered.url);
         const QStringList segments = book.url.path().split('/', Qt::SkipEmptyParts);
         book.segment = segments.isEmpty() ? QString() : segments.back();
         book.name = response.displayName.isEmpty() ? book.segment : response.displayName;

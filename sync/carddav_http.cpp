@@ -1,5 +1,7 @@
 #include "sync/carddav_http.h"
 
+#include "sync/registrable_domain.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -10,6 +12,9 @@ namespace contactsync::carddav {
 namespace {
 
 constexpr int kMaxRedirects = 5;
+// Hosts a server may name for the password to follow it to: a server's answer is not to grow
+// the list without end.
+constexpr std::size_t kMaxServers = 16;
 // The user (or the secret store, then the user) gets this many tries at a password.
 constexpr int kMaxPasswordTries = 3;
 // Schemes named in a message: a server's header is not to fill the screen.
@@ -23,6 +28,19 @@ bool IsRedirect(int status) {
 QUrl Origin(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                         QUrl::RemoveFragment);
+}
+
+bool SameOrigin(const QUrl& a, const QUrl& b) {
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == "https" ? 443 : 80;
+    const QString host = a.host(QUrl::FullyEncoded);
+    return b.scheme().toLower() == scheme &&
+           host.compare(b.host(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort) == b.port(defaultPort);
+}
+
+bool IsHttps(const QUrl& url) {
+    return url.isValid() && url.scheme().compare("https", Qt::CaseInsensitive) == 0;
 }
 
 bool IsLoopbackIp4(const QString& host) {
@@ -186,6 +204,7 @@ HttpClient::HttpClient(const QUrl& account, std::string user, Credentials& crede
                        TransferLimits limits)
     : origin_(Origin(account)),
       server_(origin_.toString().toStdString()),
+      servers_{origin_},
       user_(std::move(user)),
       credentials_(credentials),
       limits_(limits),
@@ -193,11 +212,20 @@ HttpClient::HttpClient(const QUrl& account, std::string user, Credentials& crede
     CheckScheme(account);
 }
 
-bool HttpClient::SameServer(const QUrl& url) const {
-    const QUrl other = Origin(url);
-    const int defaultPort = origin_.scheme() == "https" ? 443 : 80;
-    return other.scheme() == origin_.scheme() && other.host() == origin_.host() &&
-           other.port(defaultPort) == origin_.port(defaultPort);
+bool HttpClient::PasswordGoesTo(const QUrl& url) const {
+    return std::any_of(servers_.begin(), servers_.end(),
+                       [&](const QUrl& server) { return SameOrigin(server, url); });
+}
+
+void HttpClient::Named(const QUrl& url, const QUrl& answeredBy) {
+    // Plain http stays on this computer: a server reached that way names no one else.
+    if (!IsHttps(url) || !IsHttps(answeredBy) || !PasswordGoesTo(answeredBy) ||
+        PasswordGoesTo(url) || servers_.size() >= kMaxServers)
+        return;
+    if (!SameRegistrableDomain(origin_.host(QUrl::FullyEncoded).toLower(),
+                               url.host(QUrl::FullyEncoded).toLower()))
+        return;
+    servers_.push_back(Origin(url));
 }
 
 HttpResponse HttpClient::SendOnce(const QByteArray& method, const QUrl& url, int depth,
@@ -238,7 +266,7 @@ void HttpClient::AskPassword(bool refused, const QUrl& url) {
 
 HttpResponse HttpClient::SendAuthenticated(const QByteArray& method, const QUrl& url, int depth,
                                            const QByteArray& body) {
-    const bool withPassword = !user_.empty() && SameServer(url);
+    const bool withPassword = !user_.empty() && PasswordGoesTo(url);
     if (withPassword && !password_)
         AskPassword(false, url);
     for (int tries = 1;; ++tries) {

@@ -2,8 +2,9 @@
 // HTTP for the CardDAV source: one request at a time, waited for on the calling thread (which
 // needs a QCoreApplication where Qt carries the exchange), through the system's transport
 // (http_transport.h). Basic authentication with the password the Credentials give,
-// sent only to the host the user named; redirects followed by hand so that one to another
-// host never carries it; https, or plain http to the loopback address only. A server that asks
+// sent only to the host the user named and to hosts of its own registrable domain that it
+// names itself over https (Named); redirects followed by hand so that one to another host
+// never carries it; https, or plain http to the loopback address only. A server that asks
 // for another scheme only (Digest, NTLM) is told apart from one that refused the password.
 
 #include "sync/carddav_source.h"
@@ -44,16 +45,26 @@ public:
     // authentication scheme other than Basic only.
     HttpResponse Send(const QByteArray& method, const QUrl& url, int depth, const QByteArray& body);
 
+    // url (a principal, a home set, an address book) was named in an answer from answeredBy
+    // (the answer's address after its redirects). The password may go to url's server from
+    // now on where both are https, answeredBy is a server the password goes to, and url's host
+    // has the registrable domain of the host the user named (registrable_domain.h): iCloud
+    // signs in at contacts.icloud.com and keeps the address books on pNN-contacts.icloud.com.
+    // A redirect's Location never counts: only what a server the user trusts says in answer.
+    void Named(const QUrl& url, const QUrl& answeredBy);
+
 private:
     HttpResponse SendOnce(const QByteArray& method, const QUrl& url, int depth,
                           const QByteArray& body, bool withPassword);
     HttpResponse SendAuthenticated(const QByteArray& method, const QUrl& url, int depth,
                                    const QByteArray& body);
-    bool SameServer(const QUrl& url) const;
+    bool PasswordGoesTo(const QUrl& url) const;
     void AskPassword(bool refused, const QUrl& url);
 
     QUrl origin_;
     std::string server_;
+    // Where the password may go: the user's server first, then the hosts it named (Named).
+    std::vector<QUrl> servers_;
     std::string user_;
     Credentials& credentials_;
     std::optional<std::string> password_;
