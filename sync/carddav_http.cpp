@@ -230,7 +230,8 @@ void HttpClient::Named(const QUrl& url, const QUrl& answeredBy) {
 
 HttpResponse HttpClient::SendOnce(const QByteArray& method, const QUrl& url, int depth,
                                   const QByteArray& body, bool withPassword) {
-    HttpRequest request{method, url.adjusted(QUrl::RemoveUserInfo), {}, body, limits_};
+    HttpRequest request{method, url.adjusted(QUrl::RemoveUserInfo), {}, body, limits_,
+                        receive_ ? *receive_ : ReceiveBody()};
     if (!body.isEmpty())
         request.headers.emplaceBack("Content-Type", "application/xml; charset=utf-8");
     if (depth >= 0)
@@ -303,6 +304,16 @@ HttpResponse HttpClient::Send(const QByteArray& method, const QUrl& url, int dep
     }
     throw SourceError(Shown(url) + ": more than " + std::to_string(kMaxRedirects) +
                       " redirects.");
+}
+
+HttpResponse HttpClient::Send(const QByteArray& method, const QUrl& url, int depth,
+                              const QByteArray& body, const ReceiveBody& receive) {
+    struct Receiving {
+        const ReceiveBody*& to;
+        ~Receiving() { to = nullptr; }
+    } receiving{receive_};
+    receive_ = &receive;
+    return Send(method, url, depth, body);
 }
 
 } // namespace contactsync::carddav

@@ -45,6 +45,12 @@ public:
     // authentication scheme other than Basic only.
     HttpResponse Send(const QByteArray& method, const QUrl& url, int depth, const QByteArray& body);
 
+    // The same, each answer's body handed to receive piece by piece as it comes instead of
+    // kept in HttpResponse::body (the answers of redirects and refusals too: receive is told
+    // each one's status). What receive throws comes out of Send.
+    HttpResponse Send(const QByteArray& method, const QUrl& url, int depth, const QByteArray& body,
+                      const ReceiveBody& receive);
+
     // url (a principal, a home set, an address book) was named in an answer from answeredBy
     // (the answer's address after its redirects). The password may go to url's server from
     // now on where both are https, answeredBy is a server the password goes to, and url's host
@@ -71,6 +77,8 @@ private:
     bool accepted_ = false;
     TransferLimits limits_;
     std::unique_ptr<HttpTransport> transport_;
+    // Where the answers of the Send under way go; none: into HttpResponse::body.
+    const ReceiveBody* receive_ = nullptr;
 };
 
 // The address as messages show it: no user name or password.

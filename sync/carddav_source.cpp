@@ -17,6 +17,10 @@ using namespace carddav;
 
 // Cards asked for in one addressbook-multiget.
 constexpr std::size_t kBatchSize = 200;
+// The most of the cards that came with a listing kept for Fetch, in bytes; the rest are asked
+// for again by addressbook-multiget, so that a first sync of a large address book never holds
+// it whole.
+constexpr qsizetype kMaxPrefetched = 8 << 20;
 // A server that truncates its changes (507) is asked for the rest this many times at most;
 // one still truncating them then is taken for one that never finishes.
 constexpr int kMaxChangeRounds = 500;
@@ -86,13 +90,13 @@ public:
     std::string Id() const override { return Shown(book_); }
 
     Listing List(const Listing& previous) override {
-        prefetched_.clear();
+        ForgetPrefetched();
         if (previous.token.starts_with(kListedPrefix))
             return Remember(Listed(previous));
         Listing listing;
         const Answer answer = Changes(previous, listing);
         if (answer != Answer::Changes) {
-            prefetched_.clear();
+            ForgetPrefetched();
             listing = Everything(answer == Answer::Refused);
         }
         return Remember(listing);
@@ -106,15 +110,26 @@ public:
         const std::size_t done = refs.size() - asked.size();
         if (done > 0 && progress && !progress(done, refs.size()))
             throw SourceCancelled();
+        std::string tooLarge;
         for (std::size_t begin = 0; begin < asked.size(); begin += kBatchSize) {
             const std::size_t end = std::min(asked.size(), begin + kBatchSize);
-            FetchBatch(MultigetBody(asked, begin, end), receive);
+            FetchBatch(MultigetBody(asked, begin, end), receive, tooLarge);
             if (progress && !progress(done + end, refs.size()))
                 throw SourceCancelled();
         }
+        // Named once every other card is in.
+        if (!tooLarge.empty())
+            throw SourceError(Shown(book_) + ": the card " + tooLarge + " is larger than " +
+                              std::to_string(kMaxCardLength >> 20) +
+                              " MB, more than Kinfolio takes.");
     }
 
 private:
+    void ForgetPrefetched() {
+        prefetched_.clear();
+        prefetchedBytes_ = 0;
+    }
+
     const Listing& Remember(const Listing& listing) {
         versions_.clear();
         for (const SourceEntry& entry : listing.entries)
@@ -143,19 +158,22 @@ private:
     // The whole listing by PROPFIND. noChanges: the server refused to give changes, which the
     // token remembers.
     Listing Everything(bool noChanges) {
-        const Multistatus answer = Propfind(
-            *http_, book_, 1, "<D:resourcetype/><D:getetag/><D:sync-token/><CS:getctag/>");
         Listing listing;
         if (noChanges)
             listing.token = kListedPrefix;
-        for (const DavResponse& response : answer.responses) {
+        const auto take = [&](DavResponse&& response) {
             const QString path = PathOf(book_, response.href);
             if (SameCollection(path, bookPath_))
                 listing.token = noChanges ? std::string(kListedPrefix) + Stamp(response)
                                           : response.syncToken.toStdString();
             else if (!response.collection && !response.etag.isEmpty())
                 listing.entries.push_back({path.toStdString(), response.etag.toStdString()});
-        }
+        };
+        Expect207(SendStreamed(*http_, "PROPFIND", book_, 1,
+                               PropfindBody("<D:resourcetype/><D:getetag/><D:sync-token/>"
+                                            "<CS:getctag/>"),
+                               take)
+                      .response);
         return listing;
     }
 
@@ -192,12 +210,13 @@ private:
             entries[entry.ref] = entry.version;
         QString token = QString::fromStdString(previous.token);
         for (int round = 0; round < kMaxChangeRounds; ++round) {
-            const HttpResponse response =
-                Report(*http_, book_, -1, SyncCollectionBody(token));
-            if (NoChangesOffered(response.status))
+            Round taken = Round::Complete;
+            const StreamedAnswer answer =
+                SendStreamed(*http_, "REPORT", book_, -1, SyncCollectionBody(token),
+                             [&](DavResponse&& change) { TakeChange(change, entries, taken); });
+            if (NoChangesOffered(answer.response.status))
                 return token.isEmpty() ? Answer::Refused : Answer::NotSinceToken;
-            const Multistatus answer = ExpectMultistatus(response);
-            const Round taken = TakeChanges(answer, entries);
+            Expect207(answer.response);
             if (taken == Round::Unusable)
                 return Answer::Refused;
             if (taken == Round::Complete) {
@@ -226,44 +245,62 @@ private:
     // can't be used (a change without its ETag).
     enum class Round { Complete, Truncated, Unusable };
 
-    Round TakeChanges(const Multistatus& answer, std::map<std::string, std::string>& entries) {
-        bool truncated = false;
-        for (const DavResponse& change : answer.responses) {
-            const std::string path = PathOf(book_, change.href).toStdString();
-            if (SameCollection(QString::fromStdString(path), bookPath_))
-                truncated = truncated || change.status == 507;
-            else if (change.status == 404)
-                entries.erase(path);
-            else if (change.etag.isEmpty())
-                return Round::Unusable;
-            else
-                Changed(path, change, entries);
+    // One change of a sync-collection answer, as it comes; round: what the answer is so far.
+    void TakeChange(DavResponse& change, std::map<std::string, std::string>& entries,
+                    Round& round) {
+        if (round == Round::Unusable)
+            return;
+        const std::string path = PathOf(book_, change.href).toStdString();
+        if (SameCollection(QString::fromStdString(path), bookPath_)) {
+            if (change.status == 507)
+                round = Round::Truncated;
+        } else if (change.status == 404) {
+            entries.erase(path);
+            Unprefetch(path);
+        } else if (change.etag.isEmpty()) {
+            round = Round::Unusable;
+        } else {
+            Changed(path, change, entries);
         }
-        return truncated ? Round::Truncated : Round::Complete;
     }
 
-    void Changed(const std::string& path, const DavResponse& change,
+    void Changed(const std::string& path, DavResponse& change,
                  std::map<std::string, std::string>& entries) {
         entries[path] = change.etag.toStdString();
-        if (!change.addressData.isEmpty())
-            prefetched_[path] = {entries[path], change.addressData};
-        else
-            prefetched_.erase(path);
+        Unprefetch(path);
+        const qsizetype size = change.addressData.size();
+        if (size == 0 || prefetchedBytes_ + size > kMaxPrefetched)
+            return;
+        prefetchedBytes_ += size;
+        prefetched_[path] = {entries[path], std::move(change.addressData)};
     }
 
-    void FetchBatch(const QByteArray& body, const ReceiveEntry& receive) {
-        const Multistatus answer = ExpectMultistatus(Report(*http_, book_, 1, body));
-        for (const DavResponse& response : answer.responses) {
-            if ((response.status != 0 && response.status / 100 != 2) ||
-                response.addressData.isEmpty())
-                continue;
+    void Unprefetch(const std::string& path) {
+        const auto found = prefetched_.find(path);
+        if (found == prefetched_.end())
+            return;
+        prefetchedBytes_ -= found->second.text.size();
+        prefetched_.erase(found);
+    }
+
+    // The cards of one addressbook-multiget, each handed on as it comes; tooLarge: the first
+    // card refused for its size.
+    void FetchBatch(const QByteArray& body, const ReceiveEntry& receive, std::string& tooLarge) {
+        const auto take = [&](DavResponse&& response) {
+            if (response.status != 0 && response.status / 100 != 2)
+                return;
             SourceEntry entry{PathOf(book_, response.href).toStdString(),
                               response.etag.toStdString()};
+            if (response.cardTooLarge && tooLarge.empty())
+                tooLarge = entry.ref;
+            if (response.addressData.isEmpty())
+                return;
             if (entry.version.empty())
                 entry.version = versions_[entry.ref];
             receive(entry, std::string_view(response.addressData.constData(),
                                             static_cast<std::size_t>(response.addressData.size())));
-        }
+        };
+        Expect207(SendStreamed(*http_, "REPORT", book_, 1, body, take).response);
     }
 
     std::unique_ptr<HttpClient> http_;
@@ -277,6 +314,7 @@ private:
         QByteArray text;
     };
     std::map<std::string, Prefetched> prefetched_;
+    qsizetype prefetchedBytes_ = 0;
 };
 
 } // namespace

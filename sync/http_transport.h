@@ -8,6 +8,9 @@
 #include <QList>
 #include <QUrl>
 
+#include <QByteArrayView>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,7 +26,21 @@ struct TransferLimits {
     // (windows counted from the request on): the exchange is given up.
     int windowMs = 60'000;
     qint64 minBytesPerWindow = 4096;
+    // The most of an answer's body kept in HttpReply::body: more fails the exchange, since a
+    // server's answer is not to fill the memory. An answer read piece by piece
+    // (HttpRequest::receive) is bounded by its reader instead.
+    qint64 maxBodyBytes = 128 << 20;
 };
+
+// Why an answer larger than limits.maxBodyBytes was given up, in the user's words.
+inline std::string TooLargeText(const TransferLimits& limits) {
+    return "the server's answer is larger than " + std::to_string(limits.maxBodyBytes >> 20) +
+           " MB, more than Kinfolio takes";
+}
+
+// Takes an answer's body piece by piece as it comes (status: the answer's). What it throws
+// ends the exchange and comes out of Exchange.
+using ReceiveBody = std::function<void(int status, QByteArrayView piece)>;
 
 struct HttpRequest {
     QByteArray method;
@@ -33,6 +50,9 @@ struct HttpRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     TransferLimits limits;
+    // Where set, takes the answer's body in place of HttpReply::body, so that no answer need be
+    // held whole; an exchange that handed it a piece is never sent again.
+    ReceiveBody receive;
 };
 
 // Which of the request's limits ended an exchange: nothing for timeoutMs (Silent), nothing in
@@ -40,7 +60,8 @@ struct HttpRequest {
 enum class TimedOut { No, Silent, SilentWindow, TooSlow };
 
 struct HttpReply {
-    // 0 when no whole answer came; failure (or timedOut) then says why.
+    // 0 when no whole answer came; failure (or timedOut) then says why (the body was larger
+    // than limits.maxBodyBytes, among others).
     int status = 0;
     std::string failure;
     TimedOut timedOut = TimedOut::No;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace contactsync::carddav {
 namespace {
@@ -51,6 +52,67 @@ private:
     qint64 received_ = 0;
     qint64 movedBefore_ = 0;
     TimedOut verdict_ = TimedOut::No;
+};
+
+// What Qt buffers of an answer before it is read: the reader takes it as it comes, so that
+// Qt never holds a whole large answer.
+constexpr qint64 kReadBuffer = 1 << 20;
+
+// Takes the answer's body as it comes: kept up to the limit, or handed to the request's
+// receiver. Runs in Qt's event loop, so whatever the receiver throws is caught, the reply
+// aborted, and the exception kept for Exchange to throw again once out of the loop.
+class BodyReader {
+public:
+    BodyReader(QNetworkReply& reply, const HttpRequest& request, QObject& context)
+        : request_(request) {
+        QObject::connect(&reply, &QNetworkReply::readyRead, &context,
+                         [this, &reply] { Read(reply); });
+    }
+
+    void Read(QNetworkReply& reply) noexcept {
+        try {
+            const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            while (!stopped_ && reply.bytesAvailable() > 0)
+                Take(reply, status, reply.read(kReadBuffer));
+        } catch (...) {
+            error_ = std::current_exception();
+            Stop(reply);
+        }
+    }
+
+    void ThrowWhatTheReceiverThrew() const {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+    bool Stopped() const { return stopped_; }
+    bool TooLarge() const { return tooLarge_; }
+    QByteArray TakeBody() { return std::move(body_); }
+
+private:
+    void Take(QNetworkReply& reply, int status, const QByteArray& piece) {
+        if (request_.receive) {
+            request_.receive(status, piece);
+            return;
+        }
+        if (body_.size() + piece.size() > request_.limits.maxBodyBytes) {
+            tooLarge_ = true;
+            Stop(reply);
+            return;
+        }
+        body_ += piece;
+    }
+
+    void Stop(QNetworkReply& reply) {
+        stopped_ = true;
+        body_.clear();
+        reply.abort();
+    }
+
+    const HttpRequest& request_;
+    QByteArray body_;
+    bool stopped_ = false;
+    bool tooLarge_ = false;
+    std::exception_ptr error_;
 };
 
 // A failure of the connection rather than an HTTP status that Qt files as an error: whatever
@@ -97,6 +159,9 @@ public:
             sent.setRawHeader(name, value);
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
             network_.sendCustomRequest(sent, request.method, request.body));
+        reply->setReadBufferSize(kReadBuffer);
+        QObject context;
+        BodyReader reader(*reply, request, context);
         ProgressWatch watch(*reply, request.limits);
         if (!reply->isFinished()) {
             QEventLoop loop;
@@ -104,13 +169,22 @@ public:
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
         // An aborted reply is closed: reading it would only warn.
-        if (watch.Verdict() != TimedOut::No || ConnectionFailed(reply->error()))
+        const bool failed = watch.Verdict() != TimedOut::No || ConnectionFailed(reply->error());
+        if (!failed && !reader.Stopped())
+            reader.Read(*reply);
+        reader.ThrowWhatTheReceiverThrew();
+        if (reader.TooLarge()) {
+            HttpReply tooLarge;
+            tooLarge.failure = TooLargeText(request.limits);
+            return tooLarge;
+        }
+        if (failed)
             return Failure(*reply, watch.Verdict());
-        return Answer(*reply);
+        return Answer(*reply, reader.TakeBody());
     }
 
 private:
-    static HttpReply Answer(QNetworkReply& reply) {
+    static HttpReply Answer(QNetworkReply& reply, QByteArray body) {
         HttpReply answer;
         const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
@@ -119,7 +193,7 @@ private:
         }
         answer.status = status.toInt();
         answer.reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        answer.body = reply.readAll();
+        answer.body = std::move(body);
         answer.location = reply.rawHeader("Location");
         answer.authenticate = reply.rawHeader("WWW-Authenticate");
         return answer;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -70,6 +71,8 @@ std::string FailureText(DWORD code) {
 struct Attempt {
     HttpReply reply;
     DWORD error = 0;
+    // Some of the body went to the request's receiver: the exchange can't be sent again.
+    bool received = false;
 };
 
 Attempt Failed() {
@@ -95,6 +98,12 @@ Attempt ClosedEarly() {
     Attempt attempt;
     attempt.error = ERROR_WINHTTP_CONNECTION_ERROR;
     attempt.reply.failure = "the server closed the connection before its answer was complete";
+    return attempt;
+}
+
+Attempt TooLarge(const TransferLimits& limits) {
+    Attempt attempt;
+    attempt.reply.failure = TooLargeText(limits);
     return attempt;
 }
 
@@ -228,30 +237,50 @@ QByteArray Headers(HINTERNET request, DWORD which) {
 
 // Whether WinHTTP reports a body that ends short of its Content-Length as an error is not
 // documented: it is checked here.
-bool ShortOfLength(HINTERNET request, const QByteArray& body) {
+bool ShortOfLength(HINTERNET request, qint64 received) {
     DWORD length = 0;
     DWORD size = sizeof length;
     if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX))
         return false;
-    return body.size() < static_cast<qsizetype>(length);
+    return received < static_cast<qint64>(length);
 }
 
-enum class BodyRead { Whole, Failed, GivenUp };
+enum class BodyRead { Whole, Failed, GivenUp, TooLarge };
 
-BodyRead ReadBody(HINTERNET request, QByteArray& body, ProgressWatch& watch, TimedOut& why) {
+// The most read at once: a piece handed to the request's receiver is no larger.
+constexpr DWORD kPiece = 1 << 20;
+
+struct BodyProgress {
+    qint64 bytes = 0;
+    // Some piece went to the request's receiver.
+    bool received = false;
+};
+
+// The body kept up to the request's limit, or handed to its receiver piece by piece.
+BodyRead ReadBody(HINTERNET sent, const HttpRequest& request, int status, QByteArray& body,
+                  BodyProgress& progress, ProgressWatch& watch, TimedOut& why) {
+    QByteArray piece;
     for (;;) {
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request, &available))
+        if (!WinHttpQueryDataAvailable(sent, &available))
             return BodyRead::Failed;
         if (available == 0)
             return BodyRead::Whole;
-        const qsizetype start = body.size();
-        body.resize(start + available);
+        piece.resize(std::min(available, kPiece));
         DWORD read = 0;
-        if (!WinHttpReadData(request, body.data() + start, available, &read))
+        if (!WinHttpReadData(sent, piece.data(), static_cast<DWORD>(piece.size()), &read))
             return BodyRead::Failed;
-        body.resize(start + read);
+        piece.resize(read);
+        progress.bytes += read;
+        if (request.receive) {
+            progress.received = true;
+            request.receive(status, piece);
+        } else if (body.size() + piece.size() > request.limits.maxBodyBytes) {
+            return BodyRead::TooLarge;
+        } else {
+            body += piece;
+        }
         why = watch.Moved(read);
         if (why != TimedOut::No)
             return BodyRead::GivenUp;
@@ -296,7 +325,8 @@ public:
         }
         for (int tries = 1;; ++tries) {
             Attempt attempt = ExchangeOnce(request);
-            if (attempt.reply.status != 0 || tries == kTries || !SendAgain(request, attempt.error))
+            if (attempt.reply.status != 0 || tries == kTries || attempt.received ||
+                !SendAgain(request, attempt.error))
                 return std::move(attempt.reply);
         }
     }
@@ -344,10 +374,10 @@ private:
         }
         if (const TimedOut why = watch.Moved(length); why != TimedOut::No)
             return GivenUp(why);
-        return ReadAnswer(sent, watch);
+        return ReadAnswer(sent, request, watch);
     }
 
-    static Attempt ReadAnswer(HINTERNET sent, ProgressWatch& watch) {
+    static Attempt ReadAnswer(HINTERNET sent, const HttpRequest& request, ProgressWatch& watch) {
         DWORD status = 0;
         DWORD size = sizeof status;
         if (!WinHttpQueryHeaders(sent, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -357,16 +387,17 @@ private:
         Attempt attempt;
         HttpReply& reply = attempt.reply;
         TimedOut why = TimedOut::No;
-        switch (ReadBody(sent, reply.body, watch, why)) {
-        case BodyRead::Failed:
-            return BrokeOff();
-        case BodyRead::GivenUp:
-            return GivenUp(why);
-        case BodyRead::Whole:
-            break;
+        BodyProgress progress;
+        const BodyRead read =
+            ReadBody(sent, request, static_cast<int>(status), reply.body, progress, watch, why);
+        if (read != BodyRead::Whole || ShortOfLength(sent, progress.bytes)) {
+            Attempt failed = read == BodyRead::Failed     ? BrokeOff()
+                             : read == BodyRead::GivenUp  ? GivenUp(why)
+                             : read == BodyRead::TooLarge ? TooLarge(request.limits)
+                                                          : ClosedEarly();
+            failed.received = progress.received;
+            return failed;
         }
-        if (ShortOfLength(sent, reply.body))
-            return ClosedEarly();
         reply.status = static_cast<int>(status);
         reply.reason = Header(sent, WINHTTP_QUERY_STATUS_TEXT);
         reply.location = Header(sent, WINHTTP_QUERY_LOCATION);

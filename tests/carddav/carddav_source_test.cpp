@@ -603,6 +603,83 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedChangesCase{"nosync_noctag", {"PROPFIND /book/"}}),
     [](const auto& test) { return std::string(test.param.mode); });
 
+// ---- Large answers ----
+
+// A first sync's changes bring the cards along, but no more of them are held for Fetch than
+// 8 MB: the rest are asked for again, and every card arrives whole.
+TEST(CardDavLargeAnswers, CardsBeyondWhatAListingKeepsAreAskedForAgain) {
+    MisbehavingServer server("many", {"1500", "20000"});
+    const std::string url = server.Url("/book/");
+    QueuedCredentials credentials({});
+    const auto source = contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url});
+    const Listing listing = source->List({});
+    ASSERT_EQ(listing.entries.size(), 1500u);
+    std::map<std::string, std::size_t> received;
+    source->Fetch(Refs(listing),
+                  [&](const SourceEntry& entry, std::string_view text) {
+                      const std::string uid =
+                          "UID:u" + entry.ref.substr(11, entry.ref.size() - 15) + "\n";
+                      EXPECT_NE(text.find(uid), std::string_view::npos) << entry.ref;
+                      EXPECT_TRUE(text.ends_with("END:VCARD\n")) << entry.ref;
+                      ++received[entry.ref];
+                  },
+                  {});
+    EXPECT_EQ(received.size(), 1500u);
+    EXPECT_TRUE(std::all_of(received.begin(), received.end(),
+                            [](const auto& card) { return card.second == 1; }));
+    const std::vector<std::string> requests = server.Stop();
+    // 1,500 cards of 20 kB: about 400 kept, the others in multigets of 200.
+    EXPECT_GE(requests.size(), 6u);
+    EXPECT_LE(requests.size(), 8u);
+    EXPECT_TRUE(std::all_of(requests.begin(), requests.end(),
+                            [](const std::string& request) { return request == "REPORT /book/"; }));
+}
+
+// A card larger than 16 MB is not held: the others come, then an error names it.
+TEST(CardDavLargeAnswers, ACardTooLargeIsNamedAfterTheOthers) {
+    MisbehavingServer server("hugecard");
+    const std::string url = server.Url("/book/");
+    QueuedCredentials credentials({});
+    const auto source = contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url});
+    const Listing listing = source->List({});
+    ASSERT_EQ(listing.entries.size(), 3u);
+    std::vector<std::string> received;
+    try {
+        source->Fetch(Refs(listing),
+                      [&](const SourceEntry& entry, std::string_view) {
+                          received.push_back(entry.ref);
+                      },
+                      {});
+        ADD_FAILURE() << "a card of 17 MB was taken";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url + ": the card /book/card-2.vcf is larger than 16 MB"),
+                  std::string::npos)
+            << message;
+    }
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::string>{"/book/card-1.vcf", "/book/card-3.vcf"}));
+}
+
+// An answer kept whole (discovery's) is bounded: one larger than the limit is an error naming
+// the address, whatever the server sends.
+TEST(CardDavLargeAnswers, AnAnswerKeptWholeIsBounded) {
+    MisbehavingServer server("many", {"20000", "100"});
+    const std::string url = server.Url("/book/");
+    const QUrl address(QString::fromStdString(url));
+    QueuedCredentials credentials({});
+    contactsync::carddav::HttpClient http(address, "", credentials, {.maxBodyBytes = 1 << 20});
+    try {
+        http.Send("PROPFIND", address, 1, {});
+        ADD_FAILURE() << "an answer of 4 MB was kept";
+    } catch (const SourceError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(url + ": the server's answer is larger than 1 MB"),
+                  std::string::npos)
+            << message;
+    }
+}
+
 TEST(CardDavRedirect, ToAnotherHostCarriesNoPassword) {
     CannedHttpServer other(CannedHttpServer::Answer(
         "401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n", ""));

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 #include <string>
@@ -17,8 +18,10 @@ namespace testsupport {
 
 class MisbehavingServer {
 public:
-    explicit MisbehavingServer(const QString& mode) {
-        process_.start("python3", {QStringLiteral(KINFOLIO_MISBEHAVING_SERVER), mode});
+    // options: what follows the mode on the server's command line.
+    explicit MisbehavingServer(const QString& mode, const QStringList& options = {}) {
+        process_.start("python3", QStringList{QStringLiteral(KINFOLIO_MISBEHAVING_SERVER), mode} +
+                                      options);
         // Its first line is its port; Python may take a while to start on a busy machine.
         const QDeadlineTimer deadline(30'000);
         while (!process_.canReadLine() && process_.state() != QProcess::NotRunning &&

@@ -22,7 +22,14 @@ with start(MODE) instead. Modes:
               adds a card and changes the ctag
     nosync_noctag
               the same without a ctag
+    many [CARDS [BYTES]]
+              an address book of CARDS cards (1000) of about BYTES bytes each (20000, most of
+              it a photo), made as they are sent: sync-collection gives them all, multiget those
+              asked for, PROPFIND with Depth 1 lists them; answers in chunks as they are made
+    hugecard  the same with three cards, the second larger than the 16 MB a card may have
 """
+import itertools
+import re
 import select
 import socket
 import sys
@@ -36,7 +43,10 @@ MAX_REQUESTS = 3000
 MAX_REQUEST_BODY = 1 << 20
 
 MODES = ("drip", "silence", "cut", "digest", "endless", "stuck", "tokenless", "nosync",
-         "nosync_noctag")
+         "nosync_noctag", "many", "hugecard")
+HUGE_CARD_BYTES = 17 << 20
+# The pieces a generated answer is sent in.
+CHUNK_BYTES = 1 << 20
 MULTISTATUS = ('<?xml version="1.0" encoding="utf-8"?>'
                '<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">{}'
                '</d:multistatus>')
@@ -77,6 +87,21 @@ def truncated_changes(path, card, token):
     return MULTISTATUS.format(
         changed + f"<d:response><d:href>{path}</d:href>"
         "<d:status>HTTP/1.1 507 Insufficient Storage</d:status></d:response>" + ending).encode()
+
+
+def photo_card(card, size):
+    """Card number card, about size bytes long, most of them a photo's folded lines."""
+    head = (f"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u{card}\r\nN:Lee{card};Ann;;;\r\n"
+            f"FN:Ann Lee{card}\r\nTEL:555-{card}\r\nPHOTO;ENCODING=b;TYPE=JPEG:")
+    lines = max(1, (size - len(head)) // 77)
+    return head + "\r\n ".join(["A" * 74] * lines) + "\r\nEND:VCARD\r\n"
+
+
+def card_with_data(path, card, size):
+    return (f"<d:response><d:href>{path}card-{card}.vcf</d:href><d:propstat><d:prop>"
+            f"<d:getetag>\"{card}\"</d:getetag><c:address-data>{photo_card(card, size)}"
+            "</c:address-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+            "</d:response>")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -169,6 +194,49 @@ class Handler(BaseHTTPRequestHandler):
         cards = range(1, 3 + generation) if self.headers.get("Depth") == "1" else ()
         self.answer(207, listing(self.path, cards, props))
 
+    def many(self, request):
+        path, server = self.path, self.server
+        size = server.card_bytes
+
+        def sized(card):
+            return HUGE_CARD_BYTES if card == server.huge else size
+
+        if self.command == "PROPFIND":
+            cards = range(1, server.cards + 1) if self.headers.get("Depth") == "1" else ()
+            self.answer(207, listing(path, cards))
+        elif b"sync-collection" in request:
+            self.stream(itertools.chain(
+                (card_with_data(path, c, sized(c)) for c in range(1, server.cards + 1)),
+                ["<d:sync-token>http://example.invalid/sync/1</d:sync-token>"]))
+        else:
+            asked = [int(n) for n in re.findall(rb"card-(\d+)\.vcf", request)]
+            self.stream(card_with_data(path, c, sized(c)) for c in asked
+                        if 1 <= c <= server.cards)
+
+    hugecard = many
+
+    def stream(self, parts):
+        """A 207 multistatus of parts, sent in chunks as they are made."""
+        self.send_response(207)
+        self.send_header("Content-Type", "application/xml; charset=utf-8")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        head, tail = MULTISTATUS.split("{}")
+        pending = [head]
+        pending_bytes = len(head)
+        for part in parts:
+            pending.append(part)
+            pending_bytes += len(part)
+            if pending_bytes >= CHUNK_BYTES:
+                self.chunk("".join(pending).encode())
+                pending, pending_bytes = [], 0
+        self.chunk(("".join(pending) + tail).encode())
+        self.wfile.write(b"0\r\n\r\n")
+        self.wfile.flush()
+
+    def chunk(self, data):
+        self.wfile.write(f"{len(data):x}\r\n".encode() + data + b"\r\n")
+
     def changes(self, request, stuck):
         if self.command != "REPORT":
             self.answer(207, address_book(self.path))
@@ -197,9 +265,11 @@ class Handler(BaseHTTPRequestHandler):
 class Server(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, mode, echo):
+    def __init__(self, mode, echo, cards, card_bytes):
         super().__init__(("127.0.0.1", 0), Handler)
         self.mode, self.echo = mode, echo
+        self.cards, self.card_bytes = (3, 2000) if mode == "hugecard" else (cards, card_bytes)
+        self.huge = 2 if mode == "hugecard" else None
         self.generation = 0
         self.requests = []
         self.lock = threading.Lock()
@@ -230,17 +300,17 @@ class Server(ThreadingHTTPServer):
         return self.server_address[1]
 
 
-def start(mode, echo=False):
+def start(mode, echo=False, cards=1000, card_bytes=20000):
     """A server for mode, serving on a thread of its own; stop it with shutdown()."""
     if mode not in MODES:
         raise ValueError(f"no mode {mode}")
-    server = Server(mode, echo)
+    server = Server(mode, echo, cards, card_bytes)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
 
 def main():
-    server = start(sys.argv[1], echo=True)
+    server = start(sys.argv[1], True, *(int(n) for n in sys.argv[2:4]))
     print(server.port, flush=True)
     done = threading.Event()
 
