@@ -13,9 +13,9 @@ kinfolio_packages=(
 )
 # ---- The Debian package (packaging/): its manual page, CPack's dependency list, the checks ----
 kinfolio_packages+=(help2man dpkg-dev file lintian appstream desktop-file-utils)
-# ---- Sync with an address book: QtNetwork (in qt6-base-dev), a CardDAV server for the tests,
+# ---- Sync with an address book: QtNetwork (in qt6-base-dev), CardDAV servers for the tests,
 # the secret store (qtkeychain) and a Secret Service for its tests on a private bus ----
-kinfolio_packages+=(radicale qtkeychain-qt6-dev gnome-keyring dbus dbus-daemon curl openssl)
+kinfolio_packages+=(radicale xandikos qtkeychain-qt6-dev gnome-keyring dbus dbus-daemon curl openssl)
 # ---- Windows: the MinGW-w64 cross compiler and Wine to run its tests (build-windows/) ----
 kinfolio_packages+=(g++-mingw-w64-x86-64 wine wine64 googletest)
 # ---- Windows: the installer (makensis) ----

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""`kinfolio --sync` against a real Radicale on 127.0.0.1 (or a server that misbehaves, from
-misbehaving_server.py), one case a run, on an iPod that is a folder (iPod_Control and Contacts)
+"""`kinfolio --sync` against a real Radicale on 127.0.0.1 (a Xandikos for case xandikos, or a
+server that misbehaves, from misbehaving_server.py), one case a run, on an iPod that is a folder (iPod_Control and Contacts)
 in a fresh temporary folder.
 
     tests/carddav/sync_cli_test.py KINFOLIO CASE      exit 0 passed, 1 failed
@@ -20,6 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import misbehaving_server  # noqa: E402
 from radicale import PASSWORD, USER, Radicale  # noqa: E402
+import xandikos  # noqa: E402
 
 KINFOLIO, CASE = os.path.realpath(sys.argv[1]), sys.argv[2]
 WORK = tempfile.mkdtemp(prefix="kinfolio-carddav-cli-")
@@ -135,6 +136,28 @@ def case_sources(server):
     rewritten = sync(url)
     expect_counts(rewritten, 1, 0, 0, 299)
     expect("Ann Lee010.vcf" in names(), "a card removed on the iPod was not written again")
+
+
+def case_xandikos(xandikos_server):
+    """Xandikos, a second real server: a first sync, nothing changed, then one changed, one
+    deleted and one added."""
+    book = xandikos.BOOK
+    xandikos_server.put_book(book, people(30))
+    url = xandikos_server.url + book
+    expect_counts(sync(url), 30, 0, 0, 0)
+    expect(b":555-7\r\n" in card_text("Ann Lee007.vcf"), "Ann Lee007's card")
+
+    before = snapshot()
+    expect_counts(sync(url), 0, 0, 0, 30)
+    expect(snapshot() == before, "a sync with nothing changed wrote cards")
+
+    xandikos_server.put_card(book + "u1.vcf", person("u1", "Lee001;Ann", "999"))
+    xandikos_server.delete(book + "u2.vcf")
+    xandikos_server.put_card(book + "new.vcf", person("new", "Roe;Bo", "5"))
+    expect_counts(sync(url), 1, 1, 1, 28)
+    expect(b":999\r\n" in card_text("Ann Lee001.vcf"), "Ann Lee001's card was not rewritten")
+    expect("Ann Lee002.vcf" not in names(), "Ann Lee002's card was not removed")
+    expect("Bo Roe.vcf" in names(), "Bo Roe's card was not written")
 
 
 def case_server_address(server):
@@ -350,8 +373,14 @@ CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case
 
 if CASE not in CASES:
     sys.exit(f"no case {CASE}")
-# Radicale only for the cases that take it.
-server = Radicale() if inspect.signature(CASES[CASE]).parameters else None
+# A server only for the cases that take one, by the name of their parameter.
+SERVERS = {"server": Radicale, "xandikos_server": xandikos.Xandikos}
+parameters = inspect.signature(CASES[CASE]).parameters
+if "xandikos_server" in parameters and not os.path.exists("/usr/bin/xandikos"):
+    print(f"SKIPPED {CASE}: no /usr/bin/xandikos (tools/setup.sh installs it)")
+    shutil.rmtree(WORK, ignore_errors=True)
+    sys.exit(77)
+server = SERVERS[next(iter(parameters))]() if parameters else None
 try:
     CASES[CASE](*([server] if server else []))
 except Failed as failure:
