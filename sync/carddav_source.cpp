@@ -61,8 +61,10 @@ bool NoChangesOffered(int status) {
 }
 
 // The token of a source whose server gives no changes (it refused sync-collection): the next
-// sync lists by PROPFIND without asking for changes first. What follows is the address book's
-// stamp when listed, empty where it has none.
+// sync lists by PROPFIND without asking for changes first. What follows is "COUNT:STAMP": how
+// many entries were listed (a state holding fewer, as a sync that failed before it had every
+// new card leaves it, is listed again whatever the stamp says) and the address book's stamp
+// when listed, empty where it has none.
 constexpr std::string_view kListedPrefix = "kinfolio-listed:";
 // A stamp longer than this is taken for none: it goes into the state on the iPod.
 constexpr qsizetype kMaxStampLength = 1024;
@@ -76,10 +78,22 @@ std::string Stamp(const DavResponse& book) {
     return stamp.size() > kMaxStampLength ? std::string() : stamp.toStdString();
 }
 
-// Every entry with its version: the last sync fetched all it listed.
-bool Complete(const Listing& listing) {
-    return std::none_of(listing.entries.begin(), listing.entries.end(),
-                        [](const SourceEntry& entry) { return entry.version.empty(); });
+std::string ListedToken(std::size_t count, const std::string& stamp) {
+    return std::string(kListedPrefix) + std::to_string(count) + ":" + stamp;
+}
+
+// The stamp of the last listing where the listing kept (previous) is the whole of it, every
+// entry with its version; empty where it is not, or where the book had no stamp.
+std::string_view StampKept(const Listing& previous) {
+    const bool complete =
+        std::none_of(previous.entries.begin(), previous.entries.end(),
+                     [](const SourceEntry& entry) { return entry.version.empty(); });
+    const std::string_view rest = std::string_view(previous.token).substr(kListedPrefix.size());
+    const std::size_t colon = rest.find(':');
+    if (!complete || colon == std::string_view::npos ||
+        rest.substr(0, colon) != std::to_string(previous.entries.size()))
+        return {};
+    return rest.substr(colon + 1);
 }
 
 class CardDavSource final : public Source {
@@ -140,9 +154,8 @@ private:
     // The listing of a server that gives no changes: the last one where the address book's
     // stamp says nothing changed since (one request), else the whole listing.
     Listing Listed(const Listing& previous) {
-        const std::string_view stamp =
-            std::string_view(previous.token).substr(kListedPrefix.size());
-        if (!stamp.empty() && Complete(previous) && BookStamp() == stamp)
+        const std::string_view stamp = StampKept(previous);
+        if (!stamp.empty() && BookStamp() == stamp)
             return previous;
         return Everything(true);
     }
@@ -159,13 +172,13 @@ private:
     // token remembers.
     Listing Everything(bool noChanges) {
         Listing listing;
-        if (noChanges)
-            listing.token = kListedPrefix;
+        std::string stamp;
         const auto take = [&](DavResponse&& response) {
             const QString path = PathOf(book_, response.href);
-            if (SameCollection(path, bookPath_))
-                listing.token = noChanges ? std::string(kListedPrefix) + Stamp(response)
-                                          : response.syncToken.toStdString();
+            if (SameCollection(path, bookPath_)) {
+                stamp = Stamp(response);
+                listing.token = response.syncToken.toStdString();
+            }
             else if (!response.collection && !response.etag.isEmpty())
                 listing.entries.push_back({path.toStdString(), response.etag.toStdString()});
         };
@@ -174,6 +187,8 @@ private:
                                             "<CS:getctag/>"),
                                take)
                       .response);
+        if (noChanges)
+            listing.token = ListedToken(listing.entries.size(), stamp);
         return listing;
     }
 

@@ -16,6 +16,7 @@
 #include <QSslSocket>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -586,6 +587,17 @@ TEST_P(CardDavRefusedChangesTest, AreNotAskedForAgain) {
         contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url})->List(first);
     EXPECT_EQ(Sorted(unchanged.entries), Sorted(first.entries));
     EXPECT_EQ(requestsSince(), std::vector<std::string>{"PROPFIND /book/"});
+
+    // A state short of an entry (a sync that failed before it had a new card) or of a version
+    // is not taken for the book as it is.
+    for (const auto& cut : std::vector<std::function<void(Listing&)>>{
+             [](Listing& kept) { kept.entries.pop_back(); },
+             [](Listing& kept) { kept.entries.back().version.clear(); }}) {
+        Listing kept = unchanged;
+        cut(kept);
+        EXPECT_EQ(Sorted(source->List(kept).entries), Sorted(first.entries));
+        EXPECT_EQ(requestsSince(), std::vector<std::string>{"PROPFIND /book/"});
+    }
 
     server.Change();
     const Listing changed = source->List(unchanged);
