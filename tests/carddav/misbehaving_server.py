@@ -18,8 +18,8 @@ with start(MODE) instead. Modes:
     tokenless sync-collection cut short (507) without a token to go on from; two cards in the
               address book's listing (PROPFIND, Depth 1)
     nosync    sync-collection refused (403, DAV:supported-report), as by a server without it; an
-              address book of two cards with a CS:getctag; a line "change" on standard input
-              adds a card and changes the ctag
+              address book of two cards with a CS:getctag, which multiget gives; a line
+              "change" on standard input adds a card and changes the ctag
     nosync_noctag
               the same without a ctag
     many [CARDS [BYTES]]
@@ -185,8 +185,12 @@ class Handler(BaseHTTPRequestHandler):
         self.without_changes(request, ctag=False)
 
     def without_changes(self, request, ctag):
-        if self.command == "REPORT":
+        if self.command == "REPORT" and b"sync-collection" in request:
             self.answer(403, REPORT_REFUSED)
+            return
+        if self.command == "REPORT":
+            asked = [int(n) for n in re.findall(rb"card-(\d+)\.vcf", request)]
+            self.stream(card_with_data(self.path, c, 500) for c in asked)
             return
         generation = self.server.generation
         props = ('<cs:getctag xmlns:cs="http://calendarserver.org/ns/">'

@@ -336,6 +336,22 @@ def case_endless_changes():
     misbehaving("endless", "the server never finished sending its changes")
 
 
+def case_refused_changes():
+    """A server that refuses sync-collection: a sync with nothing changed is one request (its
+    address book's ctag)."""
+    bad = misbehaving_server.start("nosync")
+    try:
+        url = f"http://127.0.0.1:{bad.port}/book/"
+        expect_counts(kinfolio("--ipod", IPOD, "--sync", url, password=None), 2, 0, 0, 0)
+        before = len(bad.requests)
+        again = kinfolio("--ipod", IPOD, "--sync", url, password=None)
+        expect_counts(again, 0, 0, 0, 2)
+        expect(bad.requests[before:] == ["PROPFIND /book/"],
+               f"the second sync asked {bad.requests[before:]}", again)
+    finally:
+        bad.shutdown()
+
+
 def case_password_kept(server):
     """Typed at the prompt once (no echo), kept in the desktop's secret store, found there by
     the next sync; run under tests/credentials/with-keyring."""
