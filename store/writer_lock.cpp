@@ -47,13 +47,17 @@ WriterLock::WriterLock(const ContactsFolder& folder, const LockWait& wait)
                      fs_.NativePath(folder.Root()));
 }
 
-// Removed while still held, so that whoever opens it next makes a new one; where the system
-// refuses to remove a file held open, it stays for the next writer.
+// Removed while still held, so that whoever opens it next makes a new one. Windows refuses
+// to remove a file open anywhere, this run's own handle included: there it is removed once
+// closed, which fails while another writer has opened it meanwhile (unshared), and then
+// stays for that writer.
 WriterLock::~WriterLock() {
     if (!file_)
         return;
-    fs_.DeleteFile(path_);
+    const bool removed = fs_.DeleteFile(path_);
     file_.reset();
+    if (!removed)
+        fs_.DeleteFile(path_);
 }
 
 } // namespace store
