@@ -58,11 +58,10 @@ public:
         : folder_(folder), source_(source), progress_(progress) {
         plan_.sourceId = source.Id();
         plan_.before = std::move(before);
-        old_ = &none_;
         none_.id = plan_.sourceId;
-        for (const SyncedSource& part : plan_.before.sources)
-            if (part.id == plan_.sourceId)
-                old_ = &part;
+        old_ = plan_.before.Find(plan_.sourceId);
+        if (old_ == nullptr)
+            old_ = &none_;
         for (const SyncedEntry& entry : old_->entries)
             oldEntries_[entry.ref] = &entry;
         for (const std::string& name : ipod::ContactsFolderNames(folder_))

@@ -161,10 +161,8 @@ const SyncedSource* SyncState::Find(const std::string& id) const {
 }
 
 SyncedSource SyncState::Of(const std::string& id) const {
-    for (const SyncedSource& source : sources)
-        if (source.id == id)
-            return source;
-    return SyncedSource{id, {}, {}};
+    const SyncedSource* found = Find(id);
+    return found != nullptr ? *found : SyncedSource{id, {}, {}};
 }
 
 void SyncState::Put(SyncedSource source) {

@@ -70,6 +70,19 @@ two_cards() {
     run --ipod "$IPOD" --import "$WORK/two.vcf"
     expect_status 0 "importing two cards"
 }
+# Runs kinfolio twice at once, with the arguments before "--" and those after it: what each
+# printed goes to $WORK/out1, err1 and out2, err2, their exit codes to $status1 and $status2.
+run_twice_at_once() {
+    local first=()
+    while [ "$1" != -- ]; do first+=("$1"); shift; done
+    shift
+    timeout 120 "$KINFOLIO" "${first[@]}" >"$WORK/out1" 2>"$WORK/err1" &
+    local pid=$!
+    status2=0
+    timeout 120 "$KINFOLIO" "$@" >"$WORK/out2" 2>"$WORK/err2" || status2=$?
+    status1=0
+    wait "$pid" || status1=$?
+}
 list_is() { # expected names, a line each
     run --ipod "$IPOD" --list
     expect_status 0 "--list"
@@ -271,16 +284,11 @@ cli_names_without_stray_blanks() {
 cli_two_imports_at_once() {
     local i
     for ((i = 0; i < 2000; i++)); do card "Last$i;First$i"; done >"$WORK/big.vcf"
-    timeout 120 "$KINFOLIO" --ipod "$IPOD" --import "$WORK/big.vcf" >"$WORK/out1" 2>"$WORK/err1" &
-    local first=$!
-    timeout 120 "$KINFOLIO" --ipod "$IPOD" --import "$WORK/big.vcf" >"$WORK/out2" 2>"$WORK/err2"
-    local second=$?
-    wait "$first"
-    local first_status=$?
+    run_twice_at_once --ipod "$IPOD" --import "$WORK/big.vcf" -- --ipod "$IPOD" --import "$WORK/big.vcf"
     for n in 1 2; do
         cp "$WORK/out$n" "$WORK/out"
         cp "$WORK/err$n" "$WORK/err"
-        status=$([ "$n" = 1 ] && echo "$first_status" || echo "$second")
+        status=$([ "$n" = 1 ] && echo "$status1" || echo "$status2")
         expect_status 0 "import $n of two at once"
         local imported skipped
         imported=$(sed -n 's/^Imported: //p' "$WORK/out")
@@ -438,14 +446,9 @@ cli_sync_two_at_once() {
     local i
     for ((i = 0; i < 3000; i++)); do person "b$i" "Big$i;Bea" "$i"; done >"$WORK/big/all.vcf"
     for ((i = 0; i < 300; i++)); do person "s$i" "Small$i;Sam" "$i"; done >"$WORK/small/all.vcf"
-    timeout 120 "$KINFOLIO" --ipod "$IPOD" --sync "$WORK/big" >"$WORK/out1" 2>"$WORK/err1" &
-    local first=$!
-    timeout 120 "$KINFOLIO" --ipod "$IPOD" --sync "$WORK/small" >"$WORK/out2" 2>"$WORK/err2"
-    local second=$?
-    wait "$first"
-    local first_status=$?
-    [ "$first_status" -eq 0 ] && [ "$second" -eq 0 ] ||
-        { cat "$WORK/err1" "$WORK/err2" >"$WORK/err"; fail "exit codes $first_status and $second"; }
+    run_twice_at_once --ipod "$IPOD" --sync "$WORK/big" -- --ipod "$IPOD" --sync "$WORK/small"
+    [ "$status1" -eq 0 ] && [ "$status2" -eq 0 ] ||
+        { cat "$WORK/err1" "$WORK/err2" >"$WORK/err"; fail "exit codes $status1 and $status2"; }
     [ "$(ls "$CONTACTS" | wc -l)" -eq 3300 ] || fail "$(ls "$CONTACTS" | wc -l) cards, not 3300"
     run --ipod "$IPOD" --sync "$WORK/small"
     expect_status 0 "the small book again"
