@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/card_encoding.h"
+#include "app/desktop_passwords.h"
 #include "app/ipod_volume.h"
 #include "devices/eject.h"
 #include "app/sync_command.h"
@@ -229,7 +230,7 @@ int Eject(const store::ContactsFolder& folder) {
 int Sync(const store::ContactsFolder& folder, const Arguments& arguments) {
     SyncOptions options;
     options.source = arguments.Value("sync");
-    if (options.source.rfind("https://", 0) != 0 && options.source.rfind("http://", 0) != 0)
+    if (!contactsync::IsAddress(options.source))
         options.source = Absolute(options.source);
     options.dryRun = arguments.Has("dry-run");
     options.yes = arguments.Has("yes");
@@ -239,7 +240,9 @@ int Sync(const store::ContactsFolder& folder, const Arguments& arguments) {
         options.user = arguments.Value("user");
     if (arguments.Has("address-book"))
         options.addressBook = arguments.Value("address-book");
-    return RunSync(folder, options);
+    // The command line's services: the desktop's secret store and the system's HTTP.
+    DesktopPasswords passwords;
+    return RunSync(folder, options, {&passwords, contactsync::carddav::CreateHttpTransport});
 }
 
 int Run(const Arguments& arguments) {

@@ -85,7 +85,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* owner)
     auto* importActions = new ImportActions(
         *this, *ui->ListBox1, folder, [this] { ListRefresh(); },
         [this] { return !listIsPlaceholder_; }, services_.prompter, services_.importProgress);
-    AddSyncItem(importActions->ContextMenu(), *this, services_.prompter, folder,
+    AddSyncItem(importActions->ContextMenu(), *this, services_.prompter, services_.sync, folder,
                 [this] { ListRefresh(); });
 
     // The current scheme: the combo box's selection (without its change handler) and the

@@ -7,12 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "app/console_credentials.h"
+#include "app/console_asker.h"
 #include "platform/console.h"
+#include "platform/terminal.h"
 #include "store/store.h"
-#include "store/writer_lock.h"
-#include "sync/carddav_source.h"
-#include "sync/local_source.h"
 #include "sync/sync_plan.h"
 #include "sync/sync_report.h"
 #include "sync/sync_run.h"
@@ -28,44 +26,6 @@ void PrintError(const std::string& text) {
 void Print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
-}
-
-bool IsAddress(const std::string& source) {
-    return source.rfind("https://", 0) == 0 || source.rfind("http://", 0) == 0;
-}
-
-// Several address books and none named: the user names one with --address-book.
-std::optional<std::size_t> NoChoice(const std::vector<std::string>& names) {
-    std::string text = "the server has several address books; name one with --address-book:";
-    for (const std::string& name : names)
-        text += "\n  " + name;
-    PrintError(text);
-    return std::nullopt;
-}
-
-std::unique_ptr<contactsync::Source> OpenSource(const store::ContactsFolder& folder,
-                                                const contactsync::SyncState& before,
-                                                const SyncOptions& options,
-                                                contactsync::Credentials& credentials) {
-    if (!IsAddress(options.source))
-        return contactsync::OpenLocalSource(folder.Files(), options.source);
-    const contactsync::CardDavAccount account{options.source, options.user, options.addressBook};
-    return contactsync::OpenCardDavSource(account, credentials, NoChoice, before.SourceIds());
-}
-
-// Asked on a terminal; elsewhere only --yes says yes.
-bool Confirmed(const std::string& question, bool yes) {
-    if (yes)
-        return true;
-    if (!platform::InputIsTerminal()) {
-        PrintError(question + " No terminal to answer on: give --yes to remove them.");
-        return false;
-    }
-    std::fprintf(stderr, "%s [y/N] ", question.c_str());
-    std::fflush(stderr);
-    std::string answer;
-    std::getline(std::cin, answer);
-    return answer == "y" || answer == "Y" || answer == "yes";
 }
 
 int DryRun(const contactsync::SyncPlan& plan) {
@@ -92,27 +52,26 @@ bool WaitForOtherWriter(bool first) {
     return true;
 }
 
-int RunSync(const store::ContactsFolder& folder, const SyncOptions& options) {
-    SystemConsoleCredentials credentials(options.passwordFromStdin);
+int RunSync(const store::ContactsFolder& folder, const SyncOptions& options,
+            const contactsync::SyncServices& services) {
+    ConsoleAsker asker({options.yes, options.replace, options.passwordFromStdin}, std::cin,
+                       std::cerr, platform::ReadHiddenLine, platform::InputIsTerminal());
+    contactsync::SyncServices used = services;
+    used.passwords = asker.Passwords(services.passwords);
     try {
-        const store::WriterLock lock(folder, WaitForOtherWriter);
-        contactsync::SyncState before = contactsync::ReadSyncState(folder);
-        const std::unique_ptr<contactsync::Source> source =
-            OpenSource(folder, before, options, credentials.credentials());
+        contactsync::SyncSession session(folder, used, asker, {}, WaitForOtherWriter);
         const contactsync::SyncPlan plan =
-            contactsync::PlanSync(folder, std::move(before), *source, {});
+            session.Plan({options.source, options.user, options.addressBook}, {});
         if (options.dryRun)
             return DryRun(plan);
-        if (plan.RemovesMostCards() &&
-            !Confirmed(contactsync::RemovalQuestion(plan), options.yes)) {
+        const std::optional<store::ExistingCards> existing = session.Ask(plan);
+        if (!existing) {
             contactsync::SyncSummary declined;
             declined.declined = true;
             declined.kept = plan.kept;
             return Report(declined);
         }
-        return Report(contactsync::RunSync(folder, plan,
-                                           options.replace ? store::ExistingCards::Replace
-                                                           : store::ExistingCards::Skip));
+        return Report(session.Run(plan, *existing, {}));
     } catch (const contactsync::SourceError& error) {
         PrintError(error.what());
     } catch (const contactsync::SourceCancelled& error) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/contacts_folder.h"
+#include "sync/sync_session.h"
 
 namespace app {
 
@@ -20,9 +21,12 @@ struct SyncOptions {
     bool passwordFromStdin = false;
 };
 
-// Syncs the iPod's contacts folder, found already, with the source; the summary goes to stdout,
-// every error to stderr. The exit code: 0 when the iPod holds the source as it is, 1 otherwise.
-int RunSync(const store::ContactsFolder& folder, const SyncOptions& options);
+// Syncs the iPod's contacts folder, found already, with the source, through services (the
+// secret store and the HTTP transport, which the command line's entry makes); the summary goes
+// to stdout, every error to stderr. The exit code: 0 when the iPod holds the source as it is,
+// 1 otherwise.
+int RunSync(const store::ContactsFolder& folder, const SyncOptions& options,
+            const contactsync::SyncServices& services);
 
 // The command line's wait while another sync or import writes to the iPod: it says so once
 // on stderr and waits for it to finish (store::LockWait).

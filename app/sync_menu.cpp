@@ -7,14 +7,16 @@
 #include "windows/sync_window.h"
 
 void AddSyncItem(QMenu& menu, QWidget& window, alerts::Prompter& prompter,
+                 const contactsync::SyncServices& services,
                  std::function<const store::ContactsFolder&()> folder,
                  std::function<void()> refresh) {
     QAction* action = menu.addAction(QString::fromUtf8("Sync with Address Book\u2026"));
     action->setObjectName("SyncWithAddressBook");
-    QObject::connect(action, &QAction::triggered, &menu, [&window, &prompter, folder, refresh] {
-        alerts::Guard(prompter, [&window, &prompter, &folder, &refresh] {
+    QObject::connect(action, &QAction::triggered, &menu,
+                     [&window, &prompter, services, folder, refresh] {
+        alerts::Guard(prompter, [&window, &prompter, &services, &folder, &refresh] {
             // The list shows what is on the iPod now, also after a sync that stopped midway.
-            SyncWindow::Run(prompter, folder(), &window);
+            SyncWindow::Run(prompter, services, folder(), &window);
             refresh();
         });
     });

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "store/contacts_folder.h"
+#include "sync/sync_session.h"
 
 class QMenu;
 class QWidget;
@@ -12,7 +13,9 @@ class Prompter;
 }
 
 // Adds the item to menu; it runs the Sync with Address Book window over window on the
-// contacts folder that folder gives at the time, then calls refresh; errors go to prompter.
+// contacts folder that folder gives at the time, through services, then calls refresh; errors
+// go to prompter.
 void AddSyncItem(QMenu& menu, QWidget& window, alerts::Prompter& prompter,
+                 const contactsync::SyncServices& services,
                  std::function<const store::ContactsFolder&()> folder,
                  std::function<void()> refresh);

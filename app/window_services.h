@@ -1,11 +1,13 @@
 #pragma once
 // What the main window and the windows it opens ask of the outside world: the prompter that
 // asks the user and tells them of errors, the shell that opens links, the scheme they show,
-// and whoever watches an import's progress. The program's entry makes them and hands them
-// down; tests make their own.
+// whoever watches an import's progress, and the sync's secret store and HTTP transport. The
+// program's entry makes them and hands them down; tests make their own.
 
 #include <cstddef>
 #include <functional>
+
+#include "sync/sync_session.h"
 
 class QProgressDialog;
 
@@ -29,4 +31,7 @@ struct WindowServices {
     appearance::SchemeChoice& scheme;
     // Nobody watches in the program itself: empty.
     ImportProgressObserver importProgress;
+    // What the Sync window syncs through: the desktop's secret store and the system's HTTP in
+    // the program, a test's own store and the system's HTTP in tests.
+    contactsync::SyncServices sync;
 };

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <memory>
 
+#include "app/desktop_passwords.h"
 #include "app/startup.h"
 #include "appearance/appearance.h"
 #include "platform/filesystem.h"
@@ -25,12 +26,14 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     // The desktop entry's name (the AppStream id): Wayland desktops find the icon through it.
     QGuiApplication::setDesktopFileName("com.quillmere.Kinfolio");
     QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
-    // What the windows ask of the outside world: the user, through real dialogs, and the
-    // desktop's shell.
+    // What the windows ask of the outside world: the user, through real dialogs, the desktop's
+    // shell, its secret store and the system's HTTP.
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
     appearance::SchemeChoice scheme;
     const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
-    return RunMainWindow(WindowServices{prompter, shell, scheme, {}},
+    app::DesktopPasswords passwords;
+    const contactsync::SyncServices sync{&passwords, contactsync::carddav::CreateHttpTransport};
+    return RunMainWindow(WindowServices{prompter, shell, scheme, {}, sync},
                          DefaultStartupHooks(prompter, scheme, *files));
 }

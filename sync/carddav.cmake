@@ -16,7 +16,7 @@ add_library(carddav STATIC
   carddav_requests.cpp
   registrable_domain.h
   registrable_domain.cpp)
-target_link_libraries(carddav PUBLIC kinfolio_common PRIVATE Qt6::Core)
+target_link_libraries(carddav PUBLIC kinfolio_common Qt6::Core)
 if(WIN32)
   # WinHTTP: the system's HTTP stack and its certificate store (Qt for MinGW has no network
   # module).

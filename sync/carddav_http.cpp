@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <string_view>
 
 namespace contactsync::carddav {
@@ -201,15 +202,18 @@ bool IsLoopbackHost(const QString& host) {
 }
 
 HttpClient::HttpClient(const QUrl& account, std::string user, Credentials& credentials,
-                       TransferLimits limits)
+                       const CardDavLink& link, TransferLimits limits)
     : origin_(Origin(account)),
       server_(origin_.toString().toStdString()),
       servers_{origin_},
       user_(std::move(user)),
       credentials_(credentials),
       limits_(limits),
-      transport_(CreateHttpTransport()) {
+      cancelled_(link.cancelled) {
     CheckScheme(account);
+    if (!link.transport)
+        throw std::logic_error("a CardDAV source needs an HTTP transport");
+    transport_ = link.transport();
 }
 
 bool HttpClient::PasswordGoesTo(const QUrl& url) const {
@@ -230,8 +234,10 @@ void HttpClient::Named(const QUrl& url, const QUrl& answeredBy) {
 
 HttpResponse HttpClient::SendOnce(const QByteArray& method, const QUrl& url, int depth,
                                   const QByteArray& body, bool withPassword) {
+    if (cancelled_ && cancelled_())
+        throw SourceCancelled();
     HttpRequest request{method, url.adjusted(QUrl::RemoveUserInfo), {}, body, limits_,
-                        receive_ ? *receive_ : ReceiveBody()};
+                        receive_ ? *receive_ : ReceiveBody(), cancelled_};
     if (!body.isEmpty())
         request.headers.emplaceBack("Content-Type", "application/xml; charset=utf-8");
     if (depth >= 0)
@@ -241,6 +247,8 @@ HttpResponse HttpClient::SendOnce(const QByteArray& method, const QUrl& url, int
         request.headers.emplaceBack("Authorization", "Basic " + pair.toBase64());
     }
     HttpReply reply = transport_->Exchange(request);
+    if (reply.cancelled)
+        throw SourceCancelled();
     if (reply.status == 0)
         throw SourceError(Shown(url) + ": " + FailureText(reply, limits_));
     HttpResponse response;

@@ -33,16 +33,18 @@ struct HttpResponse {
 class HttpClient {
 public:
     // account: the address the user gave; its scheme, host and port are where the password
-    // may go. limits: how long each exchange may take. Throws SourceError when the address
-    // is not one to use.
+    // may go. link: the transport, made here on the calling thread, and the user's Cancel.
+    // limits: how long each exchange may take. Throws SourceError when the address is not one
+    // to use.
     HttpClient(const QUrl& account, std::string user, Credentials& credentials,
-               TransferLimits limits = {});
+               const CardDavLink& link, TransferLimits limits = {});
 
     // Sends method to url (depth: the Depth header, or none when negative) and returns the
     // answer whatever its status, after redirects and authentication. Throws SourceError
     // when no whole answer comes in the limits (naming the address and the network's reason,
     // or the limit), when the password is refused for good, or when the server asks for an
-    // authentication scheme other than Basic only.
+    // authentication scheme other than Basic only; SourceCancelled once the link's cancel
+    // check says so, also while an answer is awaited.
     HttpResponse Send(const QByteArray& method, const QUrl& url, int depth, const QByteArray& body);
 
     // The same, each answer's body handed to receive piece by piece as it comes instead of
@@ -77,6 +79,7 @@ private:
     bool accepted_ = false;
     TransferLimits limits_;
     std::unique_ptr<HttpTransport> transport_;
+    CancelCheck cancelled_;
     // Where the answers of the Send under way go; none: into HttpResponse::body.
     const ReceiveBody* receive_ = nullptr;
 };

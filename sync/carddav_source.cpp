@@ -334,7 +334,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credentials& credentials,
+std::unique_ptr<Source> OpenCardDavSource(const CardDavLink& link, const CardDavAccount& account,
+                                          Credentials& credentials,
                                           const ChooseAddressBook& choose,
                                           const std::vector<std::string>& syncedBefore) {
     QUrl url(QString::fromStdString(account.url), QUrl::StrictMode);
@@ -342,7 +343,7 @@ std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credent
     url = url.adjusted(QUrl::RemoveUserInfo);
     if (url.path().isEmpty())
         url.setPath("/");
-    auto http = std::make_unique<HttpClient>(url, user, credentials);
+    auto http = std::make_unique<HttpClient>(url, user, credentials, link);
     const bool synced =
         account.addressBook.empty() &&
         std::find(syncedBefore.begin(), syncedBefore.end(), Shown(url)) != syncedBefore.end();

@@ -1,6 +1,7 @@
 #pragma once
 // A CardDAV address book as a sync source.
 
+#include "sync/http_transport.h"
 #include "sync/source.h"
 
 #include <cstddef>
@@ -36,15 +37,25 @@ public:
                           const std::string& password) = 0;
 };
 
+// How a CardDAV source reaches its server: the transport, made on the thread that uses the
+// source, and the user's Cancel, which ends a request under way (SourceCancelled).
+struct CardDavLink {
+    carddav::HttpTransportFactory transport;
+    // None: nothing cancels.
+    carddav::CancelCheck cancelled;
+};
+
 // Picks one of several address books (their display names); nullopt cancels.
 using ChooseAddressBook =
     std::function<std::optional<std::size_t>(const std::vector<std::string>& names)>;
 
-// Connects, authenticates and finds the address book; throws SourceError naming the address.
+// Connects, authenticates and finds the address book; throws SourceError naming the address,
+// SourceCancelled once link's cancel check says so.
 // syncedBefore: address books synced before (as their sources' Id gives them); an address
 // that is one of them is taken for the address book as it is, so that a sync asks the server
 // one question only, whether anything changed.
-std::unique_ptr<Source> OpenCardDavSource(const CardDavAccount& account, Credentials& credentials,
+std::unique_ptr<Source> OpenCardDavSource(const CardDavLink& link, const CardDavAccount& account,
+                                          Credentials& credentials,
                                           const ChooseAddressBook& choose,
                                           const std::vector<std::string>& syncedBefore = {});
 

@@ -38,6 +38,10 @@ inline std::string TooLargeText(const TransferLimits& limits) {
            " MB, more than Kinfolio takes";
 }
 
+// Polled while an exchange waits (about every 100 ms): true ends it at once, the user having
+// pressed Cancel.
+using CancelCheck = std::function<bool()>;
+
 // Takes an answer's body piece by piece as it comes (status: the answer's). What it throws
 // ends the exchange and comes out of Exchange.
 using ReceiveBody = std::function<void(int status, QByteArrayView piece)>;
@@ -53,6 +57,8 @@ struct HttpRequest {
     // Where set, takes the answer's body in place of HttpReply::body, so that no answer need be
     // held whole; an exchange that handed it a piece is never sent again.
     ReceiveBody receive;
+    // Where set, ends the exchange once it says so (HttpReply::cancelled).
+    CancelCheck cancelled;
 };
 
 // Which of the request's limits ended an exchange: nothing for timeoutMs (Silent), nothing in
@@ -65,6 +71,8 @@ struct HttpReply {
     int status = 0;
     std::string failure;
     TimedOut timedOut = TimedOut::No;
+    // The request's cancel check ended the exchange.
+    bool cancelled = false;
     QByteArray reason;
     QByteArray body;
     // The Location header as sent, empty without one.
@@ -76,11 +84,15 @@ struct HttpReply {
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    // Waits for the answer on the calling thread.
+    // Waits for the answer on the calling thread, the thread the transport was made on.
     virtual HttpReply Exchange(const HttpRequest& request) = 0;
 };
 
-// This system's transport.
+// This system's transport, for the thread that calls it.
 std::unique_ptr<HttpTransport> CreateHttpTransport();
+
+// Makes a transport on the thread that will use it; the program's entry hands
+// CreateHttpTransport down, a test its own.
+using HttpTransportFactory = std::function<std::unique_ptr<HttpTransport>()>;
 
 } // namespace contactsync::carddav

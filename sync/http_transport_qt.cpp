@@ -1,4 +1,6 @@
-// HTTP through Qt's network module, which needs a QCoreApplication on the calling thread.
+// HTTP through Qt's network module, which needs a QCoreApplication. Its QNetworkAccessManager
+// belongs to the thread the transport is made on, which waits for each answer in an event loop
+// of its own: a worker thread's, so that the windows go on meanwhile.
 #include "sync/http_transport.h"
 
 #include <QEventLoop>
@@ -52,6 +54,31 @@ private:
     qint64 received_ = 0;
     qint64 movedBefore_ = 0;
     TimedOut verdict_ = TimedOut::No;
+};
+
+// How often a request's cancel check is asked while it waits.
+constexpr int kCancelPollMs = 100;
+
+// Aborts a reply once the request's cancel check says so.
+class CancelWatch {
+public:
+    CancelWatch(QNetworkReply& reply, const CancelCheck& cancelled) {
+        if (!cancelled)
+            return;
+        QObject::connect(&timer_, &QTimer::timeout, &reply, [this, &reply, cancelled] {
+            if (!cancelled())
+                return;
+            cancelled_ = true;
+            timer_.stop();
+            reply.abort();
+        });
+        timer_.start(kCancelPollMs);
+    }
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    QTimer timer_;
+    bool cancelled_ = false;
 };
 
 // What Qt buffers of an answer before it is read: the reader takes it as it comes, so that
@@ -163,10 +190,16 @@ public:
         QObject context;
         BodyReader reader(*reply, request, context);
         ProgressWatch watch(*reply, request.limits);
+        CancelWatch cancel(*reply, request.cancelled);
         if (!reply->isFinished()) {
             QEventLoop loop;
             QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec();
+        }
+        if (cancel.Cancelled()) {
+            HttpReply cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
         }
         // An aborted reply is closed: reading it would only warn.
         const bool failed = watch.Verdict() != TimedOut::No || ConnectionFailed(reply->error());

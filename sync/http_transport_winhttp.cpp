@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace contactsync::carddav {
 namespace {
@@ -143,6 +147,64 @@ private:
     ULONGLONG windowStart_;
     qint64 moved_ = 0;
 };
+
+// How often a request's cancel check is asked while WinHTTP waits.
+constexpr std::chrono::milliseconds kCancelPoll(100);
+
+// Ends a request once its cancel check says so. WinHTTP's calls here are synchronous, and
+// closing the request handle from another thread makes the call waiting on it return at once
+// (WinHttpCloseHandle cancels the pending calls of a request handle): a thread of the watch's
+// own asks the check and closes the handle. The check is called on that thread.
+class CancelWatch {
+public:
+    CancelWatch(HINTERNET request, const CancelCheck& cancelled)
+        : thread_([this, request, cancelled] { Watch(request, cancelled); }) {}
+    ~CancelWatch() { Stop(); }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+    // Ends the watch; from then on Closed says for good whether it closed the handle.
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // The watch closed the request's handle: its owner must not close it again.
+    bool Closed() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return closed_;
+    }
+
+private:
+    void Watch(HINTERNET request, const CancelCheck& cancelled) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopped_) {
+            if (wake_.wait_for(lock, kCancelPoll, [this] { return stopped_; }))
+                return;
+            if (cancelled()) {
+                closed_ = true;
+                WinHttpCloseHandle(request);
+                return;
+            }
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    bool closed_ = false;
+    std::thread thread_;
+};
+
+Attempt Cancelled() {
+    Attempt attempt;
+    attempt.reply.cancelled = true;
+    return attempt;
+}
 
 // Why WinHTTP refused a server's certificate, as its secure-failure notice says.
 struct CertificateProblem {
@@ -324,9 +386,11 @@ public:
             return reply;
         }
         for (int tries = 1;; ++tries) {
+            if (request.cancelled && request.cancelled())
+                return std::move(Cancelled().reply);
             Attempt attempt = ExchangeOnce(request);
-            if (attempt.reply.status != 0 || tries == kTries || attempt.received ||
-                !SendAgain(request, attempt.error))
+            if (attempt.reply.status != 0 || attempt.reply.cancelled || tries == kTries ||
+                attempt.received || !SendAgain(request, attempt.error))
                 return std::move(attempt.reply);
         }
     }
@@ -347,13 +411,22 @@ private:
             return Failed();
         const QString target = QString::fromLatin1(
             url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
-        const Handle sent(WinHttpOpenRequest(
+        Handle sent(WinHttpOpenRequest(
             connection.get(), Wide(QString::fromLatin1(request.method)).c_str(),
             Wide(target.isEmpty() ? QStringLiteral("/") : target).c_str(), nullptr,
             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
         if (!sent || !Restrict(sent.get()))
             return Failed();
-        return Send(sent.get(), request);
+        if (!request.cancelled)
+            return Send(sent.get(), request);
+        CancelWatch watch(sent.get(), request.cancelled);
+        Attempt attempt = Send(sent.get(), request);
+        watch.Stop();
+        if (!watch.Closed())
+            return attempt;
+        // Closed by the watch: whatever the calls said after that is of no use.
+        sent.release();
+        return Cancelled();
     }
 
     static Attempt Send(HINTERNET sent, const HttpRequest& request) {

@@ -1,6 +1,5 @@
 #include "windows/sync_window.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -11,68 +10,23 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "desktop/secret_store.h"
 #include "platform/arguments.h"
 #include "store/store.h"
-#include "store/writer_lock.h"
-#include "sync/carddav_source.h"
-#include "sync/local_source.h"
+#include "sync/source.h"
 #include "sync/sync_report.h"
 #include "sync/sync_run.h"
 #include "windowkit/alerts.h"
 #include "windowkit/modal.h"
 #include "windowkit/open_dialog.h"
 #include "windowkit/text.h"
+#include "windows/window_sync_asker.h"
 
 
 namespace {
-
-const char* const kCaption = "Kinfolio - Sync with Address Book";
-
-bool IsAddress(const QString& source) {
-    return source.startsWith("https://") || source.startsWith("http://");
-}
-
-// The password typed in the window, else the one the desktop's secret store keeps; one the
-// server took is kept there for the next time. A refused one is not offered again: the user
-// types another.
-class WindowCredentials : public contactsync::Credentials {
-public:
-    explicit WindowCredentials(QString typed) : typed_(std::move(typed)) {}
-    std::optional<std::string> Password(const std::string& server, const std::string& user,
-                                        bool refused) override {
-        if (refused)
-            return std::nullopt;
-        if (!typed_.isEmpty())
-            return ToText(typed_);
-        try {
-            return Store().Read(desktop::PasswordKey(server, user));
-        } catch (const std::runtime_error&) {
-            return std::nullopt; // no store to ask: the server says what is missing
-        }
-    }
-    void Accepted(const std::string& server, const std::string& user,
-                  const std::string& password) override {
-        try {
-            Store().Write(desktop::PasswordKey(server, user), password);
-        } catch (const std::runtime_error&) {
-            // Not kept: the sync goes on, and the password is typed again next time.
-        }
-    }
-
-private:
-    desktop::SecretStore& Store() {
-        if (!store_)
-            store_ = desktop::CreateSecretStore();
-        return *store_;
-    }
-
-    QString typed_;
-    std::unique_ptr<desktop::SecretStore> store_;
-};
 
 QPushButton* MakeButton(const char* text, const char* name, QWidget* owner) {
     auto* button = new QPushButton(text, owner);
@@ -88,11 +42,15 @@ QLineEdit* MakeEdit(const char* name, QWidget* owner) {
 
 } // namespace
 
-SyncWindow::SyncWindow(alerts::Prompter& prompter, const store::ContactsFolder& folder,
-                       QWidget* owner)
-    : windowkit::ModalWindow(owner), prompter_(prompter), folder_(folder) {
+SyncWindow::SyncWindow(alerts::Prompter& prompter, const contactsync::SyncServices& services,
+                       const store::ContactsFolder& folder, QWidget* owner)
+    : windowkit::ModalWindow(owner),
+      prompter_(prompter),
+      services_(services),
+      folder_(folder),
+      task_([this](std::size_t done, std::size_t total) { ShowProgress(done, total); }) {
     setObjectName("SyncWindow");
-    setWindowTitle(kCaption);
+    setWindowTitle(WindowSyncAsker::kCaption);
     BuildControls();
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
     const auto guarded = [this](void (SyncWindow::*handler)()) {
@@ -148,9 +106,9 @@ void SyncWindow::BuildControls() {
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool SyncWindow::Run(alerts::Prompter& prompter, const store::ContactsFolder& folder,
-                     QWidget* owner) {
-    SyncWindow window(prompter, folder, owner);
+bool SyncWindow::Run(alerts::Prompter& prompter, const contactsync::SyncServices& services,
+                     const store::ContactsFolder& folder, QWidget* owner) {
+    SyncWindow window(prompter, services, folder, owner);
     windowkit::RunModal(window);
     return window.Changed();
 }
@@ -170,6 +128,16 @@ void SyncWindow::sourceEdited() {
     SetRunning(false);
 }
 
+void SyncWindow::WatchProgress(ProgressWatch watch) {
+    if (!watch) {
+        task_.WatchSteps({});
+        return;
+    }
+    task_.WatchSteps([this, watch = std::move(watch)](std::size_t done, std::size_t total) {
+        watch(*this, done, total);
+    });
+}
+
 void SyncWindow::checkClicked() {
     const QString source = source_->text().trimmed();
     if (source.isEmpty())
@@ -178,16 +146,17 @@ void SyncWindow::checkClicked() {
     SetRunning(true);
     const auto idle = qScopeGuard([this] { SetRunning(false); });
     ShowText("Reading the address book...");
+    std::string warnings;
     try {
-        plan_ = Plan(source);
+        plan_ = Plan(source, warnings);
     } catch (const contactsync::SourceCancelled&) {
-        ShowText("Cancelled: nothing was changed.");
+        ShowText(warnings + "Cancelled: nothing was changed.");
         return;
     } catch (const std::exception& error) {
-        ShowText(error.what()); // and the error's own window says it again
+        ShowText(warnings + error.what()); // and the error's own window says it again
         throw;
     }
-    std::string text;
+    std::string text = warnings;
     for (const std::string& problem : plan_->problems)
         text += problem + "\n";
     for (const std::string& line : contactsync::DescribeChanges(*plan_))
@@ -195,54 +164,44 @@ void SyncWindow::checkClicked() {
     ShowText(text + contactsync::DescribePlanCounts(*plan_));
 }
 
-contactsync::SyncPlan SyncWindow::Plan(const QString& source) {
-    WindowCredentials credentials(password_->text());
-    const store::WriterLock lock(folder_);
-    contactsync::SyncState before = contactsync::ReadSyncState(folder_);
-    std::unique_ptr<contactsync::Source> opened;
-    if (IsAddress(source))
-        opened = contactsync::OpenCardDavSource(
-            {source.toStdString(), ToText(user_->text()), std::string()}, credentials,
-            [this](const std::vector<std::string>& names) {
-                return prompter_.ChooseItem(kCaption,
-                                            "The server has several address books. Sync with:",
-                                            names);
-            },
-            before.SourceIds());
-    else
-        opened = contactsync::OpenLocalSource(
-            folder_.Files(), platform::AbsolutePath(QFile::encodeName(source).toStdString()));
-    return contactsync::PlanSync(folder_, std::move(before), *opened,
-                                 [this](std::size_t done, std::size_t total) {
-                                     return Progress(done, total);
-                                 });
+contactsync::SyncPlan SyncWindow::Plan(const QString& source, std::string& warnings) {
+    const std::string named = ToText(source);
+    const contactsync::SyncRequest request{
+        contactsync::IsAddress(named)
+            ? named
+            : platform::AbsolutePath(QFile::encodeName(source).toStdString()),
+        ToText(user_->text()), std::string()};
+    WindowSyncAsker asker(prompter_, ToText(password_->text()));
+    const auto told = qScopeGuard([&warnings, &asker] { warnings = asker.Warnings(); });
+    std::optional<contactsync::SyncPlan> plan;
+    task_.Run([&](windowkit::TaskControl& control) {
+        // The iPod is the window's only between a Check and a Sync: the session ends here.
+        contactsync::SyncSession session(folder_, services_, asker, control.CancelCheck());
+        plan = session.Plan(request, [&control](std::size_t done, std::size_t total) {
+            return control.Progress(done, total);
+        });
+    });
+    return std::move(*plan);
 }
 
 void SyncWindow::syncClicked() {
     if (!plan_)
         alerts::Abort();
-    if (plan_->RemovesMostCards() &&
-        prompter_.ShowAlert(contactsync::RemovalQuestion(*plan_), alerts::AlertType::Warning,
-                          alerts::AlertButtons::YesNo, kCaption) != alerts::AlertAnswer::Yes)
+    WindowSyncAsker asker(prompter_, std::string());
+    contactsync::SyncSession session(folder_, services_, asker);
+    const std::optional<store::ExistingCards> existing = session.Ask(*plan_);
+    if (!existing)
         alerts::Abort();
-    store::ExistingCards existing = store::ExistingCards::Skip;
-    if (plan_->Count(contactsync::CardChange::Asked) > 0) {
-        const alerts::AlertAnswer answer =
-            prompter_.ShowAlert(contactsync::AskedQuestion(*plan_), alerts::AlertType::Warning,
-                              alerts::AlertButtons::ReplaceSkipCancel, kCaption);
-        if (answer != alerts::kReplace && answer != alerts::kSkip)
-            alerts::Abort();
-        existing = answer == alerts::kReplace ? store::ExistingCards::Replace : existing;
-    }
     SetRunning(true);
     const auto idle = qScopeGuard([this] { SetRunning(false); });
     const contactsync::SyncPlan plan = std::move(*plan_);
     plan_.reset(); // a plan is carried out once: the next sync checks again
-    const store::WriterLock lock(folder_);
-    const contactsync::SyncSummary summary =
-        contactsync::RunSync(folder_, plan, existing, [this](std::size_t done, std::size_t total) {
-            return Progress(done, total);
+    contactsync::SyncSummary summary;
+    task_.Run([&](windowkit::TaskControl& control) {
+        summary = session.Run(plan, *existing, [&control](std::size_t done, std::size_t total) {
+            return control.Progress(done, total);
         });
+    });
     changed_ = changed_ || summary.added + summary.changed + summary.removed > 0;
     std::string text;
     for (const std::string& problem : contactsync::DescribeSyncProblems(summary))
@@ -251,31 +210,26 @@ void SyncWindow::syncClicked() {
 }
 
 void SyncWindow::cancelClicked() {
-    cancelRequested_ = true;
+    task_.Cancel();
 }
 
 void SyncWindow::closeClicked() {
     done(static_cast<int>(windowkit::ModalResult::Ok));
 }
 
-bool SyncWindow::Progress(std::size_t done, std::size_t total) {
+void SyncWindow::ShowProgress(std::size_t done, std::size_t total) {
     progress_->setMaximum(static_cast<int>(total));
     progress_->setValue(static_cast<int>(done));
-    if (progressWatch_)
-        progressWatch_(*this, done, total);
-    QApplication::processEvents();
-    return !cancelRequested_;
 }
 
 void SyncWindow::SetRunning(bool running) {
-    cancelRequested_ = false;
     for (QWidget* control : {static_cast<QWidget*>(source_), static_cast<QWidget*>(user_),
                              static_cast<QWidget*>(password_), static_cast<QWidget*>(browse_),
                              static_cast<QWidget*>(check_), static_cast<QWidget*>(close_)})
         control->setEnabled(!running);
     sync_->setEnabled(!running && plan_.has_value());
     cancel_->setEnabled(running);
-    const bool address = IsAddress(source_->text().trimmed());
+    const bool address = contactsync::IsAddress(ToText(source_->text().trimmed()));
     user_->setEnabled(!running && address);
     password_->setEnabled(!running && address);
     if (!running)

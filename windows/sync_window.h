@@ -3,7 +3,9 @@
 // CardDAV address with its user and password), what a sync would change, Sync with its
 // progress and Cancel, and the closing summary. A sync's plan is made by Check and carried out
 // by Sync; the questions before removing most synced cards and about cards sync did not write
-// are alerts.
+// are alerts. Check and Sync run on a worker thread (windowkit::BackgroundTask) while the
+// window goes on: its progress bar moves and Cancel ends the work, also a request waiting on a
+// server.
 
 #include <QString>
 #include <cstddef>
@@ -13,7 +15,9 @@
 
 #include "store/contacts_folder.h"
 #include "sync/sync_plan.h"
+#include "sync/sync_session.h"
 #include "windowkit/alerts.h"
+#include "windowkit/background_task.h"
 #include "windowkit/window_frame.h"
 
 class QLineEdit;
@@ -25,16 +29,16 @@ class SyncWindow : public windowkit::ModalWindow {
     Q_OBJECT
 
 public:
-    // Syncs the cards of folder, which must outlive the window.
-    // Its questions and errors go to prompter.
-    SyncWindow(alerts::Prompter& prompter, const store::ContactsFolder& folder,
-               QWidget* owner = nullptr);
+    // Syncs the cards of folder, which must outlive the window, through services (the
+    // secret store, the HTTP transport). Its questions and errors go to prompter.
+    SyncWindow(alerts::Prompter& prompter, const contactsync::SyncServices& services,
+               const store::ContactsFolder& folder, QWidget* owner = nullptr);
     ~SyncWindow() override;
 
     // Creates the window, runs it modally and destroys it; true when the sync changed the
     // iPod's cards.
-    static bool Run(alerts::Prompter& prompter, const store::ContactsFolder& folder,
-                    QWidget* owner);
+    static bool Run(alerts::Prompter& prompter, const contactsync::SyncServices& services,
+                    const store::ContactsFolder& folder, QWidget* owner);
 
     // The controls' handlers, each entered through alerts::Guard: browseClicked serves
     // BrowseButton, checkClicked CheckButton, syncClicked SyncButton, cancelClicked
@@ -48,23 +52,24 @@ public:
 
     bool Changed() const { return changed_; }
 
-    // Tells watch of the progress after each step of a check or a sync (a test presses Cancel
-    // through it); an empty one tells nobody.
+    // Tells watch of the progress after each step of a check or a sync, the work waiting for
+    // it (a test presses Cancel through it); an empty one tells nobody.
     using ProgressWatch = std::function<void(SyncWindow& window, std::size_t done, std::size_t total)>;
-    void WatchProgress(ProgressWatch watch) { progressWatch_ = std::move(watch); }
+    void WatchProgress(ProgressWatch watch);
 
 private:
     void BuildControls();
-    // Opens the source and plans the sync; throws the source's and the store's errors.
-    contactsync::SyncPlan Plan(const QString& source);
-    // Keeps the window's events turning during long work; false when Cancel was pressed.
-    bool Progress(std::size_t done, std::size_t total);
+    // Opens the source and plans the sync on the worker; throws the source's and the store's
+    // errors. What the asker was warned of goes to warnings.
+    contactsync::SyncPlan Plan(const QString& source, std::string& warnings);
     void SetRunning(bool running);
+    void ShowProgress(std::size_t done, std::size_t total);
     void ShowText(const std::string& text);
 
     alerts::Prompter& prompter_;
+    contactsync::SyncServices services_;
     const store::ContactsFolder& folder_;
-    ProgressWatch progressWatch_;
+    windowkit::BackgroundTask task_;
     QLineEdit* source_;
     QLineEdit* user_;
     QLineEdit* password_;
@@ -76,6 +81,5 @@ private:
     QPushButton* cancel_;
     QPushButton* close_;
     std::optional<contactsync::SyncPlan> plan_;
-    bool cancelRequested_ = false;
     bool changed_ = false;
 };

@@ -100,7 +100,7 @@ int RunKinfolio(const std::string& root) {
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
     appearance::SchemeChoice scheme;
-    RunMainWindow(WindowServices{prompter, shell, scheme, {}}, hooks);
+    RunMainWindow(WindowServices{prompter, shell, scheme, {}, {}}, hooks);
     std::fprintf(stderr, "startup_bench: the main window was never painted\n");
     return 3;
 }

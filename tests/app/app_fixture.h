@@ -19,6 +19,7 @@
 #include "appearance/appearance.h"
 #include "desktop/settings.h"
 #include "platform/filesystem.h"
+#include "tests/support/memory_passwords.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/recording_shell.h"
@@ -77,13 +78,16 @@ struct RecordingHooks {
 };
 
 // What one test case gives the windows: its settings folder, its prompter, its shell, the
-// scheme they show ("Green" as the program starts) and whoever watches an import's progress.
+// scheme they show ("Green" as the program starts), whoever watches an import's progress and
+// the sync's password store.
 struct TestCase {
     PrivateSettings settings;
     QuietPrompter prompter;
     RecordingShell shell;
     appearance::SchemeChoice scheme;
     ImportProgressObserver importProgress;
+    // The sync's passwords: never the developer's keyring.
+    MemoryPasswords passwords;
 
     // The services the windows get; the import's progress goes to importProgress as it is
     // when the import runs.
@@ -93,7 +97,8 @@ struct TestCase {
             [this](QProgressDialog& progress, std::size_t done, std::size_t total) {
                 if (importProgress)
                     importProgress(progress, done, total);
-            }};
+            },
+            {&passwords, contactsync::carddav::CreateHttpTransport}};
     }
 };
 

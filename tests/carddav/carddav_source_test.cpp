@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -31,6 +32,9 @@ using contactsync::carddav::TransferLimits;
 using testsupport::CannedHttpServer;
 using testsupport::MisbehavingServer;
 using testsupport::RadicaleServer;
+
+// The system's transport, nothing cancelling.
+const contactsync::CardDavLink kLink{contactsync::carddav::CreateHttpTransport, {}};
 
 // Answers with the passwords queued, then none; counts what it was told.
 class QueuedCredentials : public contactsync::Credentials {
@@ -89,7 +93,7 @@ class CardDavSourceTest : public ::testing::Test {
 protected:
     std::unique_ptr<contactsync::Source> Open(const std::string& url, const std::string& book = "",
                                               const contactsync::ChooseAddressBook& choose = {}) {
-        return contactsync::OpenCardDavSource({url, RadicaleServer::kUser, book}, credentials,
+        return contactsync::OpenCardDavSource(kLink, {url, RadicaleServer::kUser, book}, credentials,
                                               choose);
     }
     // Every entry fetched: ref -> text.
@@ -123,7 +127,7 @@ TEST_F(CardDavSourceTest, FindsTheOnlyAddressBookFromTheServersAddress) {
 TEST_F(CardDavSourceTest, OpensTheAddressBooksOwnUrlAndAUserInTheUrl) {
     server.PutAddressBook("/alice/family/", Cards(2));
     server.MakeAddressBook("/alice/work/", "Work");
-    const auto source = contactsync::OpenCardDavSource(
+    const auto source = contactsync::OpenCardDavSource(kLink, 
         {server.Url("/alice/work/").insert(7, "alice@"), "", ""}, credentials, {});
     EXPECT_EQ(source->Id(), server.Url("/alice/work/"));
     EXPECT_TRUE(source->List({}).entries.empty());
@@ -164,7 +168,7 @@ TEST_F(CardDavSourceTest, AnAddressBookSyncedBeforeIsNotLookedForAgain) {
     const auto Requests = [&](const std::string& url, const std::string& named,
                               std::vector<std::string> known) {
         const int before = server.RequestsReceived();
-        const auto source = contactsync::OpenCardDavSource({url, RadicaleServer::kUser, named},
+        const auto source = contactsync::OpenCardDavSource(kLink, {url, RadicaleServer::kUser, named},
                                                            credentials, {}, known);
         EXPECT_EQ(source->Id(), book);
         EXPECT_EQ(source->List({}).entries.size(), 3u);
@@ -280,14 +284,14 @@ TEST_F(CardDavSourceTest, AnEntryGoneSinceTheListingIsLeftOut) {
 TEST_F(CardDavSourceTest, AWrongPasswordIsAskedAgainThenRefused) {
     server.PutAddressBook("/alice/family/", Cards(1));
     QueuedCredentials wrong({"guess", "secret"});
-    const auto source = contactsync::OpenCardDavSource({server.Url("/"), "alice", ""}, wrong, {});
+    const auto source = contactsync::OpenCardDavSource(kLink, {server.Url("/"), "alice", ""}, wrong, {});
     ASSERT_GE(wrong.asked.size(), 2u);
     EXPECT_TRUE(wrong.asked[1].refused);
     EXPECT_EQ(wrong.accepted, (std::vector<std::string>{server.Url("") + " alice secret"}));
 
     QueuedCredentials never({"guess", "again"});
     try {
-        contactsync::OpenCardDavSource({server.Url("/alice/family/"), "alice", ""}, never, {});
+        contactsync::OpenCardDavSource(kLink, {server.Url("/alice/family/"), "alice", ""}, never, {});
         FAIL() << "the password was wrong";
     } catch (const SourceError& error) {
         const std::string message = error.what();
@@ -301,7 +305,7 @@ TEST_F(CardDavSourceTest, AWrongPasswordIsAskedAgainThenRefused) {
 
 TEST_F(CardDavSourceTest, NoUserNameForAServerThatWantsOne) {
     try {
-        contactsync::OpenCardDavSource({server.Url("/"), "", ""}, credentials, {});
+        contactsync::OpenCardDavSource(kLink, {server.Url("/"), "", ""}, credentials, {});
         FAIL() << "Radicale asks who it is";
     } catch (const SourceError& error) {
         EXPECT_NE(std::string(error.what()).find("401"), std::string::npos) << error.what();
@@ -361,7 +365,7 @@ TEST_P(CardDavCannedAnswerTest, IsAnErrorNamingTheAddress) {
     const std::string url = "http://127.0.0.1:" + std::to_string(canned.port()) + "/book/";
     QueuedCredentials credentials({"secret"});
     try {
-        auto source = contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+        auto source = contactsync::OpenCardDavSource(kLink, {url, "alice", ""}, credentials, {});
         source->List({});
         FAIL() << "the answer can't be used";
     } catch (const SourceError& error) {
@@ -429,7 +433,7 @@ TEST_P(CardDavStalledServerTest, IsGivenUpWithTheReason) {
     const std::string url = server.Url("/book/");
     const QUrl address(QString::fromStdString(url));
     QueuedCredentials credentials({});
-    contactsync::carddav::HttpClient http(address, "", credentials, GetParam().limits);
+    contactsync::carddav::HttpClient http(address, "", credentials, kLink, GetParam().limits);
     const QtWarnings warnings;
     try {
         http.Send("PROPFIND", address, 0, {});
@@ -458,12 +462,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "the server closed the connection before its answer was complete"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Cancel pressed while a request waits on a server that answers nothing: the request ends at
+// the next look at the cancel check (every 100 ms), long before any limit, with SourceCancelled
+// (the session says "Cancelled: nothing was changed."), and the connection is closed.
+TEST(CardDavCancel, EndsARequestWaitingOnASilentServer) {
+    MisbehavingServer server("silence");
+    QElapsedTimer sinceCancel;
+    const std::size_t kRequestsBeforeCancel = 1;
+    const contactsync::CardDavLink link{contactsync::carddav::CreateHttpTransport, [&] {
+                                            // Pressed once the server has the request.
+                                            if (!sinceCancel.isValid() &&
+                                                server.Requests().size() >= kRequestsBeforeCancel)
+                                                sinceCancel.start();
+                                            return sinceCancel.isValid();
+                                        }};
+    QueuedCredentials credentials({});
+    EXPECT_THROW(contactsync::OpenCardDavSource(link, {server.Url("/book/"), "", ""}, credentials, {}),
+                 SourceCancelled);
+    ASSERT_TRUE(sinceCancel.isValid());
+    // The goal is 100 ms; the bound only tells a cancelled request from one that ran its course.
+    EXPECT_LT(sinceCancel.elapsed(), 5'000);
+    EXPECT_EQ(server.Stop(), std::vector<std::string>{"PROPFIND /book/"});
+}
+
+// Nothing is sent once Cancel was pressed.
+TEST(CardDavCancel, NothingIsSentOnceCancelled) {
+    MisbehavingServer server("silence");
+    const contactsync::CardDavLink link{contactsync::carddav::CreateHttpTransport,
+                                        [] { return true; }};
+    QueuedCredentials credentials({});
+    EXPECT_THROW(contactsync::OpenCardDavSource(link, {server.Url("/book/"), "", ""}, credentials, {}),
+                 SourceCancelled);
+    EXPECT_EQ(server.Stop(), std::vector<std::string>{});
+}
+
 TEST(CardDavAuthentication, DigestOnlyIsNamedAndNotTakenForAWrongPassword) {
     MisbehavingServer server("digest");
     const std::string url = server.Url("/book/");
     QueuedCredentials credentials({"secret", "secret", "secret"});
     try {
-        contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+        contactsync::OpenCardDavSource(kLink, {url, "alice", ""}, credentials, {});
         FAIL() << "the server takes no Basic authentication";
     } catch (const SourceError& error) {
         const std::string message = error.what();
@@ -512,7 +550,7 @@ TEST_P(CardDavEndlessChangesTest, AreAnErrorAfterBoundedRequests) {
     const std::string url = server.Url("/book/");
     QueuedCredentials credentials({});
     try {
-        contactsync::OpenCardDavSource({url, "", ""}, credentials, {})->List({});
+        contactsync::OpenCardDavSource(kLink, {url, "", ""}, credentials, {})->List({});
         FAIL() << "the server never finishes its changes";
     } catch (const SourceError& error) {
         const std::string message = error.what();
@@ -543,7 +581,7 @@ TEST(CardDavChanges, CutShortWithoutATokenTheWholeListingIsAskedFor) {
     MisbehavingServer server("tokenless");
     QueuedCredentials credentials({});
     const auto source =
-        contactsync::OpenCardDavSource({server.Url("/book/"), "", ""}, credentials, {});
+        contactsync::OpenCardDavSource(kLink, {server.Url("/book/"), "", ""}, credentials, {});
     EXPECT_EQ(Sorted(source->List({}).entries),
               (std::vector<SourceEntry>{{"/book/card-1.vcf", "\"1\""},
                                         {"/book/card-2.vcf", "\"2\""}}));
@@ -569,7 +607,7 @@ TEST_P(CardDavRefusedChangesTest, AreNotAskedForAgain) {
     MisbehavingServer server(GetParam().mode);
     const std::string url = server.Url("/book/");
     QueuedCredentials credentials({});
-    const auto source = contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url});
+    const auto source = contactsync::OpenCardDavSource(kLink, {url, "", ""}, credentials, {}, {url});
     std::size_t seen = 0;
     const auto requestsSince = [&] {
         const std::vector<std::string> all = server.Requests();
@@ -584,7 +622,7 @@ TEST_P(CardDavRefusedChangesTest, AreNotAskedForAgain) {
     EXPECT_EQ(requestsSince(), (std::vector<std::string>{"REPORT /book/", "PROPFIND /book/"}));
 
     const Listing unchanged =
-        contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url})->List(first);
+        contactsync::OpenCardDavSource(kLink, {url, "", ""}, credentials, {}, {url})->List(first);
     EXPECT_EQ(Sorted(unchanged.entries), Sorted(first.entries));
     EXPECT_EQ(requestsSince(), std::vector<std::string>{"PROPFIND /book/"});
 
@@ -623,7 +661,7 @@ TEST(CardDavLargeAnswers, CardsBeyondWhatAListingKeepsAreAskedForAgain) {
     MisbehavingServer server("many", {"1500", "20000"});
     const std::string url = server.Url("/book/");
     QueuedCredentials credentials({});
-    const auto source = contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url});
+    const auto source = contactsync::OpenCardDavSource(kLink, {url, "", ""}, credentials, {}, {url});
     const Listing listing = source->List({});
     ASSERT_EQ(listing.entries.size(), 1500u);
     std::map<std::string, std::size_t> received;
@@ -652,7 +690,7 @@ TEST(CardDavLargeAnswers, ACardTooLargeIsNamedAfterTheOthers) {
     MisbehavingServer server("hugecard");
     const std::string url = server.Url("/book/");
     QueuedCredentials credentials({});
-    const auto source = contactsync::OpenCardDavSource({url, "", ""}, credentials, {}, {url});
+    const auto source = contactsync::OpenCardDavSource(kLink, {url, "", ""}, credentials, {}, {url});
     const Listing listing = source->List({});
     ASSERT_EQ(listing.entries.size(), 3u);
     std::vector<std::string> received;
@@ -680,7 +718,7 @@ TEST(CardDavLargeAnswers, AnAnswerKeptWholeIsBounded) {
     const std::string url = server.Url("/book/");
     const QUrl address(QString::fromStdString(url));
     QueuedCredentials credentials({});
-    contactsync::carddav::HttpClient http(address, "", credentials, {.maxBodyBytes = 1 << 20});
+    contactsync::carddav::HttpClient http(address, "", credentials, kLink, {.maxBodyBytes = 1 << 20});
     try {
         http.Send("PROPFIND", address, 1, {});
         ADD_FAILURE() << "an answer of 4 MB was kept";
@@ -701,7 +739,7 @@ TEST(CardDavRedirect, ToAnotherHostCarriesNoPassword) {
         "Location: http://localhost:" + QByteArray::number(other.port()) + "/book/\r\n", ""));
     QueuedCredentials credentials({"secret"});
     const std::string url = "http://127.0.0.1:" + std::to_string(first.port()) + "/";
-    EXPECT_THROW(contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {}), SourceError);
+    EXPECT_THROW(contactsync::OpenCardDavSource(kLink, {url, "alice", ""}, credentials, {}), SourceError);
     ASSERT_EQ(first.requests().size(), 1u);
     EXPECT_TRUE(first.requests()[0].toLower().contains("authorization: basic"));
     ASSERT_EQ(other.requests().size(), 1u);
@@ -739,7 +777,7 @@ TEST(CardDavAddress, ACertificateNoAuthoritySignedIsRefusedBeforeAnythingIsSent)
     QueuedCredentials credentials({"secret"});
     const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
     try {
-        contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+        contactsync::OpenCardDavSource(kLink, {url, "alice", ""}, credentials, {});
         FAIL() << "the certificate was taken";
     } catch (const SourceError& error) {
         const std::string message = error.what();
@@ -753,7 +791,7 @@ TEST(CardDavAddress, PlainHttpOnlyToTheLoopbackAddress) {
     QueuedCredentials credentials({"secret"});
     for (const char* url : {"http://example.com/", "http://192.168.1.2:5232/", "ftp://127.0.0.1/",
                             "not an address"})
-        EXPECT_THROW(contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {}),
+        EXPECT_THROW(contactsync::OpenCardDavSource(kLink, {url, "alice", ""}, credentials, {}),
                      SourceError)
             << url;
     EXPECT_TRUE(credentials.asked.empty());

@@ -33,6 +33,9 @@ using contactsync::SourceError;
 using contactsync::carddav::RegistrableDomain;
 using contactsync::carddav::SameRegistrableDomain;
 
+// The system's transport, nothing cancelling.
+const contactsync::CardDavLink kLink{contactsync::carddav::CreateHttpTransport, {}};
+
 // Why the servers can't be reached by name here; empty where they can.
 std::string notHere;
 std::unique_ptr<testsupport::TemporaryFolder> folder;
@@ -120,7 +123,7 @@ protected:
     // The error opening the account gives; fails the test where it opens.
     std::string OpenFails(const std::string& url) {
         try {
-            contactsync::OpenCardDavSource({url, "alice", ""}, credentials, {});
+            contactsync::OpenCardDavSource(kLink, {url, "alice", ""}, credentials, {});
         } catch (const SourceError& error) {
             return error.what();
         }
@@ -136,7 +139,7 @@ TEST_F(SiblingHostTest, AHomeSetOnASiblingHostGetsThePasswordAndTheSyncGoesThrou
     const std::string account = "https://contacts.kinfolio.test:" + servers.portA;
     const std::string book = "https://p01-contacts.kinfolio.test:" + servers.portB + "/home/book/";
     const auto source =
-        contactsync::OpenCardDavSource({account + "/", "alice", ""}, credentials, {});
+        contactsync::OpenCardDavSource(kLink, {account + "/", "alice", ""}, credentials, {});
     EXPECT_EQ(source->Id(), book);
     const contactsync::Listing listing = source->List({});
     ASSERT_EQ(listing.entries.size(), 2u);

@@ -1,7 +1,9 @@
-// The command line's passwords: which of the secret store, standard input and the prompt is
-// asked when, and what is kept.
+// The command line's passwords, through the sync's one credentials path and the command line's
+// asker: which of the secret store, standard input and the prompt is asked when, and what is
+// kept.
 
-#include "app/console_credentials.h"
+#include "app/console_asker.h"
+#include "sync/session_credentials.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@ namespace {
 const std::string kServer = "https://dav.example.com";
 const std::string kKey = "alice@https://dav.example.com";
 
-class MemoryStore : public desktop::SecretStore {
+class MemoryStore : public contactsync::PasswordStore {
 public:
     std::optional<std::string> Read(const std::string& key) override {
         ++reads;
@@ -29,7 +31,6 @@ public:
             throw std::runtime_error("The desktop's secret store can't keep: no Secret Service");
         secrets[key] = secret;
     }
-    void Remove(const std::string& key) override { secrets.erase(key); }
 
     std::map<std::string, std::string> secrets;
     bool broken = false;
@@ -38,17 +39,22 @@ public:
 };
 
 struct Console {
-    explicit Console(bool fromInput, std::string inputText = "", desktop::SecretStore* store = nullptr)
+    explicit Console(bool fromInput, std::string inputText = "",
+                     contactsync::PasswordStore* store = nullptr)
         : input(std::move(inputText)),
-          credentials(store, fromInput, input, errors, [this](const std::string& prompt) {
-              prompts.push_back(prompt);
-              return typed;
-          }) {}
+          asker({false, false, fromInput}, input, errors,
+                [this](const std::string& prompt) {
+                    prompts.push_back(prompt);
+                    return typed;
+                },
+                true),
+          credentials(asker.Passwords(store), asker) {}
     std::istringstream input;
     std::ostringstream errors;
     std::vector<std::string> prompts;
     std::optional<std::string> typed = "typed";
-    ConsoleCredentials credentials;
+    app::ConsoleAsker asker;
+    contactsync::SessionCredentials credentials;
 };
 
 TEST(ConsoleCredentials, TheStoresPasswordFirstAndNotKeptAgain) {

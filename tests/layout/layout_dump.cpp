@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     appearance::SchemeChoice scheme;
     QString layout;
     {
-        MainWindow main(WindowServices{prompter, shell, scheme, {}});
+        MainWindow main(WindowServices{prompter, shell, scheme, {}, {}});
         layout += Layout("MainWindow", main);
     }
     {

@@ -1,14 +1,19 @@
 // The Sync with Address Book window against a folder source on a temporary iPod: check, sync,
-// the questions it asks, Cancel, and errors.
+// the questions it asks, Cancel, and errors; against Radicale for a server's address books
+// and the passwords, and against a server that answers nothing for Cancel while it waits.
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
 #include "support.h"
+#include "tests/carddav/misbehaving_server.h"
 #include "tests/carddav/radicale_server.h"
+#include "tests/support/memory_passwords.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/temp_ipod.h"
@@ -29,12 +34,30 @@ QString Summary(SyncWindow& window) {
     return Find<QPlainTextEdit>(window, "SummaryText")->toPlainText();
 }
 
+// Counts the paint events of the window it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int& paints) : paints_(paints) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int& paints_;
+};
+
 } // namespace
 
 class SyncWindowTest : public QObject {
     Q_OBJECT
 
     QuietPrompter prompter_;
+    // The sync's passwords: never the developer's keyring.
+    MemoryPasswords passwords_;
+    const contactsync::SyncServices services_{&passwords_,
+                                              contactsync::carddav::CreateHttpTransport};
     std::unique_ptr<TempIpod> ipod_;
     std::optional<store::ContactsFolder> folder_;
     QString book_;
@@ -68,6 +91,7 @@ private Q_SLOTS:
             PutPerson(n);
         prompter_.ClearQueuedAnswers();
         prompter_.lastShown() = {};
+        passwords_ = MemoryPasswords();
     }
     void cleanup() {
         folder_.reset();
@@ -75,7 +99,7 @@ private Q_SLOTS:
     }
 
     void checkShowsTheChangesAndSyncMakesThem() {
-        SyncWindow window(prompter_, *folder_);
+        SyncWindow window(prompter_, services_, *folder_);
         QVERIFY(!Button(window, "SyncButton")->isEnabled());
         QVERIFY(!Button(window, "CancelButton")->isEnabled());
         Check(window);
@@ -95,7 +119,7 @@ private Q_SLOTS:
     }
 
     void removingMostCardsIsAskedFirst() {
-        SyncWindow window(prompter_, *folder_);
+        SyncWindow window(prompter_, services_, *folder_);
         CheckAndSync(window);
         DropPerson(1);
         DropPerson(2);
@@ -124,7 +148,7 @@ private Q_SLOTS:
         QFETCH(bool, replaced);
         QFETCH(bool, synced);
         ipod_->write("Ann2 Lee.vcf", "hand-made");
-        SyncWindow window(prompter_, *folder_);
+        SyncWindow window(prompter_, services_, *folder_);
         prompter_.SetNextAnswer(static_cast<alerts::AlertAnswer>(answer));
         CheckAndSync(window);
         QCOMPARE(prompter_.lastShown().alertCount, 1);
@@ -134,7 +158,7 @@ private Q_SLOTS:
     }
 
     void cancelStopsTheSyncAndTheNextFinishesIt() {
-        SyncWindow window(prompter_, *folder_);
+        SyncWindow window(prompter_, services_, *folder_);
         const auto cancelAtFirst = [](SyncWindow& shown, std::size_t done, std::size_t total) {
             if (done == 1 && total == 3 && Button(shown, "CancelButton")->isEnabled())
                 ClickButton(shown, "CancelButton");
@@ -158,7 +182,7 @@ private Q_SLOTS:
     }
 
     void aSourceThatCantBeReadIsShown() {
-        SyncWindow window(prompter_, *folder_);
+        SyncWindow window(prompter_, services_, *folder_);
         QDir(book_).removeRecursively();
         Check(window);
         QVERIFY(!Button(window, "SyncButton")->isEnabled());
@@ -173,7 +197,7 @@ private Q_SLOTS:
     // is written; a Check overtaken by another sync before Sync is pressed asks for another
     // Check rather than saving a state without the other sync's cards.
     void anotherWriterOfTheIpodIsSaid() {
-        SyncWindow window(prompter_, *folder_);
+        SyncWindow window(prompter_, services_, *folder_);
         {
             const store::WriterLock other(*folder_);
             Check(window);
@@ -217,7 +241,7 @@ private Q_SLOTS:
         testsupport::RadicaleServer server;
         server.PutAddressBook("/alice/family/", {card(1)});
         server.PutAddressBook("/alice/work/", {card(7), card(8)});
-        SyncWindow window(prompter_, *folder_);
+        SyncWindow window(prompter_, services_, *folder_);
         Find<QLineEdit>(window, "UserEdit")->setText(testsupport::RadicaleServer::kUser);
         Find<QLineEdit>(window, "PasswordEdit")->setText(testsupport::RadicaleServer::kPassword);
         book_ = QString::fromStdString(server.Url("/"));
@@ -243,6 +267,91 @@ private Q_SLOTS:
         QCOMPARE(prompter_.lastShown().exceptionCount, 0);
     }
 
+    // The password typed in the window is kept once the server took it, and the next Check
+    // finds it there; a secret store that can't be asked is said in the summary, and the sync
+    // goes on with the password typed.
+    void thePasswordTheServerTookIsKept() {
+        testsupport::RadicaleServer server;
+        server.PutAddressBook("/alice/family/", {});
+        const std::string key = std::string(testsupport::RadicaleServer::kUser) + "@" +
+                                server.Url("/").substr(0, server.Url("/").size() - 1);
+        SyncWindow window(prompter_, services_, *folder_);
+        auto* password = Find<QLineEdit>(window, "PasswordEdit");
+        book_ = QString::fromStdString(server.Url("/alice/family/"));
+        Find<QLineEdit>(window, "UserEdit")->setText(testsupport::RadicaleServer::kUser);
+        password->setText(testsupport::RadicaleServer::kPassword);
+        Check(window);
+        QVERIFY2(Summary(window).contains("To add: 0"), qPrintable(Summary(window)));
+        QCOMPARE(passwords_.passwords[key], std::string(testsupport::RadicaleServer::kPassword));
+
+        password->clear();
+        const int written = passwords_.writes;
+        Check(window);
+        QVERIFY2(Summary(window).contains("To add: 0"), qPrintable(Summary(window)));
+        QCOMPARE(passwords_.writes, written); // the store's own password is not kept again
+
+        passwords_.broken = true;
+        password->setText(testsupport::RadicaleServer::kPassword);
+        Check(window);
+        QVERIFY2(Summary(window).startsWith("The desktop's secret store can't keep the password of " +
+                                            QString::fromStdString(key)),
+                 qPrintable(Summary(window)));
+        QVERIFY2(Summary(window).contains("To add: 0"), qPrintable(Summary(window)));
+        QCOMPARE(prompter_.lastShown().exceptionCount, 0);
+    }
+
+    // A server that answers nothing: while Check waits for it the window's events go on (a
+    // timer ticks, the window paints), and Cancel ends the wait long before the server's 60
+    // seconds are up; nothing on the iPod changed.
+    void cancelEndsACheckWaitingOnASilentServer() {
+        testsupport::MisbehavingServer server("silence");
+        SyncWindow window(prompter_, services_, *folder_);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int paints = 0;
+        PaintCounter counter(paints);
+        window.installEventFilter(&counter);
+        book_ = QString::fromStdString(server.Url("/alice/"));
+
+        QElapsedTimer sinceCancel;
+        int ticks = 0;
+        int paintsBeforeCancel = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++ticks;
+            window.update();
+            // Cancel once the server holds the request and the window has painted meanwhile.
+            if (sinceCancel.isValid() || paints < 2 || server.Requests().empty())
+                return;
+            paintsBeforeCancel = paints;
+            sinceCancel.start();
+            ClickButton(window, "CancelButton");
+        });
+        ticker.start();
+        QElapsedTimer checking;
+        checking.start();
+        Check(window);
+        ticker.stop();
+
+        QVERIFY(sinceCancel.isValid());
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QVERIFY(paintsBeforeCancel >= 2);
+        // The goal is a tenth of a second; the bound only tells Cancel from the server's limit.
+        const qint64 cancelMs = sinceCancel.elapsed();
+        qInfo("Check ended %lld ms after Cancel; %d ticks, %d paints while it waited", cancelMs,
+              ticks, paintsBeforeCancel);
+        QVERIFY2(cancelMs < 5'000, qPrintable(QString::number(cancelMs)));
+        QVERIFY(checking.elapsed() < 30'000);
+        QCOMPARE(Summary(window), QString("Cancelled: nothing was changed."));
+        QCOMPARE(prompter_.lastShown().exceptionCount, 0);
+        QVERIFY(!Button(window, "SyncButton")->isEnabled());
+        QVERIFY(Button(window, "CheckButton")->isEnabled());
+        QVERIFY(ipod_->cards().isEmpty());
+        QVERIFY(!QFile::exists(ipod_->contacts() + "/../Kinfolio Sync.json"));
+        QCOMPARE(server.Stop(), std::vector<std::string>{"PROPFIND /alice/"});
+    }
+
     void runsModallyAndClosesWithClose() {
         bool seen = false;
         OnNextModal([&](QWidget* modal) {
@@ -251,7 +360,7 @@ private Q_SLOTS:
             if (window != nullptr)
                 ClickButton(*window, "CloseButton");
         });
-        QVERIFY(!SyncWindow::Run(prompter_, *folder_, nullptr));
+        QVERIFY(!SyncWindow::Run(prompter_, services_, *folder_, nullptr));
         QVERIFY(seen);
     }
 };
