@@ -21,12 +21,10 @@ public:
 };
 
 // This system's store, for the program's own entries (kept apart from other programs'
-// under the name "Kinfolio"). On Linux it needs a QCoreApplication.
+// under the name "Kinfolio"; the sync's keys are "user@server", contactsync::PasswordKey). On
+// Linux it needs a QCoreApplication; called on the main thread it waits in an event loop of its
+// own, called on another thread it needs the main thread's events turning meanwhile (as they
+// do while the windows wait for their work).
 std::unique_ptr<SecretStore> CreateSecretStore();
-
-// The key of a password: "user@server" ("alice@https://dav.example.com").
-inline std::string PasswordKey(const std::string& server, const std::string& user) {
-    return user + "@" + server;
-}
 
 } // namespace desktop

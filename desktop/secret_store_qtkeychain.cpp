@@ -1,11 +1,15 @@
 // The secret store on Linux: the desktop's Secret Service (GNOME Keyring, KWallet) through
-// qtkeychain, which never falls back to a plain file here.
+// qtkeychain, which never falls back to a plain file here. Callable on any thread while the
+// main thread turns its events.
 
 #include "desktop/secret_store.h"
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QSemaphore>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -14,14 +18,41 @@ namespace {
 
 const QString kService = QStringLiteral("Kinfolio");
 
-// Runs a job to its end on the calling thread; the error as the job reports it, or NoError.
+// Runs a job to its end; the error as the job reports it, or NoError. qtkeychain runs its jobs
+// one at a time through an executor of its own, which lives on the thread of the first job it
+// ran and turns with that thread's events: every job runs on the application's main thread.
+// Called there (the command line), the job is waited for in an event loop of its own; called
+// from a worker (the windows' sync), the job is handed to the main thread, whose events the
+// windows turn meanwhile, and waited for here.
 QKeychain::Error Run(QKeychain::Job& job) {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QThread* const mainThread = QCoreApplication::instance()->thread();
+    QThread* const caller = QThread::currentThread();
+    if (caller == mainThread) {
+        QEventLoop loop;
+        bool finished = false;
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+            finished = true;
+            loop.quit();
+        });
+        job.start();
+        if (!finished)
+            loop.exec();
+        return job.error();
+    }
+    QSemaphore ended;
+    job.moveToThread(mainThread);
+    QObject::connect(&job, &QKeychain::Job::finished, &job, [&ended] {
+        // The executor hears of the end after this: the job is let go once it has.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&ended] { ended.release(); }, Qt::QueuedConnection);
+    });
+    QMetaObject::invokeMethod(&job, [&job] { job.start(); }, Qt::QueuedConnection);
+    ended.acquire();
+    // Back to the caller, which destroys it.
+    QMetaObject::invokeMethod(
+        &job, [&job, caller] { job.moveToThread(caller); }, Qt::BlockingQueuedConnection);
     return job.error();
 }
 

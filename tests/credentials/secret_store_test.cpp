@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -22,13 +25,13 @@ TEST(SecretStore, KeepsReplacesAndForgets) {
     if (NoService())
         GTEST_SKIP() << "no Secret Service in this run";
     const auto store = desktop::CreateSecretStore();
-    const std::string key = desktop::PasswordKey("http://127.0.0.1:5232", "alice");
+    const std::string key = "alice@http://127.0.0.1:5232";
     EXPECT_EQ(store->Read(key), std::nullopt);
     store->Write(key, "first");
     EXPECT_EQ(store->Read(key), "first");
     store->Write(key, "p\xC3\xA4ss w\xC3\xB6rd:;@");
     EXPECT_EQ(store->Read(key), "p\xC3\xA4ss w\xC3\xB6rd:;@");
-    EXPECT_EQ(store->Read(desktop::PasswordKey("http://127.0.0.1:5232", "bob")), std::nullopt);
+    EXPECT_EQ(store->Read("bob@http://127.0.0.1:5232"), std::nullopt);
     store->Remove(key);
     EXPECT_EQ(store->Read(key), std::nullopt);
     EXPECT_NO_THROW(store->Remove(key));
@@ -40,8 +43,8 @@ TEST(SecretStore, KeysOutsideAsciiAreKeptApart) {
     if (NoService())
         GTEST_SKIP() << "no Secret Service in this run";
     const auto store = desktop::CreateSecretStore();
-    const std::string accented = desktop::PasswordKey("http://127.0.0.1:5232", "j\xC3\xBCrgen");
-    const std::string plain = desktop::PasswordKey("http://127.0.0.1:5232", "jurgen");
+    const std::string accented = "j\xC3\xBCrgen@http://127.0.0.1:5232";
+    const std::string plain = "jurgen@http://127.0.0.1:5232";
     store->Write(accented, "one");
     store->Write(plain, "two");
     EXPECT_EQ(store->Read(accented), "one");
@@ -66,6 +69,37 @@ TEST(SecretStore, NoSecretServiceIsAnErrorNamingTheStore) {
             << error.what();
     }
     EXPECT_THROW(store->Write("alice@http://127.0.0.1:5232", "x"), std::runtime_error);
+}
+
+// The sync asks the store on its worker thread while the GUI thread turns its own events: the
+// jobs there turn that thread's own event loop, with or without a Secret Service to answer.
+TEST(SecretStore, AnswersOnAWorkerThread) {
+    const std::string key = "alice@http://127.0.0.1:5232";
+    std::optional<std::string> read;
+    std::string failure;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            const auto store = desktop::CreateSecretStore();
+            store->Write(key, "from a worker");
+            read = store->Read(key);
+            store->Remove(key);
+        } catch (const std::runtime_error& error) {
+            failure = error.what();
+        }
+    }));
+    // The main thread turns its events meanwhile, as the windows' GUI thread does.
+    QEventLoop waiting;
+    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    QTimer::singleShot(60'000, &waiting, &QEventLoop::quit);
+    worker->start();
+    waiting.exec();
+    ASSERT_TRUE(worker->wait(1'000)) << "the worker's store did not answer in 60 seconds";
+    if (NoService()) {
+        EXPECT_NE(failure.find("secret store"), std::string::npos) << failure;
+        return;
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(read, "from a worker");
 }
 
 } // namespace
