@@ -11,6 +11,7 @@
 #include "devices/eject.h"
 #include "store/store.h"
 #include "windowkit/alerts.h"
+#include "windowkit/background_task.h"
 
 EjectAction::EjectAction(MainWindow& window, alerts::Prompter& prompter, IpodPresence& presence)
     : QObject(&window), window_(window), prompter_(prompter), presence_(presence) {
@@ -28,7 +29,9 @@ void EjectAction::ejectClicked() {
     const std::string root = app::IpodRootPath(window_.ContactsFolder());
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        devices::EjectVolume(root);
+        // Writing out what is cached can take a while: the windows go on meanwhile.
+        windowkit::BackgroundTask task;
+        task.Run([&root](windowkit::TaskControl&) { devices::EjectVolume(root); });
         QApplication::restoreOverrideCursor();
     } catch (const devices::EjectError& error) {
         QApplication::restoreOverrideCursor();

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include "store/import.h"
 #include "store/store.h"
 #include "windowkit/alerts.h"
+#include "windowkit/background_task.h"
 #include "windowkit/open_dialog.h"
 #include "windowkit/text.h"
 
@@ -66,6 +68,14 @@ bool AskAboutCardsThere(alerts::Prompter& prompter, const store::ImportPlan& pla
         return true;
     }
     return false;
+}
+
+// Runs work on a worker thread under the wait cursor, the windows going on meanwhile.
+void RunWaiting(const std::function<void()>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    windowkit::BackgroundTask task;
+    task.Run([&work](windowkit::TaskControl&) { work(); });
 }
 
 } // namespace
@@ -113,6 +123,7 @@ void ImportActions::importClicked() {
 }
 
 void ImportActions::exportAllClicked() {
+    const auto busy = Busy();
     std::optional<std::string> destination;
     {
         ExportSaveDialog dialog(&window_, FromText(folder_().Files().SystemRoot()), "Contacts.vcf");
@@ -123,7 +134,8 @@ void ImportActions::exportAllClicked() {
         refresh_();
         alerts::Abort();
     }
-    store::ExportAllCards(folder_(), *destination);
+    const store::ContactsFolder& folder = folder_();
+    RunWaiting([&folder, &destination] { store::ExportAllCards(folder, *destination); });
     refresh_();
 }
 
@@ -132,16 +144,14 @@ void ImportActions::filesDropped(const QStringList& paths) {
 }
 
 void ImportActions::Import(const QStringList& paths) {
+    const auto busy = Busy();
     std::vector<std::string> files;
     for (const QString& path : paths)
         files.push_back(QFile::encodeName(path).toStdString());
 
+    const store::ContactsFolder& folder = folder_();
     store::ImportPlan plan;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        plan = store::PlanImport(folder_(), files);
-    }
+    RunWaiting([&] { plan = store::PlanImport(folder, files); });
     // Nothing to import at all: a drop of other files, or of a folder without cards.
     if (plan.files.empty() && plan.unreadable.empty())
         alerts::Abort();
@@ -160,22 +170,46 @@ void ImportActions::Import(const QStringList& paths) {
         progress.setMinimumDuration(500);
         progress.setAutoClose(false);
         progress.setAutoReset(false);
+        // The bar is moved directly: the dialog's own setValue turns the events itself once
+        // shown, and here they turn already.
+        auto* bar = new QProgressBar(&progress);
+        progress.setBar(bar);
+        progress.setRange(0, total);
+        // At its minimum, setValue starts the timer that shows the dialog after its minimum
+        // duration.
         progress.setValue(0);
-        summary = store::RunImport(
-            folder_(), plan, existing, [this, &progress](std::size_t done, std::size_t all) {
-                progress.setLabelText(
-                    QString::fromUtf8("Importing contacts\u2026 %1 of %2").arg(done).arg(all));
-                progress.setValue(static_cast<int>(done));
-                if (progress_)
-                    progress_(progress, done, all);
-                return !progress.wasCanceled();
+        windowkit::BackgroundTask task([&progress, bar](std::size_t done, std::size_t all) {
+            progress.setLabelText(
+                QString::fromUtf8("Importing contacts\u2026 %1 of %2").arg(done).arg(all));
+            bar->setValue(static_cast<int>(done));
+        });
+        connect(&progress, &QProgressDialog::canceled, this, [&task] { task.Cancel(); });
+        if (progress_)
+            task.WatchSteps([this, &progress, &task](std::size_t done, std::size_t all) {
+                progress_(progress, done, all);
+                if (progress.wasCanceled())
+                    task.Cancel();
             });
+        task.Run([&](windowkit::TaskControl& control) {
+            summary = store::RunImport(folder, plan, existing,
+                                       [&control](std::size_t done, std::size_t all) {
+                                           return control.Progress(done, all);
+                                       });
+        });
     }
     // The list shows what is on the iPod now, even when the summary tells of a failure.
     alerts::Guard(prompter_, refresh_);
     prompter_.ShowAlert(store::DescribeSummary(summary),
                         summary.failure ? alerts::AlertType::Error : alerts::AlertType::Warning,
                         alerts::AlertButtons::Ok, kImportCaption);
+}
+
+std::shared_ptr<void> ImportActions::Busy() {
+    // The windows go on while an import or a back-up runs: a second one waits for none.
+    if (busy_)
+        alerts::Abort();
+    busy_ = true;
+    return std::shared_ptr<void>(nullptr, [this](void*) { busy_ = false; });
 }
 
 bool ImportActions::eventFilter(QObject* watched, QEvent* event) {

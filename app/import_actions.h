@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "store/contacts_folder.h"
 #include "app/window_services.h"
@@ -38,7 +39,8 @@ public:
     void filesDropped(const QStringList& paths);
 
     // Imports the .vcf files and folders: one question about the people already on the iPod,
-    // a progress window when it takes a while, then the summary.
+    // a progress window when it takes a while, then the summary. The files are read and the
+    // cards written on a worker thread while the windows go on.
     void Import(const QStringList& paths);
 
     // The list's context menu (object name "ListMenu").
@@ -48,6 +50,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Marks an import or a back-up under way until the handle goes; aborts (silently) while
+    // another is.
+    std::shared_ptr<void> Busy();
+
     QWidget& window_;
     QListWidget& list_;
     std::function<const store::ContactsFolder&()> folder_;
@@ -56,4 +62,5 @@ private:
     alerts::Prompter& prompter_;
     ImportProgressObserver progress_;
     QMenu* menu_;
+    bool busy_ = false;
 };
