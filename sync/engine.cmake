@@ -6,6 +6,10 @@ add_library(sync_engine STATIC
   local_source.cpp
   sync_state.h
   sync_state.cpp
+  text_arena.h
+  text_arena.cpp
+  text_map.h
+  text_map.cpp
   json_reader.h
   json_reader.cpp
   ipod_cards.h

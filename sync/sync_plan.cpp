@@ -4,13 +4,11 @@
 
 #include <map>
 #include <optional>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "store/import.h"
 #include "sync/ipod_cards.h"
+#include "sync/text_map.h"
 
 namespace contactsync {
 
@@ -21,18 +19,20 @@ std::string Folded(std::string name) {
     return platform::LowerAscii(std::move(name));
 }
 
-// A person of a fetched entry.
+// A person of a fetched entry, their texts in the plan's writes' arena.
 struct FetchedPerson {
-    std::string key;
-    std::string name;
-    std::string bytes;
+    TextSpan key;
+    TextSpan name;
+    TextSpan bytes;
 };
 
 struct FetchedEntry {
-    SourceEntry entry;
-    std::vector<FetchedPerson> people;
-    bool unreadable = false;      // some card of it could not be read or written
-    std::vector<SyncedCard> left; // old cards kept because of that
+    TextSpan ref;
+    TextSpan version;
+    std::uint32_t firstPerson = 0;
+    std::uint32_t people = 0;
+    bool unreadable = false;          // some card of it could not be read or written
+    std::vector<std::uint32_t> left;  // old cards (of this source's part) kept because of that
 };
 
 std::string DescribeCard(const store::ContactsFolder& folder, const std::string& sourceId,
@@ -47,8 +47,11 @@ std::string DescribeCard(const store::ContactsFolder& folder, const std::string&
 // The old card a person had, by key: in the state as read, which stays as it is while the
 // plan is made.
 struct OldCard {
-    const std::string* ref;
-    const SyncedCard* card;
+    const SyncedSource* source;
+    std::uint32_t entry;
+    std::uint32_t card;
+
+    CardView View() const { return source->Card(card); }
 };
 
 class Planner {
@@ -62,24 +65,21 @@ public:
         old_ = plan_.before.Find(plan_.sourceId);
         if (old_ == nullptr)
             old_ = &none_;
-        for (const SyncedEntry& entry : old_->entries)
-            oldEntries_[entry.ref] = &entry;
+        for (const EntryView entry : old_->Entries())
+            oldEntries_.Set(entry.ref(), entry.index());
         for (const std::string& name : ipod::ContactsFolderNames(folder_))
-            onIpod_.insert(Folded(name));
+            onIpod_.Insert(Folded(name));
     }
 
     SyncPlan Plan() {
         RefuseOwnFolder();
-        Listing previous{{}, old_->token};
-        for (const SyncedEntry& entry : old_->entries)
-            previous.entries.push_back({entry.ref, entry.version});
-        const Listing listing = source_.List(previous);
-        plan_.after = SyncedSource{plan_.sourceId, listing.token, {}};
+        const Listing listing = List();
+        plan_.after = old_->Sibling(plan_.sourceId, listing.token);
         Fetch(listing);
         Sort(listing);
         ReserveNames();
-        for (FetchedEntry& fetched : fetched_)
-            Name(fetched);
+        for (const std::uint32_t fetched : order_)
+            Name(fetched_[fetched]);
         Remove();
         return std::move(plan_);
     }
@@ -94,19 +94,29 @@ private:
                               "its cards.");
     }
 
-    const SyncedEntry* OldEntry(const std::string& ref) const {
-        const auto found = oldEntries_.find(ref);
-        return found == oldEntries_.end() ? nullptr : found->second;
+    // The source's listing; the previous one it is given is gone once it returns.
+    Listing List() {
+        Listing previous{{}, old_->token};
+        previous.entries.reserve(old_->EntryCount());
+        for (const EntryView entry : old_->Entries())
+            previous.entries.push_back({std::string(entry.ref()), std::string(entry.version())});
+        return source_.List(previous);
+    }
+
+    std::optional<EntryView> OldEntry(std::string_view ref) const {
+        const std::uint32_t* found = oldEntries_.Find(ref);
+        return found == nullptr ? std::nullopt : std::optional<EntryView>(old_->Entry(*found));
     }
 
     // Unchanged, and every card as sync wrote it.
     bool Intact(const SourceEntry& entry) const {
-        const SyncedEntry* old = OldEntry(entry.ref);
-        if (old == nullptr || old->version.empty() || old->version != entry.version)
+        const std::optional<EntryView> old = OldEntry(entry.ref);
+        if (!old || old->version().empty() || old->version() != entry.version)
             return false;
-        for (const SyncedCard& card : old->cards) {
-            const std::optional<std::string> bytes = ipod::CardBytes(folder_, card.fileName);
-            if (!bytes || HashOf(*bytes) != card.hash)
+        for (const CardView card : old->cards()) {
+            const std::optional<std::string> bytes =
+                ipod::CardBytes(folder_, std::string(card.fileName()));
+            if (!bytes || CardHashOf(*bytes) != card.hash())
                 return false;
         }
         return true;
@@ -114,11 +124,12 @@ private:
 
     void Fetch(const Listing& listing) {
         std::vector<std::string> refs;
-        for (const SourceEntry& entry : listing.entries)
-            if (Intact(entry))
-                intact_.insert(entry.ref);
+        intact_.assign(listing.entries.size(), false);
+        for (std::size_t i = 0; i < listing.entries.size(); ++i)
+            if (Intact(listing.entries[i]))
+                intact_[i] = true;
             else
-                refs.push_back(entry.ref);
+                refs.push_back(listing.entries[i].ref);
         if (refs.empty())
             return;
         try {
@@ -134,13 +145,20 @@ private:
     }
 
     void Receive(const SourceEntry& entry, std::string_view text) {
-        FetchedEntry fetched{entry, {}, false, {}};
+        TextArena& texts = plan_.writes.Texts();
+        FetchedEntry fetched;
+        fetched.ref = texts.Add(entry.ref);
+        fetched.version = texts.Add(entry.version);
+        fetched.firstPerson = static_cast<std::uint32_t>(people_.size());
         std::vector<std::string> cards = store::SplitCards(text);
         for (std::size_t i = 0; i < cards.size(); ++i) {
             try {
                 store::PersonCard person = ipod::PersonOf(folder_, std::move(cards[i]));
-                std::string key = person.uid.empty() ? "name:" + person.name : "uid:" + person.uid;
-                fetched.people.push_back({std::move(key), person.name, std::move(person.bytes)});
+                const std::string key =
+                    person.uid.empty() ? "name:" + person.name : "uid:" + person.uid;
+                people_.push_back(
+                    {texts.Add(key), texts.Add(person.name), texts.Add(person.bytes)});
+                ++fetched.people;
             } catch (const store::StoreError& error) {
                 fetched.unreadable = true;
                 plan_.problems.push_back(
@@ -156,105 +174,139 @@ private:
                                      DescribeCard(folder_, plan_.sourceId, entry.ref, 0, 1) +
                                      ". It holds no contact card (vCard).");
         }
-        received_[entry.ref] = std::move(fetched);
+        // An entry received twice counts as its last.
+        received_.Set(entry.ref, static_cast<std::uint32_t>(fetched_.size()));
+        fetched_.push_back(std::move(fetched));
     }
+
+    std::string_view Text(TextSpan span) const { return plan_.writes.Texts().View(span); }
 
     // Entries in listing order: unchanged ones go to the state as they were, fetched ones
     // are named afterwards, ones the fetch didn't reach stay as they were to be fetched again.
     void Sort(const Listing& listing) {
-        for (const SourceEntry& entry : listing.entries) {
-            listed_.insert(entry.ref);
-            const auto received = received_.find(entry.ref);
-            if (received != received_.end()) {
-                fetched_.push_back(std::move(received->second));
+        std::vector<bool> listed(old_->EntryCount(), false);
+        for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+            const SourceEntry& entry = listing.entries[i];
+            const std::optional<EntryView> old = OldEntry(entry.ref);
+            if (old)
+                listed[old->index()] = true;
+            if (const std::uint32_t* received = received_.Find(entry.ref)) {
+                order_.push_back(*received);
                 continue;
             }
-            const SyncedEntry* old = OldEntry(entry.ref);
-            if (old == nullptr)
+            if (!old)
                 continue; // new, and not fetched
-            SyncedEntry kept = *old;
-            if (intact_.count(entry.ref) == 0)
-                kept.version.clear();
-            else
-                plan_.kept += kept.cards.size();
-            Keep(kept);
+            if (intact_[i])
+                plan_.kept += old->cards().size();
+            Keep(*old, intact_[i]);
         }
         if (plan_.fetchStopped)
-            for (const SyncedEntry& entry : old_->entries)
-                if (listed_.count(entry.ref) == 0)
-                    Keep(SyncedEntry{entry.ref, std::string(), entry.cards});
+            for (const EntryView entry : old_->Entries())
+                if (!listed[entry.index()])
+                    Keep(entry, false);
     }
 
-    void Keep(const SyncedEntry& entry) {
-        for (const SyncedCard& card : entry.cards) {
-            keys_.insert(card.key);
-            reserved_.insert(Folded(card.fileName));
+    void Keep(EntryView entry, bool keepVersion) {
+        for (const CardView card : entry.cards()) {
+            keys_.Insert(card.key());
+            reserved_.Insert(Folded(std::string(card.fileName())));
         }
-        plan_.after.entries.push_back(entry);
+        plan_.after.AddEntry(entry, keepVersion);
     }
 
     // Keys unique within the source; the old cards by key; names other sources hold.
     void ReserveNames() {
-        for (FetchedEntry& fetched : fetched_)
-            for (FetchedPerson& person : fetched.people) {
-                const std::string key = person.key;
-                for (int n = 2; !keys_.insert(person.key).second; ++n)
-                    person.key = key + "#" + std::to_string(n);
+        TextArena& texts = plan_.writes.Texts();
+        for (const std::uint32_t f : order_)
+            for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
+                FetchedPerson& person = people_[fetched_[f].firstPerson + p];
+                const std::string key(Text(person.key));
+                std::string unique = key;
+                for (int n = 2; !keys_.Insert(unique); ++n)
+                    unique = key + "#" + std::to_string(n);
+                if (unique != key)
+                    person.key = texts.Add(unique);
             }
-        for (const SyncedEntry& entry : old_->entries)
-            for (const SyncedCard& card : entry.cards)
-                oldByKey_[card.key] = {&entry.ref, &card};
+        for (const EntryView entry : old_->Entries())
+            for (const CardView card : entry.cards())
+                Remember(card.key(), {old_, entry.index(), card.index()});
         Adopt();
-        for (const auto& [key, old] : oldByKey_)
-            oldCards_[Folded(old.card->fileName)] = old.card;
+        for (std::uint32_t i = 0; i < olds_.size(); ++i)
+            oldCards_.Set(Folded(std::string(olds_[i].View().fileName())), i);
         // A person keeps the card's name while it is still theirs.
-        for (FetchedEntry& fetched : fetched_)
-            for (const FetchedPerson& person : fetched.people)
-                if (const auto old = oldByKey_.find(person.key);
-                    old != oldByKey_.end() && NameOfPerson(old->second.card->fileName, person.name))
-                    reserved_.insert(Folded(old->second.card->fileName));
+        for (const std::uint32_t f : order_)
+            for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
+                const FetchedPerson& person = people_[fetched_[f].firstPerson + p];
+                if (const OldCard* old = OldByKey(Text(person.key));
+                    old != nullptr && NameOfPerson(old->View().fileName(), Text(person.name)))
+                    reserved_.Insert(Folded(std::string(old->View().fileName())));
+            }
         // Cards of an entry with a card that can't be read now stay, whoever they were.
-        for (FetchedEntry& fetched : fetched_)
-            if (const SyncedEntry* old = OldEntry(fetched.entry.ref); old && fetched.unreadable)
-                for (const SyncedCard& card : old->cards)
-                    if (keys_.count(card.key) == 0) {
-                        fetched.left.push_back(card);
-                        keys_.insert(card.key);
-                        reserved_.insert(Folded(card.fileName));
+        for (const std::uint32_t f : order_) {
+            FetchedEntry& fetched = fetched_[f];
+            if (!fetched.unreadable)
+                continue;
+            if (const std::optional<EntryView> old = OldEntry(Text(fetched.ref)))
+                for (const CardView card : old->cards())
+                    if (keys_.Insert(card.key())) {
+                        fetched.left.push_back(card.index());
+                        reserved_.Insert(Folded(std::string(card.fileName())));
                     }
+        }
         for (const SyncedSource& other : plan_.before.sources)
             if (other.id != plan_.sourceId)
-                for (const SyncedEntry& entry : other.entries)
-                    for (const SyncedCard& card : entry.cards)
-                        if (adopted_.count(Folded(card.fileName)) == 0)
-                            reserved_.insert(Folded(card.fileName));
+                for (std::size_t i = 0; i < other.CardCount(); ++i) {
+                    const std::string folded = Folded(std::string(other.Card(i).fileName()));
+                    if (!adopted_.Contains(folded))
+                        reserved_.Insert(folded);
+                }
+    }
+
+    void Remember(std::string_view key, OldCard old) {
+        if (const std::uint32_t* known = oldByKey_.Find(key)) {
+            olds_[*known] = old;
+            return;
+        }
+        oldByKey_.Insert(key, static_cast<std::uint32_t>(olds_.size()));
+        olds_.push_back(old);
+    }
+
+    const OldCard* OldByKey(std::string_view key) const {
+        const std::uint32_t* found = oldByKey_.Find(key);
+        return found == nullptr ? nullptr : &olds_[*found];
     }
 
     // People with a UID and no card of this source's take the card another source wrote for
     // that UID, as if this source had written it. A UID names one person wherever the card
     // comes from; a name does not, so cards without one stay their source's.
     void Adopt() {
-        std::set<std::string> wanted;
-        for (const FetchedEntry& fetched : fetched_)
-            for (const FetchedPerson& person : fetched.people)
-                if (person.key.compare(0, 4, "uid:") == 0 && oldByKey_.count(person.key) == 0)
-                    wanted.insert(person.key);
+        TextSet wanted;
+        for (const std::uint32_t f : order_)
+            for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
+                const std::string_view key = Text(people_[fetched_[f].firstPerson + p].key);
+                if (key.starts_with("uid:") && !oldByKey_.Contains(key))
+                    wanted.Insert(key);
+            }
+        if (wanted.size() == 0)
+            return;
+        TextSet taken;
         for (const SyncedSource& other : plan_.before.sources) {
             if (other.id == plan_.sourceId)
                 continue;
-            for (const SyncedEntry& entry : other.entries)
-                for (const SyncedCard& card : entry.cards)
-                    if (wanted.erase(card.key) > 0) {
-                        oldByKey_[card.key] = {&entry.ref, &card};
-                        adopted_.insert(Folded(card.fileName));
-                        plan_.adoptions.push_back({other.id, card.key});
+            for (const EntryView entry : other.Entries())
+                for (const CardView card : entry.cards())
+                    if (wanted.Contains(card.key()) && taken.Insert(card.key())) {
+                        Remember(card.key(), {&other, entry.index(), card.index()});
+                        adopted_.Insert(Folded(std::string(card.fileName())));
+                        plan_.adoptions.push_back({other.id, std::string(card.key())});
                     }
         }
     }
 
     // "Jane Doe.vcf", "Jane Doe 2.vcf", ... as a card of that person may be named.
-    static bool NameOfPerson(const std::string& fileName, const std::string& person) {
-        const std::string folded = Folded(fileName), base = Folded(person);
+    static bool NameOfPerson(std::string_view fileName, std::string_view person) {
+        const std::string folded = Folded(std::string(fileName)),
+                          base = Folded(std::string(person));
         if (folded == base + ".vcf")
             return true;
         if (folded.size() <= base.size() + 5 ||
@@ -265,62 +317,68 @@ private:
         return number.find_first_not_of("0123456789") == std::string::npos;
     }
 
-    std::string FreeName(const std::string& person) {
-        std::string name = person + ".vcf";
-        for (int n = 2; reserved_.count(Folded(name)) > 0; ++n)
-            name = person + " " + std::to_string(n) + ".vcf";
+    std::string FreeName(std::string_view person) {
+        std::string name = std::string(person) + ".vcf";
+        for (int n = 2; reserved_.Contains(Folded(name)); ++n)
+            name = std::string(person) + " " + std::to_string(n) + ".vcf";
         return name;
     }
 
-    void Name(FetchedEntry& fetched) {
-        SyncedEntry entry{fetched.entry.ref, fetched.unreadable ? "" : fetched.entry.version,
-                          fetched.left};
+    void Name(const FetchedEntry& fetched) {
+        TextArena& texts = plan_.writes.Texts();
+        plan_.after.AddEntry(Text(fetched.ref), fetched.unreadable ? "" : Text(fetched.version));
+        for (const std::uint32_t card : fetched.left)
+            plan_.after.AddCard(old_->Card(card));
         plan_.kept += fetched.left.size();
-        for (FetchedPerson& person : fetched.people) {
-            const auto old = oldByKey_.find(person.key);
-            const bool hadCard = old != oldByKey_.end();
-            std::string fileName = hadCard && NameOfPerson(old->second.card->fileName, person.name)
-                                       ? old->second.card->fileName
-                                       : FreeName(person.name);
-            reserved_.insert(Folded(fileName));
-            const std::string hash = HashOf(person.bytes);
-            entry.cards.push_back({person.key, fileName, hash, std::string()});
-            CardWrite write{CardChange::Add, fetched.entry.ref,       person.key,
-                            fileName,        std::move(person.bytes), false,
-                            std::string()};
-            if (!Classify(write, hash, hadCard ? old->second.card : nullptr))
+        for (std::uint32_t p = 0; p < fetched.people; ++p) {
+            const FetchedPerson& person = people_[fetched.firstPerson + p];
+            const OldCard* old = OldByKey(Text(person.key));
+            const std::optional<CardView> oldCard =
+                old != nullptr ? std::optional<CardView>(old->View()) : std::nullopt;
+            const std::string fileName =
+                oldCard && NameOfPerson(oldCard->fileName(), Text(person.name))
+                    ? std::string(oldCard->fileName())
+                    : FreeName(Text(person.name));
+            reserved_.Insert(Folded(fileName));
+            const CardHash hash = CardHashOf(Text(person.bytes));
+            plan_.after.AddCard(Text(person.key), fileName, hash);
+            CardWrites::Item write{CardChange::Add, false,         false,
+                                   fetched.ref,     person.key,    texts.Add(fileName),
+                                   person.bytes,    kNoHash};
+            if (!Classify(write, fileName, hash, oldCard))
                 ++plan_.kept;
             else
-                plan_.writes.push_back(std::move(write));
+                plan_.writes.Add(write);
         }
-        plan_.after.entries.push_back(std::move(entry));
     }
 
     // Decides how the card is written; false when it is on the iPod as it would be written
     // (whoever wrote it: so a state lost or moved away is rebuilt from the cards).
-    bool Classify(CardWrite& write, const std::string& hash, const SyncedCard* old) {
-        const std::string folded = Folded(write.fileName);
-        const bool sameName = old != nullptr && Folded(old->fileName) == folded;
-        if (onIpod_.count(folded) == 0) {
+    bool Classify(CardWrites::Item& write, const std::string& fileName, const CardHash& hash,
+                  const std::optional<CardView>& old) {
+        const std::string folded = Folded(fileName);
+        const bool sameName = old && Folded(std::string(old->fileName())) == folded;
+        if (!onIpod_.Contains(folded)) {
             // A free name, or one the user's removal freed.
             const bool renamed =
-                old != nullptr && !sameName && onIpod_.count(Folded(old->fileName));
+                old && !sameName && onIpod_.Contains(Folded(std::string(old->fileName())));
             write.change = renamed ? CardChange::Change : CardChange::Add;
             return true;
         }
         write.over = true;
-        const std::optional<std::string> bytes = ipod::CardBytes(folder_, write.fileName);
-        if (bytes && HashOf(*bytes) == hash)
+        const std::optional<std::string> bytes = ipod::CardBytes(folder_, fileName);
+        const CardHash now = bytes ? CardHashOf(*bytes) : kNoHash;
+        if (bytes && now == hash)
             return false;
         // Only a card that still has the bytes sync wrote is the sync's to write over.
-        const auto known = oldCards_.find(folded);
-        if (known == oldCards_.end() || !IsAsWritten(*known->second, bytes)) {
+        const std::uint32_t* known = oldCards_.Find(folded);
+        if (known == nullptr || !IsAsWritten(olds_[*known].View(), bytes)) {
             write.change = CardChange::Asked;
-            write.changedByHand = known != oldCards_.end();
+            write.changedByHand = known != nullptr;
             return true;
         }
-        write.oldHash = bytes ? HashOf(*bytes) : std::string();
-        write.change = old != nullptr ? CardChange::Change : CardChange::Add;
+        write.oldHash = now;
+        write.change = old ? CardChange::Change : CardChange::Add;
         return true;
     }
 
@@ -328,16 +386,17 @@ private:
     void Remove() {
         if (plan_.fetchStopped)
             return;
-        for (const SyncedEntry& entry : old_->entries)
-            for (const SyncedCard& card : entry.cards) {
-                if (reserved_.count(Folded(card.fileName)) > 0)
+        for (const EntryView entry : old_->Entries())
+            for (const CardView card : entry.cards()) {
+                const std::string fileName(card.fileName());
+                if (reserved_.Contains(Folded(fileName)))
                     continue; // still a card of the sync's, or written over
-                if (!IsAsWritten(card, ipod::CardBytes(folder_, card.fileName))) {
-                    plan_.leftAlone.push_back(card.fileName);
+                if (!IsAsWritten(card, ipod::CardBytes(folder_, fileName))) {
+                    plan_.leftAlone.push_back(fileName);
                     continue;
                 }
-                const bool renamed = keys_.count(card.key) > 0;
-                plan_.removals.push_back({entry.ref, card, renamed});
+                const bool renamed = keys_.Contains(card.key());
+                plan_.removals.push_back({std::string(entry.ref()), card.Value(), renamed});
             }
     }
 
@@ -347,28 +406,34 @@ private:
     SyncPlan plan_;
     const SyncedSource* old_ = nullptr; // this source's part of the state read
     SyncedSource none_;                 // the part of a source never synced
-    std::unordered_map<std::string, const SyncedEntry*> oldEntries_;
-    std::set<std::string> onIpod_;   // folded names of the contacts folder's entries
-    std::set<std::string> reserved_; // folded names taken by cards of the sync's that stay
-    // This source's old cards and the adopted ones, by folded name.
-    std::map<std::string, const SyncedCard*> oldCards_;
-    std::set<std::string> adopted_;  // folded names of the cards adopted from other sources
-    std::set<std::string> keys_;
-    std::set<std::string> listed_;
-    std::set<std::string> intact_; // refs of entries unchanged, their cards as written
-    std::unordered_map<std::string_view, OldCard> oldByKey_;
-    std::map<std::string, FetchedEntry> received_;
+    TextMap oldEntries_;                // the old part's entries by ref
+    TextSet onIpod_;   // folded names of the contacts folder's entries
+    TextSet reserved_; // folded names taken by cards of the sync's that stay
+    // This source's old cards and the adopted ones, by key and by folded name.
+    std::vector<OldCard> olds_;
+    TextMap oldByKey_;
+    TextMap oldCards_;
+    TextSet adopted_; // folded names of the cards adopted from other sources
+    TextSet keys_;
+    std::vector<bool> intact_; // by listing index: unchanged, its cards as written
+    TextMap received_;         // fetched entries by ref
     std::vector<FetchedEntry> fetched_;
+    std::vector<FetchedPerson> people_;
+    std::vector<std::uint32_t> order_; // fetched entries in listing order
 };
 
 } // namespace
 
 SyncState SyncPlan::StateWith(SyncedSource part) const {
-    SyncState state = before;
+    // The other sources' parts (this one's is replaced: no copy of it).
+    SyncState state;
+    for (const SyncedSource& other : before.sources)
+        if (other.id != part.id)
+            state.sources.push_back(other);
     // Each source's adopted cards at once: a second path of a large book adopts every card.
-    std::map<std::string, std::unordered_set<std::string>> keysOf;
+    std::map<std::string, TextSet> keysOf;
     for (const CardAdoption& adoption : adoptions)
-        keysOf[adoption.sourceId].insert(adoption.key);
+        keysOf[adoption.sourceId].Insert(adoption.key);
     for (const auto& [other, keys] : keysOf)
         state.Release(other, keys);
     state.Put(std::move(part));
@@ -389,6 +454,17 @@ std::size_t SyncPlan::Removed() const {
     return count;
 }
 
+CardWrite CardWrites::operator[](std::size_t i) const {
+    const Item& item = items_[i];
+    return {item.change,         texts_.View(item.ref),  texts_.View(item.key),
+            texts_.View(item.fileName), item.over, item.oldHash,
+            item.changedByHand};
+}
+
+CardWrite CardWrites::at(std::size_t i) const {
+    return (*this)[(void(items_.at(i)), i)];
+}
+
 bool SyncPlan::RemovesMostCards() const {
     return Removed() * 2 > before.CardCount();
 }
@@ -401,19 +477,14 @@ constexpr const char* kMoveStateAway =
     " Nothing was changed. Move the file away and sync again: cards that still match the "
     "address book become the sync's again, and the others are left as they are.";
 
-bool IsHash(const std::string& text) {
-    return text.empty() ||
-           (text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos);
-}
-
-// Why the card can't be one the sync wrote; empty when it can.
-std::string CardProblem(const SyncedCard& card) {
-    if (std::string problem = ipod::CardNameProblem(card.fileName); !problem.empty())
+// Why the card can't be one the sync wrote; empty when it can. (Its hashes were checked as
+// the state was read.)
+std::string CardProblem(CardView card) {
+    if (std::string problem = ipod::CardNameProblem(std::string(card.fileName()));
+        !problem.empty())
         return problem;
-    if (card.key.empty())
+    if (card.key().empty())
         return "it has no person's key";
-    if (!IsHash(card.hash) || !IsHash(card.was))
-        return "its hash is not one sync writes";
     return {};
 }
 
@@ -421,11 +492,12 @@ std::string CardProblem(const SyncedCard& card) {
 // says makes the sync touch a file elsewhere.
 void CheckState(const SyncState& state, const std::string& path) {
     for (const SyncedSource& source : state.sources)
-        for (const SyncedEntry& entry : source.entries)
-            for (const SyncedCard& card : entry.cards)
+        for (const EntryView entry : source.Entries())
+            for (const CardView card : entry.cards())
                 if (const std::string problem = CardProblem(card); !problem.empty())
                     throw store::StoreError("Cannot use file \"" + path + "\". Its card \"" +
-                                                card.fileName + "\" of \"" + entry.ref +
+                                                std::string(card.fileName()) + "\" of \"" +
+                                                std::string(entry.ref()) +
                                                 "\" is no card of the iPod's: " + problem + "." +
                                                 kMoveStateAway,
                                             path);

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "sync/text_arena.h"
 
 #include "store/contacts_folder.h"
 #include "sync/source.h"
@@ -18,20 +21,63 @@ enum class CardChange {
     Asked, // a person whose card name a card sync did not write holds: replaced if the user says so
 };
 
-// One card to write.
+// One card to write, as the plan's list of writes shows it: valid while the list is.
 struct CardWrite {
     CardChange change = CardChange::Add;
-    std::string ref; // the source's entry
-    std::string key;
-    std::string fileName;
-    std::string bytes;
+    std::string_view ref; // the source's entry
+    std::string_view key;
+    std::string_view fileName;
     // Written over a card of that name (in one step) rather than under a free name.
     bool over = false;
     // For a write over a card of the sync's: the hash of its bytes now, which it keeps if
     // the write never happens.
-    std::string oldHash;
+    CardHash oldHash{};
     // Asked because the card sync wrote under that name was changed on the iPod since.
     bool changedByHand = false;
+};
+
+// The cards to write, their texts and bytes in one arena: a first sync of 100,000 people
+// holds 100,000 of them.
+class CardWrites {
+public:
+    struct Item {
+        CardChange change;
+        bool over;
+        bool changedByHand;
+        TextSpan ref, key, fileName, bytes;
+        CardHash oldHash;
+    };
+    class iterator {
+    public:
+        iterator(const CardWrites* writes, std::size_t at) : writes_(writes), at_(at) {}
+        CardWrite operator*() const { return (*writes_)[at_]; }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+    private:
+        const CardWrites* writes_;
+        std::size_t at_;
+    };
+
+    // Where the texts of items added go.
+    TextArena& Texts() { return texts_; }
+    const TextArena& Texts() const { return texts_; }
+    void Add(const Item& item) { items_.push_back(item); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    CardWrite operator[](std::size_t i) const;
+    CardWrite at(std::size_t i) const;
+    // The bytes the card is written with.
+    std::string_view Bytes(std::size_t i) const { return texts_.View(items_.at(i).bytes); }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, items_.size()}; }
+
+private:
+    TextArena texts_;
+    std::vector<Item> items_;
 };
 
 // A card another source's sync wrote for a person this source has too, by the card's UID:
@@ -56,7 +102,7 @@ struct SyncPlan {
     SyncState before;
     // This source's part once every write and removal is done.
     SyncedSource after;
-    std::vector<CardWrite> writes;
+    CardWrites writes;
     std::vector<CardRemoval> removals;
     std::vector<CardAdoption> adoptions;
     // People whose cards stay as they are.

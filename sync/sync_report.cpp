@@ -29,7 +29,7 @@ std::vector<std::string> DescribeChanges(const SyncPlan& plan) {
                                      ? "Replace if asked to (changed on the iPod since sync "
                                        "wrote it): "
                                      : "Replace if asked to: ") +
-                                write.fileName);
+                                std::string(write.fileName));
     for (const CardRemoval& removal : plan.removals)
         lines.push_back((removal.renamed ? "Remove (renamed): " : "Remove: ") +
                         removal.card.fileName);

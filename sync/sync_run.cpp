@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "sync/ipod_cards.h"
+#include "sync/text_map.h"
 
 namespace contactsync {
 
@@ -16,76 +17,85 @@ enum class Outcome {
     Left, // not the sync's any more: changed on the iPod since the plan, and left as it is
 };
 
-// The entries of a source by their reference, so that a sync of thousands of people finds
-// each in one step; entries added through it keep their place in the source's order.
-class EntryIndex {
-public:
-    explicit EntryIndex(SyncedSource& source) : source_(source) {
-        for (std::size_t i = 0; i < source.entries.size(); ++i)
-            positions_.emplace(source.entries[i].ref, i);
-    }
-
-    SyncedEntry& operator[](const std::string& ref) {
-        const auto [place, added] = positions_.emplace(ref, source_.entries.size());
-        if (added)
-            source_.entries.push_back({ref, std::string(), {}});
-        return source_.entries[place->second];
-    }
-
-private:
-    SyncedSource& source_;
-    std::unordered_map<std::string, std::size_t> positions_;
-};
-
-void DropCard(SyncedEntry& entry, const std::string& key) {
-    auto& cards = entry.cards;
-    cards.erase(std::remove_if(cards.begin(), cards.end(),
-                               [&](const SyncedCard& card) { return card.key == key; }),
-                cards.end());
-}
-
 // The source's part of the state with the writes and removals as far as they went. A card
 // being written is the sync's with its old bytes or its new ones; an entry whose cards are
 // not all written is fetched again next time; a card not removed stays the sync's, to be
-// removed next time; a card left as the user changed it is no longer the sync's.
+// removed next time; a card left as the user changed it is no longer the sync's. Entries
+// nothing touched are the plan's own, their texts shared.
 SyncedSource StateAfter(const SyncPlan& plan, const std::vector<Outcome>& writes,
                         const std::vector<Outcome>& removals) {
-    SyncedSource after = plan.after;
-    EntryIndex entryOf(after);
-    for (std::size_t i = 0; i < plan.writes.size(); ++i) {
-        const CardWrite& write = plan.writes[i];
-        if (writes[i] == Outcome::Done)
-            continue;
-        SyncedEntry& entry = entryOf[write.ref];
-        entry.version.clear();
-        for (SyncedCard& card : entry.cards)
-            if (card.key == write.key && writes[i] == Outcome::Pending)
-                card.was = write.oldHash;
-            else if (card.key == write.key)
-                card.hash = write.oldHash;
-        // Not written: a new name stays free, a hand-made card stays the user's.
-        if (writes[i] == Outcome::Left ||
-            (writes[i] == Outcome::NotDone && (!write.over || write.change == CardChange::Asked)))
-            DropCard(entry, write.key);
-    }
+    TextSet touched;    // refs of entries not as the plan has them
+    TextMap writeOfKey; // keys of the cards written, to their write
+    for (std::size_t i = 0; i < plan.writes.size(); ++i)
+        if (writes[i] != Outcome::Done) {
+            const CardWrite write = plan.writes[i];
+            touched.Insert(write.ref);
+            writeOfKey.Set(write.key, static_cast<std::uint32_t>(i));
+        }
+    TextMap groupOfRef; // removals left, by ref
+    std::vector<std::vector<std::uint32_t>> groups;
     for (std::size_t i = 0; i < plan.removals.size(); ++i)
         if (removals[i] == Outcome::Pending || removals[i] == Outcome::NotDone) {
-            SyncedEntry& entry = entryOf[plan.removals[i].ref];
-            entry.version.clear();
-            entry.cards.push_back(plan.removals[i].card);
+            touched.Insert(plan.removals[i].ref);
+            if (groupOfRef.Insert(plan.removals[i].ref, std::uint32_t(groups.size())))
+                groups.emplace_back();
+            groups[*groupOfRef.Find(plan.removals[i].ref)].push_back(std::uint32_t(i));
         }
-    return after;
+    const auto addRemovals = [&](SyncedSource& part, std::string_view ref) {
+        if (const std::uint32_t* group = groupOfRef.Find(ref))
+            for (const std::uint32_t i : groups[*group])
+                part.AddCard(plan.removals[i].card.key, plan.removals[i].card.fileName,
+                             CardHashFromHex(plan.removals[i].card.hash).value_or(kNoHash),
+                             CardHashFromHex(plan.removals[i].card.was).value_or(kNoHash));
+    };
+
+    SyncedSource part = plan.after.Sibling(plan.after.id, plan.after.token);
+    TextSet inAfter;
+    for (const EntryView entry : plan.after.Entries()) {
+        const bool same = !touched.Contains(entry.ref());
+        part.AddEntry(entry, same, same);
+        if (same)
+            continue;
+        inAfter.Insert(entry.ref());
+        for (const CardView card : entry.cards()) {
+            const std::uint32_t* found = writeOfKey.Find(card.key());
+            if (found == nullptr) {
+                part.AddCard(card);
+                continue;
+            }
+            const CardWrite write = plan.writes[*found];
+            const Outcome outcome = writes[*found];
+            // Not written: a new name stays free, a hand-made card stays the user's.
+            if (outcome == Outcome::Left ||
+                (outcome == Outcome::NotDone &&
+                 (!write.over || write.change == CardChange::Asked)))
+                continue;
+            if (outcome == Outcome::Pending)
+                part.AddCard(card, card.hash(), write.oldHash);
+            else
+                part.AddCard(card, write.oldHash, card.was());
+        }
+        addRemovals(part, entry.ref());
+    }
+    // Entries gone from the source whose cards are not removed yet.
+    for (const CardRemoval& removal : plan.removals)
+        if (groupOfRef.Contains(removal.ref) && inAfter.Insert(removal.ref)) {
+            part.AddEntry(removal.ref, {});
+            addRemovals(part, removal.ref);
+        }
+    return part;
 }
 
 // The card's bytes now are what the plan found: those the sync wrote, or its new ones.
-bool StillAsPlanned(const store::ContactsFolder& folder, const CardWrite& write) {
+bool StillAsPlanned(const store::ContactsFolder& folder, const CardWrite& write,
+                    std::string_view newBytes) {
     if (!write.over || write.change == CardChange::Asked)
         return true; // a free name, or one the user chose to have written over
-    const std::optional<std::string> bytes = ipod::CardBytes(folder, write.fileName);
+    const std::optional<std::string> bytes = ipod::CardBytes(folder, std::string(write.fileName));
     if (!bytes)
         return true;
-    const std::string hash = HashOf(*bytes);
-    return hash == write.oldHash || hash == HashOf(write.bytes);
+    const CardHash hash = CardHashOf(*bytes);
+    return hash == write.oldHash || hash == CardHashOf(newBytes);
 }
 
 class Run {
@@ -132,7 +142,7 @@ private:
         if (savedHash_ != plan_.before.fingerprint)
             return false;
         const SyncedSource* read = plan_.before.Find(part.id);
-        return read != nullptr ? *read == part : part.entries.empty();
+        return read != nullptr ? *read == part : part.EntryCount() == 0;
     }
 
     // Another sync since the plan would be undone by this one's state: its cards orphaned.
@@ -165,25 +175,27 @@ private:
             if (plan_.writes[i].change == CardChange::Asked) {
                 writes_[i] = Outcome::NotDone;
                 ++summary_.skipped;
-                summary_.skippedNames.push_back(plan_.writes[i].fileName);
+                summary_.skippedNames.emplace_back(plan_.writes[i].fileName);
             }
     }
 
     void WriteCards(ipod::CardWriter& writer) {
         for (std::size_t i = 0; i < plan_.writes.size(); ++i) {
-            const CardWrite& write = plan_.writes[i];
+            const CardWrite write = plan_.writes[i];
             if (writes_[i] != Outcome::Pending)
                 continue;
-            if (!StillAsPlanned(folder_, write)) {
+            const std::string fileName(write.fileName);
+            if (!StillAsPlanned(folder_, write, plan_.writes.Bytes(i))) {
                 writes_[i] = Outcome::Left;
-                summary_.leftAlone.push_back(write.fileName);
+                summary_.leftAlone.push_back(fileName);
                 continue;
             }
+            const std::string bytes(plan_.writes.Bytes(i));
             try {
                 if (write.over)
-                    writer.Replace(write.fileName, write.bytes);
-                else if (!writer.WriteNew(write.fileName, write.bytes))
-                    writer.Replace(write.fileName, write.bytes); // the sync's name all the same
+                    writer.Replace(fileName, bytes);
+                else if (!writer.WriteNew(fileName, bytes))
+                    writer.Replace(fileName, bytes); // the sync's name all the same
             } catch (const store::StoreError& error) {
                 writes_[i] = Outcome::NotDone;
                 summary_.failure = error.what();

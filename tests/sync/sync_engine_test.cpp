@@ -12,6 +12,7 @@
 #include "tests/store/support.h"
 #include "tests/support/fake_filesystem.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -98,6 +99,23 @@ private:
     std::unique_ptr<contactsync::Source> source_;
     std::size_t entries_;
 };
+
+// The state's text with its first card changed as edit says.
+std::string WithFirstCard(const contactsync::SyncState& state,
+                          const std::function<void(contactsync::SyncedCard&)>& edit) {
+    contactsync::SyncState changed;
+    for (const contactsync::SyncedSource& source : state.sources) {
+        contactsync::SyncedSource copy(source.id, source.token);
+        for (const contactsync::EntryView view : source.Entries()) {
+            contactsync::SyncedEntry entry = view.Value();
+            if (changed.sources.empty() && copy.EntryCount() == 0 && !entry.cards.empty())
+                edit(entry.cards[0]);
+            copy.Add(entry);
+        }
+        changed.sources.push_back(copy);
+    }
+    return contactsync::StateToText(changed);
+}
 
 class SyncEngine : public testsupport::StoreTestWithParam<Kind> {
 protected:
@@ -489,12 +507,12 @@ TEST_P(SyncEngine, AFullIpodStopsTheSyncAndTheNextFinishesIt) {
     const SyncPlan plan = Plan();
     // Room for the state the sync writes before any card (every card counted as the sync's,
     // none known yet), then for two cards and a half.
-    contactsync::SyncedSource journal = plan.after;
-    for (auto& entry : journal.entries)
-        entry.version.clear();
+    contactsync::SyncedSource journal(plan.after.id, plan.after.token);
+    for (const contactsync::EntryView entry : plan.after.Entries())
+        journal.AddEntry(entry, false);
     contactsync::SyncState state;
     state.Put(journal);
-    const std::size_t cardSize = plan.writes.at(0).bytes.size();
+    const std::size_t cardSize = plan.writes.Bytes(0).size();
     fake.FailWritesAfter(contactsync::StateToText(state).size() + 2 * cardSize + cardSize / 2);
     const SyncSummary summary = contactsync::RunSync(Folder(), plan, store::ExistingCards::Skip);
     fake.FailWritesAfter(std::nullopt);
@@ -580,9 +598,9 @@ TEST_P(SyncEngine, AStateNamingAnythingButACardIsRefused) {
         ASSERT_TRUE(Sync().Complete());
         fake.AddFile("C:\\victim.txt", "the user's");
         fake.AddFile(kContacts + "victim.txt", "the user's");
-        contactsync::SyncState state = State();
-        state.sources[0].entries[0].cards[0].fileName = fileName;
-        fake.AddFile(kState, contactsync::StateToText(state));
+        fake.AddFile(kState, WithFirstCard(State(), [&](contactsync::SyncedCard& card) {
+                         card.fileName = fileName;
+                     }));
         book.Clear(); // everyone gone: every card the state names would be removed
         book.Save();
         try {
@@ -599,9 +617,10 @@ TEST_P(SyncEngine, AStateNamingAnythingButACardIsRefused) {
         EXPECT_EQ(Names().size(), 4u);
     }
     // A hash sync never writes: no card could match it, so it is no state of the sync's.
-    contactsync::SyncState state = State();
-    state.sources[0].entries[0].cards[0].hash = "../x";
-    fake.AddFile(kState, contactsync::StateToText(state));
+    const std::string hash = contactsync::HexOf(State().sources[0].Card(0).hash());
+    std::string text = fake.Content(kState);
+    text.replace(text.find(hash), hash.size(), "../x");
+    fake.AddFile(kState, text);
     EXPECT_THROW(Sync(), store::StoreError);
 }
 
@@ -635,13 +654,16 @@ TEST_P(SyncEngine, ASyncStoppedWhileWritingOverACardIsFinishedByTheNext) {
     const SyncPlan plan = Plan();
     ASSERT_EQ(plan.Count(CardChange::Change), 1u);
     // Room for the state written before the card, none for the card.
-    contactsync::SyncedSource journal = plan.after;
-    for (auto& entry : journal.entries)
+    contactsync::SyncedSource journal(plan.after.id, plan.after.token);
+    for (const contactsync::EntryView view : plan.after.Entries()) {
+        contactsync::SyncedEntry entry = view.Value();
         for (auto& card : entry.cards)
             if (card.key == plan.writes[0].key) {
                 entry.version.clear();
-                card.was = plan.writes[0].oldHash;
+                card.was = contactsync::HexOf(plan.writes[0].oldHash);
             }
+        journal.Add(entry);
+    }
     contactsync::SyncState state;
     state.Put(journal);
     fake.FailWritesAfter(contactsync::StateToText(state).size());
@@ -720,22 +742,23 @@ TEST_P(SyncEngine, TheIpodsOwnContactsFolderIsNoSource) {
 // come back as U+FFFD rather than making a file no program can read.
 TEST(SyncStateText, ReadsBackAsWritten) {
     contactsync::SyncState state;
-    contactsync::SyncedSource source{"https://dav.example.org/a \"b\"\\c/", "tok\ten", {}};
-    source.entries.push_back({"/ref/\x01\x1f\x7f", "\"etag\"", {}});
-    source.entries[0].cards.push_back(
+    std::vector<contactsync::SyncedEntry> entries;
+    entries.push_back({"/ref/\x01\x1f\x7f", "\"etag\"", {}});
+    entries[0].cards.push_back(
         {"uid:Zo\xC3\xAB \xF0\x9F\x98\x80", "Zo\xC3\xAB.vcf", std::string(40, 'a'), ""});
-    source.entries[0].cards.push_back(
+    entries[0].cards.push_back(
         {"name:Jane\nDoe", "Jane Doe.vcf", std::string(40, 'b'), std::string(40, 'c')});
-    source.entries.push_back({"/empty", "", {}});
-    state.sources.push_back(source);
+    entries.push_back({"/empty", "", {}});
+    const std::string id = "https://dav.example.org/a \"b\"\\c/";
+    state.sources.emplace_back(id, "tok\ten", entries);
     state.sources.push_back({"C:\\book.vcf", "", {{"C:\\book.vcf", "v", {}}}});
     EXPECT_EQ(contactsync::StateFromText(contactsync::StateToText(state)), state);
 
-    source.entries[0].ref = "bad \xFF byte";
-    state.sources[0] = source;
+    entries[0].ref = "bad \xFF byte";
+    state.sources[0] = contactsync::SyncedSource(id, "tok\ten", entries);
     const contactsync::SyncState read =
         contactsync::StateFromText(contactsync::StateToText(state));
-    EXPECT_EQ(read.sources[0].entries[0].ref, "bad \xEF\xBF\xBD byte");
+    EXPECT_EQ(read.sources[0].Entry(0).ref(), "bad \xEF\xBF\xBD byte");
 }
 
 // States written by earlier versions (Qt's indented JSON, its keys in alphabetical order,
@@ -767,8 +790,8 @@ TEST(SyncStateText, ReadsStatesOfEarlierVersions) {
     const contactsync::SyncState state = contactsync::StateFromText(earlier);
     ASSERT_EQ(state.sources.size(), 1u);
     EXPECT_EQ(state.sources[0].id, "C:\\book.vcf");
-    ASSERT_EQ(state.sources[0].entries.size(), 1u);
-    const contactsync::SyncedEntry& entry = state.sources[0].entries[0];
+    ASSERT_EQ(state.sources[0].EntryCount(), 1u);
+    const contactsync::SyncedEntry entry = state.sources[0].Entry(0).Value();
     EXPECT_EQ(entry.ref, "/a/b");
     EXPECT_EQ(entry.version, "\"e1\"");
     ASSERT_EQ(entry.cards.size(), 1u);
