@@ -66,6 +66,10 @@ void BackgroundTask::Run(const Work& work) {
     QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
     worker->start();
     waiting.exec();
+    // The loop also ends when the application quits; the work is then told to stop, since the
+    // events that would carry its questions no longer turn.
+    if (!worker->isFinished())
+        Cancel();
     worker->wait();
     // A showing still queued would come after the caller has moved on.
     QCoreApplication::removePostedEvents(context_.get(), QEvent::MetaCall);
