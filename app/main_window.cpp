@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <exception>
 
@@ -14,7 +14,9 @@
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm1.h"
+#include "windowkit/accessible.h"
 #include "windowkit/alerts.h"
+#include "windowkit/clickable_label.h"
 #include "windowkit/desktop_centre.h"
 #include "windowkit/modal.h"
 #include "windowkit/text.h"
@@ -78,7 +80,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* owner)
     ui->ListBox1->setItemDelegate(new EntryHeight(ui->ListBox1));
     ui->ComboBox1->setItemDelegate(new EntryHeight(ui->ComboBox1));
     ui->ListBox1->setFocusPolicy(Qt::StrongFocus);
-    ui->Header->installEventFilter(this);
+    ExposeToScreenReaders();
     ConnectHandlers();
     // Import and back-up: the list's context menu and drops on the window.
     const auto folder = [this]() -> const store::ContactsFolder& { return ContactsFolder(); };
@@ -110,6 +112,20 @@ const store::ContactsFolder& MainWindow::ContactsFolder() const {
     return *folder_;
 }
 
+void MainWindow::ExposeToScreenReaders() {
+    // A window of its own, not the filler Qt takes a plain widget for, without the pictures of
+    // the schemes not shown.
+    windowkit::ExposeWithRole(*this, QAccessible::Window);
+    windowkit::LeaveHiddenChildrenOut(*this);
+    ui->ListBox1->setAccessibleName(QStringLiteral("Contacts"));
+    ui->Label6->setBuddy(ui->ComboBox1);
+    windowkit::NameComboBox(*ui->ComboBox1, QStringLiteral("Color Scheme"));
+    // The banner is the button that opens About, from the keyboard too (F1).
+    header_ = new windowkit::ClickableLabel(*ui->Header, QAccessible::Button,
+                                            QStringLiteral("About Kinfolio"));
+    header_->SetShortcut(QKeySequence(Qt::Key_F1));
+}
+
 void MainWindow::ConnectHandlers() {
     const auto guarded = [this](void (MainWindow::*handler)()) {
         return [this, handler] {
@@ -130,6 +146,10 @@ void MainWindow::ConnectHandlers() {
             guarded(&MainWindow::listDoubleClicked));
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this,
             guarded(&MainWindow::schemeChanged));
+    connect(header_, &windowkit::ClickableLabel::clicked, this,
+            guarded(&MainWindow::headerClicked));
+    connect(new QShortcut(header_->Shortcut(), this), &QShortcut::activated, header_,
+            &windowkit::ClickableLabel::Click);
 }
 
 void MainWindow::ApplyMainScheme() {
@@ -311,16 +331,4 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // must always be able to leave.
     alerts::Guard(services_.prompter, [this] { appearance::SaveColourScheme(services_.scheme); });
     event->accept();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->Header && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            ui->Header->rect().contains(mouse->position().toPoint())) {
-            alerts::Guard(services_.prompter, [this] { headerClicked(); });
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
