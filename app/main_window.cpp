@@ -1,7 +1,10 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
@@ -80,6 +83,7 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* owner)
     ui->ListBox1->setItemDelegate(new EntryHeight(ui->ListBox1));
     ui->ComboBox1->setItemDelegate(new EntryHeight(ui->ComboBox1));
     ui->ListBox1->setFocusPolicy(Qt::StrongFocus);
+    ui->ListBox1->installEventFilter(this);
     ExposeToScreenReaders();
     ConnectHandlers();
     // Import and back-up: the list's context menu and drops on the window.
@@ -331,4 +335,32 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // must always be able to leave.
     alerts::Guard(services_.prompter, [this] { appearance::SaveColourScheme(services_.scheme); });
     event->accept();
+}
+
+void MainWindow::OpenListMenu() {
+    // Where a right click on the current entry would open it, or at the list's first line.
+    QListWidget& list = *ui->ListBox1;
+    const QRect entry = list.visualItemRect(list.currentItem());
+    const QPoint at = entry.isValid() ? entry.center() : QPoint(1, 1);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &menu);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ui->ListBox1 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    // Enter opens the contact as a double click does.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
+        alerts::Guard(services_.prompter, [this] { listDoubleClicked(); });
+        return true;
+    }
+    // Shift+F10 opens the list's menu as the Menu key does, on keyboards without one.
+    if (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        OpenListMenu();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
