@@ -1,14 +1,19 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <exception>
 
 #include "app/export_dialog.h"
@@ -36,11 +41,38 @@ const QColor kListColour(209, 218, 233);
 constexpr int kItemHeight = 13;
 
 // Every entry of the list is one 13-pixel line; with uniform item sizes the list asks once.
+// An entry shortened with "…" shows whole in its tooltip.
 class EntryHeight : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event != nullptr && event->type() == QEvent::ToolTip && index.isValid() &&
+            Shortened(option, index, view)) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
+                               option.rect);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    // True when the entry's text is wider than what the list shows of it: cut at the list's
+    // edge, or shortened with "…" where the style gives it less room.
+    bool Shortened(const QStyleOptionViewItem& option, const QModelIndex& index,
+                   const QAbstractItemView* view) const {
+        QStyleOptionViewItem entry = option;
+        initStyleOption(&entry, index);
+        const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+        // The style draws the text inside its rectangle with a margin on either side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        QRect shown = style->subElementRect(QStyle::SE_ItemViewItemText, &entry, view);
+        if (view != nullptr)
+            shown = shown.intersected(view->viewport()->rect());
+        return entry.fontMetrics.horizontalAdvance(entry.text) > shown.width() - 2 * margin;
     }
 };
 
@@ -204,6 +236,7 @@ void MainWindow::schemeChanged() {
 }
 
 void MainWindow::addClicked() {
+    store::RequireWritable(ContactsFolder());
     RunModalWindow<AddContactWindow>(
         *this, [](AddContactWindow&) {}, services_.prompter, services_.scheme, ContactsFolder());
     ListRefresh();
@@ -246,6 +279,7 @@ void MainWindow::ListRefresh() {
 
 void MainWindow::removeClicked() {
     const std::string name = SelectedName();
+    store::RequireWritable(ContactsFolder());
     const alerts::AlertAnswer answer = services_.prompter.ShowAlert(
         "Are you sure you want to delete the following contact?\n\n" + name,
         alerts::AlertType::Warning, alerts::AlertButtons::YesNo, "Kinfolio - Remove Contact");
