@@ -199,6 +199,9 @@ void TieLabelToField(QLabel& label, QWidget& field) {
 
 void NameComboBox(QComboBox& box, const QString& name) {
     box.setAccessibleName(name);
+    // Its list, dropped down, is the list of the same things.
+    if (box.view() != nullptr)
+        box.view()->setAccessibleName(name);
     UseOwnInterface(box, QAccessible::ComboBox);
 }
 
