@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "windowkit/open_dialog.h"
+#include "windowkit/start_folder.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ QString Refusal(const QString& shown, const char* why, const char* advice) {
 
 } // namespace
 
-ExportSaveDialog::ExportSaveDialog(QWidget* owner, const QString& folder, const QString& fileName)
+ExportSaveDialog::ExportSaveDialog(QWidget* owner, const QString& systemRoot,
+                                   const QString& fileName)
     : QFileDialog(owner) {
     setObjectName("SaveDialog1");
     setOption(QFileDialog::DontUseNativeDialog);
@@ -35,7 +37,7 @@ ExportSaveDialog::ExportSaveDialog(QWidget* owner, const QString& folder, const 
     setNameFilter(QString::fromLatin1(windowkit::kCardFilesFilter));
     setDefaultSuffix(QString());
     setSizeGripEnabled(true);
-    setDirectory(folder);
+    setDirectory(windowkit::StartFolder(systemRoot));
     selectFile(fileName);
 }
 

@@ -10,8 +10,9 @@ class ExportSaveDialog : public QFileDialog {
     Q_OBJECT
 
 public:
-    // Offers fileName in folder, with the one vCard file type and no default extension.
-    ExportSaveDialog(QWidget* owner, const QString& folder, const QString& fileName);
+    // Offers fileName in the system's start folder for systemRoot (windowkit::StartFolder),
+    // with the one vCard file type and no default extension.
+    ExportSaveDialog(QWidget* owner, const QString& systemRoot, const QString& fileName);
 
 public Q_SLOTS:
     void accept() override;

@@ -110,6 +110,7 @@ ImportActions::ImportActions(QWidget& window, QListWidget& list,
 }
 
 void ImportActions::importClicked() {
+    store::RequireWritable(folder_());
     QFileDialog dialog(&window_);
     windowkit::SetUpOpenDialog(dialog, "OpenDialog1", "Import Contacts", QFileDialog::ExistingFiles,
                                FromText(folder_().Files().SystemRoot()));
@@ -145,6 +146,7 @@ void ImportActions::filesDropped(const QStringList& paths) {
 
 void ImportActions::Import(const QStringList& paths) {
     const auto busy = Busy();
+    store::RequireWritable(folder_());
     std::vector<std::string> files;
     for (const QString& path : paths)
         files.push_back(QFile::encodeName(path).toStdString());

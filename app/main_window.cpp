@@ -1,11 +1,19 @@
 #include "app/main_window.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <exception>
 
 #include "app/export_dialog.h"
@@ -14,7 +22,9 @@
 #include "appearance/appearance.h"
 #include "store/store.h"
 #include "ui_TForm1.h"
+#include "windowkit/accessible.h"
 #include "windowkit/alerts.h"
+#include "windowkit/clickable_label.h"
 #include "windowkit/desktop_centre.h"
 #include "windowkit/modal.h"
 #include "windowkit/text.h"
@@ -31,11 +41,38 @@ const QColor kListColour(209, 218, 233);
 constexpr int kItemHeight = 13;
 
 // Every entry of the list is one 13-pixel line; with uniform item sizes the list asks once.
+// An entry shortened with "…" shows whole in its tooltip.
 class EntryHeight : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event != nullptr && event->type() == QEvent::ToolTip && index.isValid() &&
+            Shortened(option, index, view)) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
+                               option.rect);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    // True when the entry's text is wider than what the list shows of it: cut at the list's
+    // edge, or shortened with "…" where the style gives it less room.
+    bool Shortened(const QStyleOptionViewItem& option, const QModelIndex& index,
+                   const QAbstractItemView* view) const {
+        QStyleOptionViewItem entry = option;
+        initStyleOption(&entry, index);
+        const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+        // The style draws the text inside its rectangle with a margin on either side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        QRect shown = style->subElementRect(QStyle::SE_ItemViewItemText, &entry, view);
+        if (view != nullptr)
+            shown = shown.intersected(view->viewport()->rect());
+        return entry.fontMetrics.horizontalAdvance(entry.text) > shown.width() - 2 * margin;
     }
 };
 
@@ -78,7 +115,8 @@ MainWindow::MainWindow(const WindowServices& services, QWidget* owner)
     ui->ListBox1->setItemDelegate(new EntryHeight(ui->ListBox1));
     ui->ComboBox1->setItemDelegate(new EntryHeight(ui->ComboBox1));
     ui->ListBox1->setFocusPolicy(Qt::StrongFocus);
-    ui->Header->installEventFilter(this);
+    ui->ListBox1->installEventFilter(this);
+    ExposeToScreenReaders();
     ConnectHandlers();
     // Import and back-up: the list's context menu and drops on the window.
     const auto folder = [this]() -> const store::ContactsFolder& { return ContactsFolder(); };
@@ -110,6 +148,20 @@ const store::ContactsFolder& MainWindow::ContactsFolder() const {
     return *folder_;
 }
 
+void MainWindow::ExposeToScreenReaders() {
+    // A window of its own, not the filler Qt takes a plain widget for, without the pictures of
+    // the schemes not shown.
+    windowkit::ExposeWithRole(*this, QAccessible::Window);
+    windowkit::LeaveHiddenChildrenOut(*this);
+    ui->ListBox1->setAccessibleName(QStringLiteral("Contacts"));
+    ui->Label6->setBuddy(ui->ComboBox1);
+    windowkit::NameComboBox(*ui->ComboBox1, QStringLiteral("Color Scheme"));
+    // The banner is the button that opens About, from the keyboard too (F1).
+    header_ = new windowkit::ClickableLabel(*ui->Header, QAccessible::Button,
+                                            QStringLiteral("About Kinfolio"));
+    header_->SetShortcut(QKeySequence(Qt::Key_F1));
+}
+
 void MainWindow::ConnectHandlers() {
     const auto guarded = [this](void (MainWindow::*handler)()) {
         return [this, handler] {
@@ -130,6 +182,10 @@ void MainWindow::ConnectHandlers() {
             guarded(&MainWindow::listDoubleClicked));
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this,
             guarded(&MainWindow::schemeChanged));
+    connect(header_, &windowkit::ClickableLabel::clicked, this,
+            guarded(&MainWindow::headerClicked));
+    connect(new QShortcut(header_->Shortcut(), this), &QShortcut::activated, header_,
+            &windowkit::ClickableLabel::Click);
 }
 
 void MainWindow::ApplyMainScheme() {
@@ -180,6 +236,7 @@ void MainWindow::schemeChanged() {
 }
 
 void MainWindow::addClicked() {
+    store::RequireWritable(ContactsFolder());
     RunModalWindow<AddContactWindow>(
         *this, [](AddContactWindow&) {}, services_.prompter, services_.scheme, ContactsFolder());
     ListRefresh();
@@ -222,6 +279,7 @@ void MainWindow::ListRefresh() {
 
 void MainWindow::removeClicked() {
     const std::string name = SelectedName();
+    store::RequireWritable(ContactsFolder());
     const alerts::AlertAnswer answer = services_.prompter.ShowAlert(
         "Are you sure you want to delete the following contact?\n\n" + name,
         alerts::AlertType::Warning, alerts::AlertButtons::YesNo, "Kinfolio - Remove Contact");
@@ -313,14 +371,30 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void MainWindow::OpenListMenu() {
+    // Where a right click on the current entry would open it, or at the list's first line.
+    QListWidget& list = *ui->ListBox1;
+    const QRect entry = list.visualItemRect(list.currentItem());
+    const QPoint at = entry.isValid() ? entry.center() : QPoint(1, 1);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &menu);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->Header && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            ui->Header->rect().contains(mouse->position().toPoint())) {
-            alerts::Guard(services_.prompter, [this] { headerClicked(); });
-            return true;
-        }
+    if (watched != ui->ListBox1 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    // Enter opens the contact as a double click does.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
+        alerts::Guard(services_.prompter, [this] { listDoubleClicked(); });
+        return true;
+    }
+    // Shift+F10 opens the list's menu as the Menu key does, on keyboards without one.
+    if (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        OpenListMenu();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

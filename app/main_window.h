@@ -15,6 +15,9 @@
 namespace Ui {
 class TForm1;
 }
+namespace windowkit {
+class ClickableLabel;
+}
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -38,7 +41,7 @@ public:
     // they raise alerts::SilentAbort to stop without a message. schemeChanged serves
     // ComboBox1, exitClicked Button1, addClicked Button2, removeClicked Button3, exportClicked
     // Button4, viewClicked Button5, selectionChanged and listDoubleClicked ListBox1,
-    // headerClicked the banner Header.
+    // headerClicked the banner Header (and F1). Enter on ListBox1 is listDoubleClicked too.
     void schemeChanged();
     void exitClicked();
     void addClicked();
@@ -61,7 +64,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Names and roles for screen readers; the banner made a button.
+    void ExposeToScreenReaders();
     void ConnectHandlers();
+    // Opens the list's menu from the keyboard, at the current entry.
+    void OpenListMenu();
     void ApplyMainScheme();
     // The selected entry's text; stops silently when there is none.
     std::string SelectedName() const;
@@ -81,4 +88,5 @@ private:
     // The row selected last since the refill; -1 for none.
     int selectedRow_ = -1;
     bool centred_ = false;
+    windowkit::ClickableLabel* header_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "store/contacts_folder.h"
 #include "windowkit/alerts.h"
 #include "windows/sync_window.h"
 
@@ -15,6 +16,7 @@ void AddSyncItem(QMenu& menu, QWidget& window, alerts::Prompter& prompter,
     QObject::connect(action, &QAction::triggered, &menu,
                      [&window, &prompter, services, folder, refresh] {
         alerts::Guard(prompter, [&window, &prompter, &services, &folder, &refresh] {
+            store::RequireWritable(folder());
             // The list shows what is on the iPod now, also after a sync that stopped midway.
             SyncWindow::Run(prompter, services, folder(), &window);
             refresh();

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -517,6 +518,15 @@ public:
         return Stat(a, x) && Stat(b, y) && x.st_dev == y.st_dev;
     }
 
+    bool ReadOnlyVolume(const std::string& path) override {
+        std::error_code ec;
+        std::string system;
+        if (!ToSystem(path, system, ec))
+            return false;
+        struct statvfs volume {};
+        return ::statvfs(system.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+    }
+
     bool SyncVolume(const std::string& path, std::error_code& ec) override {
         ec.clear();
         std::string system;
@@ -570,6 +580,12 @@ private:
 };
 
 } // namespace
+
+std::string ReadOnlyVolumeAdvice() {
+    return "An iPod formatted for a Mac (Mac OS Extended) is mounted read-only on Linux. To put "
+           "contacts on it, restore it with iTunes on Windows, which formats it for Windows "
+           "and erases it, then connect it again.";
+}
 
 std::unique_ptr<FileSystem> MakeSystemFileSystem() {
     return std::make_unique<PosixFileSystem>();

@@ -559,6 +559,15 @@ public:
         return true;
     }
 
+    bool ReadOnlyVolume(const std::string& path) override {
+        const std::string root = VolumeOf(path);
+        DWORD flags = 0;
+        return !root.empty() &&
+               GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                     0) &&
+               (flags & FILE_READ_ONLY_VOLUME) != 0;
+    }
+
 private:
     // The volume's root path that holds an existing path; empty when it is missing.
     static std::string VolumeOf(const std::string& path) {
@@ -573,6 +582,11 @@ private:
 };
 
 } // namespace
+
+std::string ReadOnlyVolumeAdvice() {
+    return "Check that the iPod's disk is not write-protected and has no errors (its "
+           "properties' Tools tab), then connect it again.";
+}
 
 std::unique_ptr<FileSystem> MakeSystemFileSystem() {
     return std::make_unique<Win32FileSystem>();

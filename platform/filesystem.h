@@ -187,7 +187,13 @@ public:
     // at path; false (and ec) when that fails. Lets many small files be written without a
     // flush each and made durable at once.
     virtual bool SyncVolume(const std::string& path, std::error_code& ec) = 0;
+    // True when the volume that holds path takes no writes at all: mounted read-only or
+    // write-protected. False when that can't be told (a missing path).
+    virtual bool ReadOnlyVolume(const std::string& path) = 0;
 };
+
+// What a user can do about a read-only iPod on this system, in a sentence or two.
+std::string ReadOnlyVolumeAdvice();
 
 // This system's own implementation, made by the program's entry and handed to what needs one.
 // It holds no state: any number may exist at once.

@@ -69,4 +69,14 @@ void CheckCardEncoding(const std::string& encoding) {
                          std::string());
 }
 
+void RequireWritable(const ContactsFolder& folder) {
+    platform::FileSystem& files = folder.Files();
+    if (!files.ReadOnlyVolume(folder.Root()))
+        return;
+    throw StoreError("The iPod at " + files.NativePath(folder.Root()) +
+                         " is read-only: its contacts can't be added, removed or changed.\n\n" +
+                         platform::ReadOnlyVolumeAdvice(),
+                     folder.Root());
+}
+
 } // namespace store

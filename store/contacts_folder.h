@@ -47,4 +47,9 @@ private:
 // encoding) passes.
 void CheckCardEncoding(const std::string& encoding);
 
+// Throws StoreError before any work when the iPod's volume takes no writes (mounted
+// read-only, as Linux mounts an iPod formatted for a Mac): one message that says so and what
+// to do about it on this system.
+void RequireWritable(const ContactsFolder& folder);
+
 } // namespace store

@@ -1,7 +1,8 @@
 #pragma once
 // The eleven fields of a contact, in one table: the caption the forms show, the line of
-// this program's card that holds it, and the layout objects of Add Contact and View Contact
-// that edit and show it. Standard C++ only: the windows look their objects up by name.
+// this program's card that holds it, the layout objects of Add Contact and View Contact
+// that edit and show it, and the label that captions it. Standard C++ only: the windows look
+// their objects up by name.
 
 #include "store/store.h"
 
@@ -37,21 +38,22 @@ struct Field {
     std::string_view line;              // the card line that holds it (card_line)
     std::string_view addContactObject;  // the layout object of Add Contact that edits it
     std::string_view viewContactObject; // the layout object of View Contact that shows it
+    std::string_view labelObject;       // the label that captions it, in both layouts
 };
 
 // In the order of the Add Contact window. The note is the one field of many lines.
 inline constexpr std::array<Field, 11> kFields{{
-    {"First Name", &ContactCard::FirstName, card_line::kName, "Edit1", "Edit1"},
-    {"Last Name", &ContactCard::LastName, card_line::kName, "Edit7", "Edit7"},
-    {"Address", &ContactCard::Address, card_line::kAddress, "Edit5", "Edit5"},
-    {"City", &ContactCard::City, card_line::kAddress, "Edit8", "Edit8"},
-    {"Province/State", &ContactCard::ProvinceState, card_line::kAddress, "Edit9", "Edit9"},
-    {"Country", &ContactCard::Country, card_line::kAddress, "Edit10", "Edit10"},
-    {"Phone", &ContactCard::Phone, card_line::kPhone, "Edit3", "Edit3"},
-    {"Fax", &ContactCard::Fax, card_line::kFax, "Edit4", "Edit4"},
-    {"E-mail Address", &ContactCard::Email, card_line::kEmail, "Edit2", "Edit2"},
-    {"Website", &ContactCard::Website, card_line::kWebsite, "Edit6", "Edit6"},
-    {"Note", &ContactCard::Note, card_line::kNote, "Memo1", "Memo1"},
+    {"First Name", &ContactCard::FirstName, card_line::kName, "Edit1", "Edit1", "Label1"},
+    {"Last Name", &ContactCard::LastName, card_line::kName, "Edit7", "Edit7", "Label9"},
+    {"Address", &ContactCard::Address, card_line::kAddress, "Edit5", "Edit5", "Label5"},
+    {"City", &ContactCard::City, card_line::kAddress, "Edit8", "Edit8", "Label10"},
+    {"Province/State", &ContactCard::ProvinceState, card_line::kAddress, "Edit9", "Edit9", "Label11"},
+    {"Country", &ContactCard::Country, card_line::kAddress, "Edit10", "Edit10", "Label12"},
+    {"Phone", &ContactCard::Phone, card_line::kPhone, "Edit3", "Edit3", "Label3"},
+    {"Fax", &ContactCard::Fax, card_line::kFax, "Edit4", "Edit4", "Label4"},
+    {"E-mail Address", &ContactCard::Email, card_line::kEmail, "Edit2", "Edit2", "Label2"},
+    {"Website", &ContactCard::Website, card_line::kWebsite, "Edit6", "Edit6", "Label6"},
+    {"Note", &ContactCard::Note, card_line::kNote, "Memo1", "Memo1", "Label7"},
 }};
 
 inline bool IsNoteField(const Field& field) {

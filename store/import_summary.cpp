@@ -23,7 +23,9 @@ std::string Counts(const ImportSummary& summary, bool withProblems) {
     text += "Could not be read: " + Count(summary.unreadable.size(), "card", "cards");
     if (withProblems)
         AppendProblems(text, summary.unreadable);
-    text += "\nCould not be written: " + Count(summary.unwritable.size(), "card", "cards");
+    // The card whose write stopped the import is one that could not be written.
+    const std::size_t unwritten = summary.unwritable.size() + (summary.failure ? 1 : 0);
+    text += "\nCould not be written: " + Count(unwritten, "card", "cards");
     if (withProblems)
         AppendProblems(text, summary.unwritable);
     return text;

@@ -25,6 +25,8 @@ kinfolio_packages+=(x11-xserver-utils)
 # ---- Noticing the iPod and ejecting it: QtDBus (in qt6-base-dev) and, for the tests, a udisks2
 # stand-in on a private system bus ----
 kinfolio_packages+=(dbus python3-dbus python3-dbusmock)
+# ---- Screen readers: the windows walked through AT-SPI on a private session bus (e2e) ----
+kinfolio_packages+=(at-spi2-core python3-pyatspi)
 
 kinfolio_install_packages() {
   local missing=() pkg

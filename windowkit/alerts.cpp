@@ -17,6 +17,7 @@
 
 #include "desktop/desktop.h"
 #include "windowkit/desktop_centre.h"
+#include "windowkit/accessible.h"
 #include "windowkit/modal.h"
 #include "windowkit/text.h"
 
@@ -46,6 +47,7 @@ protected:
         QDialog::showEvent(event);
         adjustSize();
         windowkit::CentreOnDesktop(*this);
+        windowkit::AnnounceAlert(*this);
     }
 
 private:
@@ -140,6 +142,7 @@ QDialog* CreateMessageDialog(const std::string& text, AlertType type, AlertButto
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     dialog->setModal(true);
+    windowkit::ExposeWithRole(*dialog, QAccessible::AlertMessage);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(12);

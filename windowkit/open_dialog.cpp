@@ -1,9 +1,11 @@
 #include "windowkit/open_dialog.h"
 
+#include "windowkit/start_folder.h"
+
 namespace windowkit {
 
 void SetUpOpenDialog(QFileDialog& dialog, const QString& objectName, const QString& title,
-                     QFileDialog::FileMode mode, const QString& folder) {
+                     QFileDialog::FileMode mode, const QString& systemRoot) {
     dialog.setObjectName(objectName);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -11,7 +13,7 @@ void SetUpOpenDialog(QFileDialog& dialog, const QString& objectName, const QStri
     dialog.setWindowTitle(title);
     dialog.setNameFilters({QString::fromLatin1(kCardFilesFilter), "All Files (*)"});
     dialog.setSizeGripEnabled(true);
-    dialog.setDirectory(folder);
+    dialog.setDirectory(StartFolder(systemRoot));
 }
 
 } // namespace windowkit

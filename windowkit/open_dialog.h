@@ -11,8 +11,9 @@ namespace windowkit {
 inline constexpr const char* kCardFilesFilter = "Contact Card (vCard) Files (*.vcf)";
 
 // Sets the dialog up to open one (ExistingFile) or several (ExistingFiles) existing files,
-// showing card files or all files, starting in folder.
+// showing card files or all files, starting in the system's start folder (StartFolder) for
+// systemRoot.
 void SetUpOpenDialog(QFileDialog& dialog, const QString& objectName, const QString& title,
-                     QFileDialog::FileMode mode, const QString& folder);
+                     QFileDialog::FileMode mode, const QString& systemRoot);
 
 } // namespace windowkit

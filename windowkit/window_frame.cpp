@@ -8,6 +8,7 @@
 #include <QPalette>
 
 #include "appearance/appearance.h"
+#include "windowkit/accessible.h"
 #include "windowkit/desktop_centre.h"
 
 namespace windowkit {
@@ -36,6 +37,9 @@ void SetUpModalWindow(QDialog& window, const QColor& background) {
     window.setAutoFillBackground(true);
 
     appearance::UseLayoutFont(window);
+
+    windowkit::ExposeWithRole(window, QAccessible::Dialog);
+    windowkit::LeaveHiddenChildrenOut(window);
 }
 
 void FitLabelsToText(QWidget& window) {

@@ -26,7 +26,8 @@ protected:
 
 // Frameless, application-modal, fixed at the layout's size; the background colour fills
 // wherever no picture covers the window. The form gets the layouts' 11-pixel font: every
-// control of the layouts names its own face and inherits that size.
+// control of the layouts names its own face and inherits that size. Screen readers see a
+// dialog without the layout's hidden pictures (the schemes not shown).
 void SetUpModalWindow(QDialog& window, const QColor& background);
 
 // Widens every text label whose text doesn't fit its designed width, so that no caption is

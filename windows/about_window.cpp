@@ -1,12 +1,13 @@
 #include "windows/about_window.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <string>
 
 #include "ui_TForm5.h"
+#include "windowkit/accessible.h"
 #include "windowkit/alerts.h"
+#include "windowkit/clickable_label.h"
 #include "windowkit/modal.h"
 #include "windowkit/shell.h"
 #include "windows/about_texts.h"
@@ -59,8 +60,13 @@ AboutWindow::AboutWindow(alerts::Prompter& prompter, windowkit::Shell& shell, QW
         SetColour(*notice, Qt::black);
     SetColour(*ui->Label2, kLinkColour);
     SetColour(*ui->Label6, kLinkColour);
-    ui->Label2->installEventFilter(this);
-    ui->Label6->installEventFilter(this);
+    // Links a screen reader presents as links, pressed by a click, by Space or Enter once
+    // focused, or by the reader; named by the addresses they show.
+    for (QLabel* link : {ui->Label2, ui->Label6}) {
+        auto* clickable = new windowkit::ClickableLabel(*link, QAccessible::Link, link->text());
+        connect(clickable, &windowkit::ClickableLabel::clicked, this,
+                link == ui->Label2 ? &AboutWindow::webPageClicked : &AboutWindow::supportClicked);
+    }
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { closeClicked(); });
     ui->Button1->setFocus();
@@ -80,21 +86,4 @@ void AboutWindow::webPageClicked() {
 void AboutWindow::supportClicked() {
     alerts::Guard(prompter_,
                   [this] { shell_.Open("mailto:" + std::string(about::kSupportAddress)); });
-}
-
-bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A click is a left press released over the same link.
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        auto* label = qobject_cast<QLabel*>(watched);
-        if (mouse->button() == Qt::LeftButton && label != nullptr &&
-            label->rect().contains(mouse->position().toPoint())) {
-            if (label == ui->Label2)
-                webPageClicked();
-            else if (label == ui->Label6)
-                supportClicked();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

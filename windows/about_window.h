@@ -31,9 +31,6 @@ public:
     // Starts an e-mail to the support address.
     void supportClicked();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     alerts::Prompter& prompter_;
     windowkit::Shell& shell_;

@@ -1,6 +1,7 @@
 #include "windows/add_contact_window.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "store/fields.h"
 #include "store/store.h"
 #include "ui_TForm2.h"
+#include "windowkit/accessible.h"
 #include "windowkit/alerts.h"
 #include "windowkit/layout_object.h"
 #include "windowkit/modal.h"
@@ -67,6 +69,9 @@ AddContactWindow::AddContactWindow(alerts::Prompter& prompter,
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, Qt::white);
     windowkit::FitLabelsToText(*this);
+    for (const store::Field& field : store::kFields)
+        windowkit::TieLabelToField(windowkit::LayoutObject<QLabel>(*this, field.labelObject),
+                                   windowkit::LayoutObject<QWidget>(*this, field.addContactObject));
 
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         edit->setMaxLength(kLongestEntry);

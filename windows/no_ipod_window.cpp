@@ -6,6 +6,7 @@
 #include "devices/volume_watch.h"
 #include "store/store.h"
 #include "ui_TForm4.h"
+#include "windowkit/accessible.h"
 #include "windowkit/alerts.h"
 #include "windowkit/modal.h"
 
@@ -15,6 +16,9 @@ NoIpodWindow::NoIpodWindow(alerts::Prompter& prompter, const appearance::SchemeC
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
     windowkit::FitLabelsToText(*this);
+    // One message in six lines: read whole, not in fragments.
+    windowkit::ReadAsOne(
+        {ui->Label6, ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5});
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { checkAgainClicked(); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { exitClicked(); });

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <optional>
+#include <QShortcut>
 #include <stdexcept>
 #include <utility>
 
@@ -104,6 +105,12 @@ void SyncWindow::BuildControls() {
         buttons->addWidget(button);
     grid->addLayout(buttons, 5, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    summary_->setAccessibleName("Sync results");
+    progress_->setAccessibleName("Sync progress");
+    // Enter in the fields runs Check; Esc cancels the work under way, or closes the window.
+    check_->setDefault(true);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { (cancel_->isEnabled() ? cancel_ : close_)->click(); });
 }
 
 bool SyncWindow::Run(alerts::Prompter& prompter, const contactsync::SyncServices& services,

@@ -1,5 +1,6 @@
 #include "windows/view_contact_window.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "appearance/appearance.h"
 #include "store/fields.h"
 #include "ui_TForm3.h"
+#include "windowkit/accessible.h"
 #include "windowkit/alerts.h"
 #include "windowkit/layout_object.h"
 #include "windowkit/modal.h"
@@ -94,6 +96,9 @@ ViewContactWindow::ViewContactWindow(alerts::Prompter& prompter,
     ui->setupUi(this);
     windowkit::SetUpModalWindow(*this, windowkit::ButtonFace());
     windowkit::FitLabelsToText(*this);
+    for (const store::Field& field : store::kFields)
+        windowkit::TieLabelToField(windowkit::LayoutObject<QLabel>(*this, field.labelObject),
+                                   windowkit::LayoutObject<QWidget>(*this, field.viewContactObject));
 
     for (const store::Field& field : store::kFields) {
         QWidget& shown = windowkit::LayoutObject<QWidget>(*this, field.viewContactObject);

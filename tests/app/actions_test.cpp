@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(shown.fileDialogTitle, std::string("Export Contact"));
         QCOMPARE(shown.fileDialogFilter, std::string("Contact Card (vCard) Files (*.vcf)"));
         QCOMPARE(shown.fileDialogFile, std::string("Jane Doe.vcf"));
-        QCOMPARE(shown.fileDialogDirectory, std::string("/"));
+        QCOMPARE(shown.fileDialogDirectory, QDir::homePath().toStdString());
         QCOMPARE(shown.exceptionCount, 0);
         QCOMPARE(ipod.cards(), (QStringList{"Adam Brown.vcf", "Jane Doe.vcf"}));
         QCOMPARE(TempIpod::Read(ipod.card("Jane Doe")), kFullCard);
@@ -248,7 +248,7 @@ private Q_SLOTS:
         ClickButton(*window, "Button4");
         case_->prompter.SetUnattended(true);
         QCOMPARE(title, QString("Export Contact"));
-        QCOMPARE(directory, QString("/"));
+        QCOMPARE(directory, QDir::homePath());
         QCOMPARE(offered, QString("Jane Doe.vcf"));
         QCOMPARE(filter, QString("Contact Card (vCard) Files (*.vcf)"));
         QVERIFY(suffix.isEmpty());

@@ -790,6 +790,25 @@ scenario_about_window() {
     exit_and_unmount
 }
 
+# ---- screen readers ------------------------------------------------------------------------
+
+# Every window as a screen reader walks it, through AT-SPI on a private session bus
+# (atspi_walk.py): every button, field, list and link named, the banner a button "About
+# Kinfolio", View Contact's fields named by their labels, an alert with the alert role, the
+# No iPod message one text.
+scenario_accessibility_tree() {
+    command -v dbus-run-session >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ] &&
+        /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+        skip "AT-SPI (at-spi2-core, python3-pyatspi) is not installed"
+    make_image
+    mount_ipod
+    dbus-run-session -- /usr/bin/python3 "$HERE/atspi_walk.py" "$KINFOLIO" "$WORK" ipod ||
+        fail "the windows with the iPod failed the walk"
+    umount_ipod
+    dbus-run-session -- /usr/bin/python3 "$HERE/atspi_walk.py" "$KINFOLIO" "$WORK" noipod ||
+        fail "the No iPod window failed the walk"
+}
+
 # ---- pictures of every window in every scheme ---------------------------------------------
 
 scenario_screenshots() {
@@ -1162,4 +1181,65 @@ scenario_context_menu_sync() {
     expect_card_count 5 "after the syncs"
     MTOOLS_SKIP_CHECK=1 mtype -i "$IMAGE" "::/Kinfolio Sync.json" | grep -q '"kinfolio-sync"' ||
         fail "the image holds no sync state at its root"
+}
+
+# ---- the keyboard alone -------------------------------------------------------------------
+
+# Enter on a contact opens it as a double click does; Shift+F10 opens the list's menu as the
+# Menu key does (its first item opens the import's dialog, which Esc closes); F1 opens About.
+scenario_keyboard_main_window() {
+    make_image
+    mount_ipod
+    start_with_ipod
+    click "$MAINW" "${MAIN[list2]}"
+    keys "$MAINW" Return
+    EXCEPT="" wait_window "Kinfolio - View Contact" "$VIEW_SIZE"
+    local w=$WID
+    [ "$(field_text "$w" "${ADD[first]}")" = "Jane" ] || fail "Enter opened another contact than Jane Doe"
+    keys "$w" alt+c
+    wait_gone "$w" "View Contact window"
+
+    click "$MAINW" "${MAIN[list2]}"
+    keys "$MAINW" shift+F10
+    EXCEPT="$MAINW" wait_new_window
+    xdotool key Down Return
+    EXCEPT="" wait_window "Import Contacts"
+    w=$WID
+    keys "$w" Escape
+    wait_gone "$w" "Import Contacts dialog"
+
+    keys "$MAINW" F1
+    EXCEPT="" wait_window "Kinfolio - About..." "$ABOUT_SIZE"
+    w=$WID
+    keys "$w" alt+c
+    wait_gone "$w" "About window"
+    exit_and_unmount
+}
+
+# In the Sync window Enter in the address field runs Check (not Browse...); Esc closes it
+# without syncing.
+scenario_keyboard_sync_window() {
+    make_image
+    mount_ipod
+    local book="$WORK/book.vcf"
+    printf '%s\r\n' "BEGIN:VCARD" "VERSION:3.0" "N:Smith;Bob;;;" "END:VCARD" >"$book"
+    start_with_ipod
+    click "$MAINW" "${MAIN[list1]}"
+    keys "$MAINW" shift+F10
+    EXCEPT="$MAINW" wait_new_window
+    xdotool key Down Down Down Return
+    EXCEPT="" wait_window "Kinfolio - Sync with Address Book"
+    local syncw=$WID
+    xdotool windowfocus --sync "$syncw" type --delay 10 -- "$book"
+    keys "$syncw" Return
+    local tries=0
+    until field_text "$syncw" "100 150" | grep -q "^To add: 1\$"; do
+        no_window "Address Book" || fail "Enter in the address field opened the file dialog"
+        [ $((tries += 1)) -le 20 ] || fail "Enter in the address field ran no check"
+    done
+    no_window "Address Book" || fail "Enter in the address field opened the file dialog"
+    keys "$syncw" Escape
+    wait_gone "$syncw" "Sync with Address Book window"
+    [ ! -e "$CONTACTS/Bob Smith.vcf" ] || fail "closing the Sync window with Esc synced"
+    exit_and_unmount
 }

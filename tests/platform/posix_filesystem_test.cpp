@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,6 +336,26 @@ TEST_F(PosixFileSystem, OnSameVolumeComparesTheDevicesLinksFollowed) {
     EXPECT_FALSE(sys.OnSameVolume(dir.string(), (dir / "Missing").string()));
     EXPECT_TRUE(sys.OnSameVolume(other.string(), (dir / "Linked").string()));
     fs::remove_all(other);
+}
+
+// A volume mounted read-only (as Linux mounts an iPod formatted for a Mac) is told apart from
+// a writable one. Root only: the tmpfs is mounted in a private mount namespace of the test's.
+TEST(ReadOnlyVolume, IsToldApart) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a volume needs root";
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace";
+    testsupport::TemporaryFolder folder{"kinfolio-readonly"};
+    const std::string root = folder.path().string() + "/";
+    auto& sys = SystemFiles();
+    EXPECT_FALSE(sys.ReadOnlyVolume(root));
+    ASSERT_EQ(::mount("kinfolio-test", root.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0);
+    EXPECT_TRUE(sys.ReadOnlyVolume(root));
+    EXPECT_FALSE(sys.ReadOnlyVolume(root + "missing/"));
+    ASSERT_EQ(::mount(nullptr, root.c_str(), nullptr, MS_REMOUNT, "size=64k"), 0);
+    EXPECT_FALSE(sys.ReadOnlyVolume(root));
+    ::umount2(root.c_str(), MNT_DETACH);
 }
 
 } // namespace

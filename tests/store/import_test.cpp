@@ -572,6 +572,26 @@ protected:
     platform::testing::FakeFileSystem fake;
 };
 
+// The summary after a stop never says that no card failed: the one whose write stopped the
+// import is counted among those that could not be written.
+TEST_F(FakeVolumeImport, TheSummaryOfAStopCountsTheCardThatStoppedIt) {
+    fake.AddFile("C:\\book.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Roe;Ann;;;\r\nEND:VCARD\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Poe;Al;;;\r\nEND:VCARD\r\n");
+    const store::ImportPlan plan = store::PlanImport(Folder(), {"C:\\book.vcf"});
+    ASSERT_EQ(plan.people, 2u);
+    fake.FailWritesAfter(0);
+    const store::ImportSummary summary = store::RunImport(Folder(), plan, store::ExistingCards::Skip);
+    fake.FailWritesAfter(std::nullopt);
+    ASSERT_TRUE(summary.failure.has_value());
+    EXPECT_TRUE(summary.unwritable.empty());
+    const std::string text = store::DescribeSummary(summary);
+    EXPECT_NE(text.find("stopped after 0 cards"), std::string::npos) << text;
+    EXPECT_NE(text.find("Could not be written: 1 card"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Could not be written: 0"), std::string::npos) << text;
+    EXPECT_NE(store::DescribeCounts(summary).find("Could not be written: 1 card"),
+              std::string::npos);
+}
+
 TEST_F(FakeVolumeImport, AFullVolumeStopsAtTheCardThatFailed) {
     std::string book;
     for (int i = 0; i < 5; ++i)

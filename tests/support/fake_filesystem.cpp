@@ -61,6 +61,11 @@ struct FakeFileSystem::State {
     std::optional<std::errc> replaceError;
     std::set<std::string> otherVolumes; // keys of folders placed on volumes of their own
     std::set<std::string> locked;       // keys of files held by OpenLocked or HoldLock
+    std::set<int> readOnlyDrives;       // drives mounted read-only
+
+    bool ReadOnly(const Location& where) const {
+        return where.valid() && readOnlyDrives.count(where.drive) != 0;
+    }
 
     Location Resolve(const std::string& rawPath) const {
         std::string path = rawPath;
@@ -416,6 +421,10 @@ std::string FakeFileSystem::SystemRoot() {
 bool FakeFileSystem::MakeFolder(const std::string& path, std::error_code& ec) {
     ec.clear();
     const Location where = state_->Resolve(path);
+    if (state_->ReadOnly(where)) {
+        ec = std::make_error_code(std::errc::read_only_file_system);
+        return false;
+    }
     if (where.parts.empty() || !state_->IsFolder(State::Parent(where))) {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
@@ -430,7 +439,7 @@ bool FakeFileSystem::MakeFolder(const std::string& path, std::error_code& ec) {
 
 bool FakeFileSystem::RemoveFolder(const std::string& path) {
     const Location where = state_->Resolve(path);
-    if (where.parts.empty() || !state_->IsFolder(where) ||
+    if (where.parts.empty() || !state_->IsFolder(where) || state_->ReadOnly(where) ||
         !Entries(State::Spelling(where, true)).empty())
         return false;
     state_->nodes.erase(State::Key(where));
@@ -440,7 +449,7 @@ bool FakeFileSystem::RemoveFolder(const std::string& path) {
 bool FakeFileSystem::DeleteFile(const std::string& path) {
     Location where = state_->Resolve(path);
     const State::Node* node = state_->FindFile(where);
-    if (node == nullptr || node->attributes.readOnly)
+    if (node == nullptr || node->attributes.readOnly || state_->ReadOnly(where))
         return false;
     state_->nodes.erase(State::Key(where));
     return true;
@@ -460,6 +469,10 @@ std::unique_ptr<File> FakeFileSystem::OpenFile(const std::string& path, OpenMode
     ec.clear();
     if (!where.valid() || !state_->DriveReady(where.drive)) {
         ec = std::make_error_code(std::errc::no_such_device);
+        return nullptr;
+    }
+    if (mode != OpenMode::Read && state_->ReadOnly(where)) {
+        ec = std::make_error_code(std::errc::read_only_file_system);
         return nullptr;
     }
     if (where.parts.empty()) {
@@ -516,6 +529,10 @@ bool FakeFileSystem::ReplaceFile(const std::string& from, const std::string& to,
     ec.clear();
     Location source = state_->Resolve(from);
     Location target = state_->Resolve(to);
+    if (state_->ReadOnly(source) || state_->ReadOnly(target)) {
+        ec = std::make_error_code(std::errc::read_only_file_system);
+        return false;
+    }
     const State::Node* node = state_->FindFile(source);
     if (node == nullptr) {
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -552,6 +569,10 @@ bool FakeFileSystem::ReplaceFile(const std::string& from, const std::string& to,
 
 bool FakeFileSystem::RenameToNewName(const std::string& from, const std::string& to,
                                      std::error_code& ec) {
+    if (state_->ReadOnly(state_->Resolve(from)) || state_->ReadOnly(state_->Resolve(to))) {
+        ec = std::make_error_code(std::errc::read_only_file_system);
+        return false;
+    }
     // The fake can refuse atomically, as Windows does.
     if (state_->Find(state_->Resolve(to)) != nullptr) {
         ec = std::make_error_code(std::errc::file_exists);
@@ -597,6 +618,18 @@ bool FakeFileSystem::SyncVolume(const std::string&, std::error_code& ec) {
     ec.clear();
     ++syncVolumeCalls_;
     return true;
+}
+
+void FakeFileSystem::SetReadOnly(char letter, bool readOnly) {
+    const int drive = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    if (readOnly)
+        state_->readOnlyDrives.insert(drive);
+    else
+        state_->readOnlyDrives.erase(drive);
+}
+
+bool FakeFileSystem::ReadOnlyVolume(const std::string& path) {
+    return state_->ReadOnly(state_->Resolve(path));
 }
 
 bool FakeFileSystem::OnSameVolume(const std::string& a, const std::string& b) {

@@ -75,6 +75,9 @@ public:
     // Flushes and replacing renames fail with error; std::nullopt ends the failure.
     void FailFlush(std::optional<std::errc> error);
     void FailReplace(std::optional<std::errc> error);
+    // Mounts the drive read-only (as Linux mounts a Mac-formatted iPod) or read-write again:
+    // every write, new folder, removal and rename on it fails with read_only_file_system.
+    void SetReadOnly(char letter, bool readOnly = true);
 
     // ---- FileSystem -------------------------------------------------------------------
     // As Windows searches its drives: C: to Z: where ready, a CD-ROM drive only while it is
@@ -108,6 +111,7 @@ public:
     // The in-memory volume holds every write at once; the calls are counted.
     bool SyncVolume(const std::string& path, std::error_code& ec) override;
     int syncVolumeCalls() const { return syncVolumeCalls_; }
+    bool ReadOnlyVolume(const std::string& path) override;
 
     struct State;
 

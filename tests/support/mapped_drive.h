@@ -74,6 +74,7 @@ public:
     bool SyncVolume(const std::string& path, std::error_code& ec) override {
         return real_.SyncVolume(path, ec);
     }
+    bool ReadOnlyVolume(const std::string& path) override { return real_.ReadOnlyVolume(path); }
 
 private:
     static std::string WithSeparator(std::string path) {
