@@ -219,9 +219,9 @@ int ExportAll(const store::ContactsFolder& folder, const std::string& given) {
     return 0;
 }
 
-int Eject(const store::ContactsFolder& folder) {
+int Eject(const store::ContactsFolder& folder, devices::Ejector& ejector) {
     const std::string root = app::IpodRootPath(folder);
-    devices::EjectVolume(root);
+    ejector.Eject(root);
     Print("Ejected the iPod at " + Quoted(root) + "; it can be unplugged.");
     return 0;
 }
@@ -242,7 +242,7 @@ int Sync(const store::ContactsFolder& folder, const Arguments& arguments) {
     return RunSync(folder, options);
 }
 
-int Run(const Arguments& arguments) {
+int Run(const Arguments& arguments, devices::Ejector& ejector) {
     // Said once; the cards then use the system's encoding.
     std::string encoding;
     try {
@@ -260,7 +260,7 @@ int Run(const Arguments& arguments) {
     if (arguments.Has("import"))
         return Import(*folder, arguments.files, arguments.Has("replace"));
     if (arguments.Has("eject"))
-        return Eject(*folder);
+        return Eject(*folder, ejector);
     if (arguments.Has("sync"))
         return Sync(*folder, arguments);
     return ExportAll(*folder, arguments.Value("export-all"));
@@ -274,7 +274,7 @@ bool WantsCommandLine(int argc, char**) {
     return argc > 1;
 }
 
-int RunCommandLine(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv, devices::Ejector& ejector) {
     const std::vector<std::string> words = platform::ProgramArguments(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("kinfolio");
@@ -291,7 +291,7 @@ int RunCommandLine(int argc, char** argv) {
             return 0;
         }
         CheckUsage(arguments);
-        return Run(arguments);
+        return Run(arguments, ejector);
     } catch (const UsageError& error) {
         PrintError(error.message + " (try kinfolio --help)");
         return 2;

@@ -12,8 +12,10 @@
 #include "store/store.h"
 #include "windowkit/alerts.h"
 
-EjectAction::EjectAction(MainWindow& window, alerts::Prompter& prompter, IpodPresence& presence)
-    : QObject(&window), window_(window), prompter_(prompter), presence_(presence) {
+EjectAction::EjectAction(MainWindow& window, alerts::Prompter& prompter,
+                         devices::Ejector& ejector, IpodPresence& presence)
+    : QObject(&window), window_(window), prompter_(prompter), ejector_(ejector),
+      presence_(presence) {
     auto* menu = window.findChild<QMenu*>(QStringLiteral("ListMenu"));
     if (menu == nullptr)
         return;
@@ -28,7 +30,7 @@ void EjectAction::ejectClicked() {
     const std::string root = app::IpodRootPath(window_.ContactsFolder());
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        devices::EjectVolume(root);
+        ejector_.Eject(root);
         QApplication::restoreOverrideCursor();
     } catch (const devices::EjectError& error) {
         QApplication::restoreOverrideCursor();

@@ -9,6 +9,8 @@
 
 #include "app/startup.h"
 #include "appearance/appearance.h"
+#include "devices/eject.h"
+#include "devices/volume_watch.h"
 #include "platform/filesystem.h"
 #include "windowkit/alerts.h"
 #include "windowkit/shell.h"
@@ -25,12 +27,14 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     // The desktop entry's name (the AppStream id): Wayland desktops find the icon through it.
     QGuiApplication::setDesktopFileName("com.quillmere.Kinfolio");
     QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
-    // What the windows ask of the outside world: the user, through real dialogs, and the
-    // desktop's shell.
+    // What the windows ask of the outside world: the user, through real dialogs, the
+    // desktop's shell and the system's volumes.
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
     appearance::SchemeChoice scheme;
     const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
-    return RunMainWindow(WindowServices{prompter, shell, scheme, {}},
-                         DefaultStartupHooks(prompter, scheme, *files));
+    const std::unique_ptr<devices::VolumeWatcher> volumes = devices::MakeSystemVolumeWatcher();
+    const std::unique_ptr<devices::Ejector> ejector = devices::MakeSystemEjector();
+    return RunMainWindow(WindowServices{prompter, shell, scheme, *volumes, *ejector, {}},
+                         DefaultStartupHooks(prompter, scheme, *files, *volumes));
 }

@@ -1,7 +1,9 @@
 // Ejecting through udisks2 on the system bus, as the desktop's file managers do: the block
 // device whose filesystem is mounted at the root is unmounted (Filesystem.Unmount), then its
 // drive is powered off when it can be (Drive.PowerOff). Unprivileged users may do both for
-// removable drives, which is why the program does not unmount by itself.
+// removable drives, which is why the program does not unmount by itself. The calls block the
+// calling thread, whichever it is: QDBusConnection serves every thread, and no event loop is
+// needed for a blocking call.
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,11 +1,14 @@
 // Ejecting a drive letter as Windows' own Safely Remove does for a disk: cache written out,
 // the volume locked (refused while any file on it is open), dismounted, then the medium
-// ejected.
+// ejected. Blocking, on whatever thread calls; the retries while the volume is busy wait on
+// worker threads only, never on the windows' own thread.
 
 #include <windows.h>
 // After windows.h.
 #include <winioctl.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <string>
 
 #include "devices/eject.h"
@@ -13,6 +16,13 @@
 namespace devices {
 
 namespace {
+
+// The thread of a window application's event loop: a wait there freezes every window.
+bool OnWindowsThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && application->inherits("QGuiApplication") &&
+           QThread::currentThread() == application->thread();
+}
 
 std::string SystemText(DWORD code) {
     char* text = nullptr;
@@ -51,13 +61,16 @@ public:
     }
 
     void Lock() const {
-        // Others may hold a file open for a moment (an indexer, a virus scanner): a few tries.
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        // Others may hold a file open for a moment (an indexer, a virus scanner): a few tries,
+        // where waiting between them freezes no window.
+        const int attempts = OnWindowsThread() ? 1 : 10;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (attempt > 0)
+                Sleep(300);
             if (Control(FSCTL_LOCK_VOLUME))
                 return;
             if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION)
                 break;
-            Sleep(300);
         }
         if (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)
             throw EjectError("The iPod at \"" + root_ +

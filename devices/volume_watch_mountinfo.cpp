@@ -1,6 +1,6 @@
 // The mount table watched through /proc/self/mountinfo: the kernel marks it with POLLPRI (a
 // socket notifier's Exception) each time this mount namespace's table changes, until it is
-// read again.
+// read again. The call itself goes through the event loop (volume_change_call.h).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devices/volume_change_call.h"
 #include "devices/volume_watch.h"
 
 namespace devices {
@@ -20,7 +21,7 @@ constexpr const char* kMountTable = "/proc/self/mountinfo";
 
 class MountTableWatch final : public VolumeWatch {
 public:
-    explicit MountTableWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+    explicit MountTableWatch(std::function<void()> changed) : call_(std::move(changed)) {
         table_ = ::open(kMountTable, O_RDONLY | O_CLOEXEC);
         if (table_ < 0) {
             std::fprintf(stderr, "kinfolio: can't watch the mounted volumes in %s: %s\n",
@@ -45,10 +46,10 @@ private:
         ::lseek(table_, 0, SEEK_SET);
         while (::read(table_, buffer, sizeof buffer) > 0) {
         }
-        changed_();
+        call_.Post();
     }
 
-    std::function<void()> changed_;
+    VolumeChangeCall call_;
     int table_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -19,6 +19,7 @@
 #include "appearance/appearance.h"
 #include "desktop/settings.h"
 #include "platform/filesystem.h"
+#include "tests/support/fake_devices.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/recording_shell.h"
@@ -63,12 +64,17 @@ struct RecordingHooks {
     // The No iPod window's answers, in turn; when they run out, Exit.
     std::vector<store::NoIpodChoice> answers;
     std::function<void()> onPrompt;
+    // When set, shows a No iPod window of the test's in place of the answers, and its answer
+    // is the choice.
+    std::function<store::NoIpodChoice()> window;
 
     StartupHooks hooks() {
         return StartupHooks{[this] {
                                 if (onPrompt)
                                     onPrompt();
                                 const int i = prompts++;
+                                if (window)
+                                    return window();
                                 return i < int(answers.size()) ? answers[i]
                                                                : store::NoIpodChoice::Exit;
                             },
@@ -77,19 +83,24 @@ struct RecordingHooks {
 };
 
 // What one test case gives the windows: its settings folder, its prompter, its shell, the
-// scheme they show ("Green" as the program starts) and whoever watches an import's progress.
+// scheme they show ("Green" as the program starts), the volume watch the test fires (or
+// another it names, such as the system's), the ejector and whoever watches an import's
+// progress.
 struct TestCase {
     PrivateSettings settings;
     QuietPrompter prompter;
     RecordingShell shell;
     appearance::SchemeChoice scheme;
+    FakeVolumeWatcher volumes;
+    devices::VolumeWatcher* watcher = &volumes;
+    FakeEjector ejector;
     ImportProgressObserver importProgress;
 
     // The services the windows get; the import's progress goes to importProgress as it is
     // when the import runs.
     WindowServices services() {
         return WindowServices{
-            prompter, shell, scheme,
+            prompter, shell, scheme, *watcher, ejector,
             [this](QProgressDialog& progress, std::size_t done, std::size_t total) {
                 if (importProgress)
                     importProgress(progress, done, total);

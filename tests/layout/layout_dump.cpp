@@ -16,6 +16,8 @@
 
 #include "app/main_window.h"
 #include "appearance/appearance.h"
+#include "devices/eject.h"
+#include "devices/volume_watch.h"
 #include "platform/filesystem.h"
 #include "store/contacts_folder.h"
 #include "tests/support/system_files.h"
@@ -61,9 +63,11 @@ int main(int argc, char** argv) {
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
     appearance::SchemeChoice scheme;
+    const std::unique_ptr<devices::VolumeWatcher> volumes = devices::MakeSystemVolumeWatcher();
+    const std::unique_ptr<devices::Ejector> ejector = devices::MakeSystemEjector();
     QString layout;
     {
-        MainWindow main(WindowServices{prompter, shell, scheme, {}});
+        MainWindow main(WindowServices{prompter, shell, scheme, *volumes, *ejector, {}});
         layout += Layout("MainWindow", main);
     }
     {
