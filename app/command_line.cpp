@@ -8,9 +8,10 @@
 #include <optional>
 
 #include "app/card_encoding.h"
+#include "app/command_output.h"
 #include "app/ipod_volume.h"
-#include "devices/eject.h"
 #include "app/sync_command.h"
+#include "devices/eject.h"
 #include "platform/arguments.h"
 #include "platform/filesystem.h"
 #include "store/export.h"
@@ -76,15 +77,6 @@ const std::map<std::string, bool, std::less<>> kOptions = {
 const char* const kSyncOptions[] = {"dry-run", "yes", "user", "password-stdin", "address-book"};
 const std::map<std::string, std::string, std::less<>> kShortOptions = {
     {"h", "help"}, {"?", "help"}, {"v", "version"}};
-
-void PrintError(const std::string& text) {
-    std::fprintf(stderr, "kinfolio: %s\n", text.c_str());
-}
-
-void Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
 
 struct UsageError {
     std::string message;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/command_output.h"
 #include "app/console_credentials.h"
 #include "platform/console.h"
 #include "store/store.h"
@@ -20,15 +21,6 @@
 namespace app {
 
 namespace {
-
-void PrintError(const std::string& text) {
-    std::fprintf(stderr, "kinfolio: %s\n", text.c_str());
-}
-
-void Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
 
 bool IsAddress(const std::string& source) {
     return source.rfind("https://", 0) == 0 || source.rfind("http://", 0) == 0;

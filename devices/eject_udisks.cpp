@@ -18,6 +18,7 @@
 #include <QVariantMap>
 
 #include "devices/eject.h"
+#include "platform/unique_fd_posix.h"
 
 namespace devices {
 
@@ -148,11 +149,10 @@ private:
 // What the iPod's volume caches goes out before the unmount, which then has less to do; a
 // failure here is not one: the unmount writes it out all the same.
 void WriteOutCache(const std::string& root) {
-    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    ::syncfs(folder);
-    ::close(folder);
+    if (const platform::posix::UniqueFd folder(
+            ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folder)
+        ::syncfs(folder.get());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "devices/volume_change_call.h"
 #include "devices/volume_watch.h"
+#include "platform/unique_fd_posix.h"
 
 namespace devices {
 
@@ -21,36 +22,31 @@ constexpr const char* kMountTable = "/proc/self/mountinfo";
 
 class MountTableWatch final : public VolumeWatch {
 public:
-    explicit MountTableWatch(std::function<void()> changed) : call_(std::move(changed)) {
-        table_ = ::open(kMountTable, O_RDONLY | O_CLOEXEC);
-        if (table_ < 0) {
+    explicit MountTableWatch(std::function<void()> changed)
+        : call_(std::move(changed)), table_(::open(kMountTable, O_RDONLY | O_CLOEXEC)) {
+        if (!table_) {
             std::fprintf(stderr, "kinfolio: can't watch the mounted volumes in %s: %s\n",
                          kMountTable, std::strerror(errno));
             return;
         }
-        notifier_ = std::make_unique<QSocketNotifier>(table_, QSocketNotifier::Exception);
+        notifier_ = std::make_unique<QSocketNotifier>(table_.get(), QSocketNotifier::Exception);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                          [this] { TableChanged(); });
-    }
-
-    ~MountTableWatch() override {
-        notifier_.reset();
-        if (table_ >= 0)
-            ::close(table_);
     }
 
 private:
     void TableChanged() {
         // Read to the end: only a fresh read clears the mark, or the notifier fires at once again.
         char buffer[8192];
-        ::lseek(table_, 0, SEEK_SET);
-        while (::read(table_, buffer, sizeof buffer) > 0) {
+        ::lseek(table_.get(), 0, SEEK_SET);
+        while (::read(table_.get(), buffer, sizeof buffer) > 0) {
         }
         call_.Post();
     }
 
     VolumeChangeCall call_;
-    int table_ = -1;
+    // Closed after the notifier that watches it has gone.
+    platform::posix::UniqueFd table_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
