@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLayout>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "windows/about_window.h"
 #include "windows/add_contact_window.h"
 #include "windows/no_ipod_window.h"
+#include "windows/sync_window.h"
 #include "windows/view_contact_window.h"
 
 namespace {
@@ -88,6 +90,15 @@ int main(int argc, char** argv) {
     {
         AboutWindow about(prompter, shell);
         layout += Layout("AboutWindow", about);
+    }
+    {
+        // Laid out by a layout manager: sized and placed as showing it does.
+        platform::FileSystem& files = SystemFiles();
+        const store::ContactsFolder folder(files, files.SystemRoot());
+        SyncWindow sync(prompter, folder);
+        sync.adjustSize();
+        sync.layout()->activate();
+        layout += Layout("SyncWindow", sync);
     }
 
     if (argc < 2) {
