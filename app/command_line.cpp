@@ -9,9 +9,10 @@
 
 #include "app/card_encoding.h"
 #include "app/desktop_passwords.h"
+#include "app/command_output.h"
 #include "app/ipod_volume.h"
-#include "devices/eject.h"
 #include "app/sync_command.h"
+#include "devices/eject.h"
 #include "platform/arguments.h"
 #include "platform/filesystem.h"
 #include "store/export.h"
@@ -77,15 +78,6 @@ const std::map<std::string, bool, std::less<>> kOptions = {
 const char* const kSyncOptions[] = {"dry-run", "yes", "user", "password-stdin", "address-book"};
 const std::map<std::string, std::string, std::less<>> kShortOptions = {
     {"h", "help"}, {"?", "help"}, {"v", "version"}};
-
-void PrintError(const std::string& text) {
-    std::fprintf(stderr, "kinfolio: %s\n", text.c_str());
-}
-
-void Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
 
 struct UsageError {
     std::string message;
@@ -220,9 +212,9 @@ int ExportAll(const store::ContactsFolder& folder, const std::string& given) {
     return 0;
 }
 
-int Eject(const store::ContactsFolder& folder) {
+int Eject(const store::ContactsFolder& folder, devices::Ejector& ejector) {
     const std::string root = app::IpodRootPath(folder);
-    devices::EjectVolume(root);
+    ejector.Eject(root);
     Print("Ejected the iPod at " + Quoted(root) + "; it can be unplugged.");
     return 0;
 }
@@ -245,7 +237,7 @@ int Sync(const store::ContactsFolder& folder, const Arguments& arguments) {
     return RunSync(folder, options, {&passwords, contactsync::carddav::CreateHttpTransport});
 }
 
-int Run(const Arguments& arguments) {
+int Run(const Arguments& arguments, devices::Ejector& ejector) {
     // Said once; the cards then use the system's encoding.
     std::string encoding;
     try {
@@ -263,7 +255,7 @@ int Run(const Arguments& arguments) {
     if (arguments.Has("import"))
         return Import(*folder, arguments.files, arguments.Has("replace"));
     if (arguments.Has("eject"))
-        return Eject(*folder);
+        return Eject(*folder, ejector);
     if (arguments.Has("sync"))
         return Sync(*folder, arguments);
     return ExportAll(*folder, arguments.Value("export-all"));
@@ -277,7 +269,7 @@ bool WantsCommandLine(int argc, char**) {
     return argc > 1;
 }
 
-int RunCommandLine(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv, devices::Ejector& ejector) {
     const std::vector<std::string> words = platform::ProgramArguments(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("kinfolio");
@@ -294,7 +286,7 @@ int RunCommandLine(int argc, char** argv) {
             return 0;
         }
         CheckUsage(arguments);
-        return Run(arguments);
+        return Run(arguments, ejector);
     } catch (const UsageError& error) {
         PrintError(error.message + " (try kinfolio --help)");
         return 2;

@@ -13,8 +13,10 @@
 #include "windowkit/alerts.h"
 #include "windowkit/background_task.h"
 
-EjectAction::EjectAction(MainWindow& window, alerts::Prompter& prompter, IpodPresence& presence)
-    : QObject(&window), window_(window), prompter_(prompter), presence_(presence) {
+EjectAction::EjectAction(MainWindow& window, alerts::Prompter& prompter,
+                         devices::Ejector& ejector, IpodPresence& presence)
+    : QObject(&window), window_(window), prompter_(prompter), ejector_(ejector),
+      presence_(presence) {
     auto* menu = window.findChild<QMenu*>(QStringLiteral("ListMenu"));
     if (menu == nullptr)
         return;
@@ -31,7 +33,7 @@ void EjectAction::ejectClicked() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // Writing out what is cached can take a while: the windows go on meanwhile.
         windowkit::BackgroundTask task;
-        task.Run([&root](windowkit::TaskControl&) { devices::EjectVolume(root); });
+        task.Run([this, &root](windowkit::TaskControl&) { ejector_.Eject(root); });
         QApplication::restoreOverrideCursor();
     } catch (const devices::EjectError& error) {
         QApplication::restoreOverrideCursor();

@@ -10,14 +10,19 @@ class MainWindow;
 namespace alerts {
 class Prompter;
 }
+namespace devices {
+class Ejector;
+}
 
 class EjectAction : public QObject {
     Q_OBJECT
 
 public:
     // Adds the item to window's list menu (object name "ListMenu"); a child of window from then
-    // on. Errors go to prompter; after an eject that failed, window's list is read again.
-    EjectAction(MainWindow& window, alerts::Prompter& prompter, IpodPresence& presence);
+    // on. The iPod goes through ejector; errors go to prompter; after an eject that failed,
+    // window's list is read again.
+    EjectAction(MainWindow& window, alerts::Prompter& prompter, devices::Ejector& ejector,
+                IpodPresence& presence);
 
     // The handler of the menu's "Eject iPod", entered through alerts::Guard.
     void ejectClicked();
@@ -25,5 +30,6 @@ public:
 private:
     MainWindow& window_;
     alerts::Prompter& prompter_;
+    devices::Ejector& ejector_;
     IpodPresence& presence_;
 };

@@ -14,10 +14,11 @@
 #include "windowkit/alerts.h"
 
 IpodPresence::IpodPresence(MainWindow& window, alerts::Prompter& prompter,
-                           store::NoIpodPrompt prompt, std::function<void(int)> exitProcess)
+                           devices::VolumeWatcher& volumes, store::NoIpodPrompt prompt,
+                           std::function<void(int)> exitProcess)
     : QObject(&window), window_(window), prompter_(prompter), prompt_(std::move(prompt)),
       exitProcess_(std::move(exitProcess)) {
-    watch_ = devices::WatchVolumes([this] { VolumesChanged(); });
+    watch_ = volumes.Watch([this] { VolumesChanged(); });
 }
 
 IpodPresence::~IpodPresence() = default;
@@ -30,9 +31,11 @@ void IpodPresence::VolumesChanged() {
 void IpodPresence::CheckWhenQuiet() {
     if (!pending_ || waiting_)
         return;
-    // An Add, Remove or Export under way ends with its own message first; the store's work is
-    // never cut short by a window of ours. Once the window on top has closed, the handler
-    // that opened it goes on, and may open the next (its message) before the check runs.
+    // The watch calls from the event loop, which a modal window's own loop is too (see
+    // volume_watch.h): this is the one place that waits for it. An Add, Remove or Export under
+    // way ends with its own message first; the store's work is never cut short by a window of
+    // ours. Once the window on top has closed, the handler that opened it goes on, and may
+    // open the next (its message) before the check runs.
     QWidget* open = QApplication::activePopupWidget();
     if (open == nullptr)
         open = QApplication::activeModalWidget();

@@ -19,17 +19,19 @@ class Prompter;
 
 namespace devices {
 class VolumeWatch;
+class VolumeWatcher;
 }
 
 class IpodPresence : public QObject {
     Q_OBJECT
 
 public:
-    // Watches for window's iPod, a child of window from then on; errors go to prompter. prompt
-    // shows the No iPod window; Exit chosen there calls exitProcess(1) as at start-up. The
-    // iPod found then becomes window's contacts folder, with the card encoding it had.
-    IpodPresence(MainWindow& window, alerts::Prompter& prompter, store::NoIpodPrompt prompt,
-                 std::function<void(int)> exitProcess);
+    // Watches for window's iPod through volumes, a child of window from then on; errors go to
+    // prompter. prompt shows the No iPod window; Exit chosen there calls exitProcess(1) as at
+    // start-up. The iPod found then becomes window's contacts folder, with the card encoding
+    // it had.
+    IpodPresence(MainWindow& window, alerts::Prompter& prompter, devices::VolumeWatcher& volumes,
+                 store::NoIpodPrompt prompt, std::function<void(int)> exitProcess);
     ~IpodPresence() override;
 
     // The iPod was taken away by the program itself (ejected): the No iPod window shows at

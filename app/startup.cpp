@@ -14,10 +14,11 @@
 #include "windows/no_ipod_window.h"
 
 StartupHooks DefaultStartupHooks(alerts::Prompter& prompter, const appearance::SchemeChoice& scheme,
-                                 platform::FileSystem& files) {
-    return StartupHooks{[&prompter, &scheme, &files] {
-                            return NoIpodWindow::Ask(prompter, scheme,
-                                                     [&files] { return app::IpodMounted(files); });
+                                 platform::FileSystem& files, devices::VolumeWatcher& volumes) {
+    return StartupHooks{[&prompter, &scheme, &files, &volumes] {
+                            return NoIpodWindow::Ask(prompter, scheme, &volumes, [&files] {
+                                return app::IpodMounted(files);
+                            });
                         },
                         [](int code) {
                             // At once: nothing is saved and no window is closed.
@@ -50,9 +51,9 @@ std::unique_ptr<MainWindow> StartUp(const WindowServices& services, const Startu
     window->UseContactsFolder(std::move(*folder));
     window->ListRefresh();
     MainWindow& main = *window;
-    auto* presence =
-        new IpodPresence(main, services.prompter, hooks.promptNoIpod, hooks.exitProcess);
-    new EjectAction(main, services.prompter, *presence);
+    auto* presence = new IpodPresence(main, services.prompter, services.volumes,
+                                      hooks.promptNoIpod, hooks.exitProcess);
+    new EjectAction(main, services.prompter, services.ejector, *presence);
     return window;
 }
 

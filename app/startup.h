@@ -21,11 +21,12 @@ struct StartupHooks {
     platform::FileSystem* files = nullptr;
 };
 
-// The No iPod window (its errors going to prompter, showing the scheme as it is then), an exit
-// at once (nothing is saved and no window is closed) and the iPod searched for in files; the
-// scheme and files outlive the hooks.
+// The No iPod window (its errors going to prompter, showing the scheme as it is then, closing
+// by itself when volumes watches an iPod mounted), an exit at once (nothing is saved and no
+// window is closed) and the iPod searched for in files; the scheme, files and volumes outlive
+// the hooks.
 StartupHooks DefaultStartupHooks(alerts::Prompter& prompter, const appearance::SchemeChoice& scheme,
-                                 platform::FileSystem& files);
+                                 platform::FileSystem& files, devices::VolumeWatcher& volumes);
 
 // Start-up up to the main window, not shown yet. Exit in the No iPod window ends the process
 // with code 1 through the hooks; where that returns, there is no window (nullptr). A scheme

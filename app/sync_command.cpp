@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/command_output.h"
 #include "app/console_asker.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
@@ -18,15 +19,6 @@
 namespace app {
 
 namespace {
-
-void PrintError(const std::string& text) {
-    std::fprintf(stderr, "kinfolio: %s\n", text.c_str());
-}
-
-void Print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
 
 int DryRun(const contactsync::SyncPlan& plan) {
     for (const std::string& problem : plan.problems)

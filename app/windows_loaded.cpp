@@ -1,5 +1,6 @@
-// The windows as a module loaded when they are wanted (Linux): the command line alone loads
-// Qt's core only.
+// The windows as a module loaded when they are wanted (Linux): the command line alone loads no
+// window system (Qt Core, Network and D-Bus and qtkeychain, for the sync, the eject and the
+// passwords; neither Qt GUI nor Widgets).
 
 #include <cstdio>
 #include <string>

@@ -10,6 +10,8 @@
 #include "app/desktop_passwords.h"
 #include "app/startup.h"
 #include "appearance/appearance.h"
+#include "devices/eject.h"
+#include "devices/volume_watch.h"
 #include "platform/filesystem.h"
 #include "windowkit/alerts.h"
 #include "windowkit/shell.h"
@@ -27,13 +29,15 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("com.quillmere.Kinfolio");
     QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
     // What the windows ask of the outside world: the user, through real dialogs, the desktop's
-    // shell, its secret store and the system's HTTP.
+    // shell, its secret store, the system's HTTP and the system's volumes.
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
     appearance::SchemeChoice scheme;
     const std::unique_ptr<platform::FileSystem> files = platform::MakeSystemFileSystem();
     app::DesktopPasswords passwords;
     const contactsync::SyncServices sync{&passwords, contactsync::carddav::CreateHttpTransport};
-    return RunMainWindow(WindowServices{prompter, shell, scheme, {}, sync},
-                         DefaultStartupHooks(prompter, scheme, *files));
+    const std::unique_ptr<devices::VolumeWatcher> volumes = devices::MakeSystemVolumeWatcher();
+    const std::unique_ptr<devices::Ejector> ejector = devices::MakeSystemEjector();
+    return RunMainWindow(WindowServices{prompter, shell, scheme, *volumes, *ejector, {}, sync},
+                         DefaultStartupHooks(prompter, scheme, *files, *volumes));
 }

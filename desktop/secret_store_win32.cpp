@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+#include "platform/win32_error.h"
+
 namespace desktop {
 namespace {
 
@@ -21,21 +23,10 @@ std::wstring Target(const std::string& key) {
     return Wide("Kinfolio:" + key);
 }
 
-std::string SystemMessage(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.pop_back();
-    return message;
-}
-
 [[noreturn]] void Fail(const char* what, const std::string& key) {
     throw std::runtime_error("The Credential Manager can't " + std::string(what) +
-                             " the password of " + key + ": " + SystemMessage(GetLastError()));
+                             " the password of " + key + ": " +
+                             platform::win32::SystemText(GetLastError()) + ".");
 }
 
 class CredentialManagerStore final : public SecretStore {

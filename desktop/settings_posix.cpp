@@ -23,6 +23,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/unique_fd_posix.h"
+#include "platform/utf8.h"
+
 namespace desktop {
 namespace {
 
@@ -77,21 +80,10 @@ bool IsSettingsText(const std::string& bytes) {
             ++i;
             continue;
         }
-        std::size_t extra = 0;
-        if (c >= 0xc2 && c <= 0xdf)
-            extra = 1;
-        else if (c >= 0xe0 && c <= 0xef)
-            extra = 2;
-        else if (c >= 0xf0 && c <= 0xf4)
-            extra = 3;
-        else
+        const std::size_t length = platform::ValidUtf8Length(bytes, i);
+        if (length == 0)
             return false;
-        if (i + extra >= bytes.size())
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80)
-                return false;
-        i += extra + 1;
+        i += length;
     }
     return true;
 }
@@ -110,19 +102,19 @@ std::string WhyUnreadable(const fs::path& file, const std::string& name) {
         return "it is not a regular file";
     if (st.st_size > kLargestSettingsFile)
         return "it is too large to be a settings file (" + std::to_string(st.st_size) + " bytes)";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return SystemText(errno);
     std::string bytes;
-    char buffer[8192];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 &&
-           bytes.size() <= static_cast<std::size_t>(kLargestSettingsFile))
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    const int readError = n < 0 ? errno : 0;
-    ::close(fd);
-    if (readError)
-        return SystemText(readError);
+    {
+        const platform::posix::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            return SystemText(errno);
+        char buffer[8192];
+        ssize_t n = 0;
+        while ((n = ::read(fd.get(), buffer, sizeof buffer)) > 0 &&
+               bytes.size() <= static_cast<std::size_t>(kLargestSettingsFile))
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0)
+            return SystemText(errno);
+    }
     if (!IsSettingsText(bytes))
         return "it holds bytes that are not text";
 
@@ -187,16 +179,16 @@ void MakeFolders(const fs::path& folder, const fs::path& file) {
 // explains why the settings file can't be written. Returns 0 when the folder takes it.
 int ProbeWrite(const fs::path& folder) {
     std::string pattern = (folder / ".settings-probe-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    platform::posix::UniqueFd fd(::mkstemp(pattern.data()));
+    if (!fd)
         return errno;
     int error = 0;
     const std::string block(4096, '\n');
-    if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+    if (::write(fd.get(), block.data(), block.size()) != static_cast<ssize_t>(block.size()))
         error = errno ? errno : ENOSPC;
-    else if (::fsync(fd) != 0)
+    else if (::fsync(fd.get()) != 0)
         error = errno;
-    ::close(fd);
+    fd.Reset();
     ::unlink(pattern.c_str());
     return error;
 }
@@ -209,10 +201,8 @@ void CheckRead(const QSettings& settings, const fs::path& file) {
         throw std::runtime_error("The settings file " + Quoted(file) +
                                  " is not in the settings format");
     case QSettings::AccessError: {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        const int error = fd < 0 ? errno : 0;
-        if (fd >= 0)
-            ::close(fd);
+        const platform::posix::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        const int error = fd ? 0 : errno;
         throw std::runtime_error("Can't read the settings file " + Quoted(file) + ": " +
                                  (error ? SystemText(error) : "access denied"));
     }

@@ -2,6 +2,7 @@
 // Ejecting a volume as the desktop does: what is cached written out, the volume unmounted and
 // its drive powered off where it can be, so that the iPod can be unplugged.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +15,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Ejects the volume whose root folder is root (an absolute path of the system, "/media/IPOD"
-// or "E:\"). Throws EjectError; when it throws before the unmount, the volume stays mounted.
+// Ejects volumes. The program's entry makes the system's and hands it to the eject action and
+// the command line; tests hand in their own.
+class Ejector {
+public:
+    virtual ~Ejector() = default;
+    // Ejects the volume whose root folder is root (an absolute path of the system,
+    // "/media/IPOD" or "E:\"), blocking the calling thread until it is done, which may take
+    // minutes while a full cache is written out. Callable from any thread, none in particular.
+    // Throws EjectError; when it throws before the unmount, the volume stays mounted.
+    virtual void Eject(const std::string& root) = 0;
+};
+
+// The system's ejector, which calls EjectVolume.
+std::unique_ptr<Ejector> MakeSystemEjector();
+
+// The system's eject, as the Ejector's Eject says.
 void EjectVolume(const std::string& root);
 
 } // namespace devices

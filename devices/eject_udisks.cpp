@@ -1,7 +1,9 @@
 // Ejecting through udisks2 on the system bus, as the desktop's file managers do: the block
 // device whose filesystem is mounted at the root is unmounted (Filesystem.Unmount), then its
 // drive is powered off when it can be (Drive.PowerOff). Unprivileged users may do both for
-// removable drives, which is why the program does not unmount by itself.
+// removable drives, which is why the program does not unmount by itself. The calls block the
+// calling thread, whichever it is: QDBusConnection serves every thread, and no event loop is
+// needed for a blocking call.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <QVariantMap>
 
 #include "devices/eject.h"
+#include "platform/unique_fd_posix.h"
 
 namespace devices {
 
@@ -146,11 +149,10 @@ private:
 // What the iPod's volume caches goes out before the unmount, which then has less to do; a
 // failure here is not one: the unmount writes it out all the same.
 void WriteOutCache(const std::string& root) {
-    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    ::syncfs(folder);
-    ::close(folder);
+    if (const platform::posix::UniqueFd folder(
+            ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folder)
+        ::syncfs(folder.get());
 }
 
 } // namespace

@@ -1,38 +1,38 @@
 // Ejecting a drive letter as Windows' own Safely Remove does for a disk: cache written out,
 // the volume locked (refused while any file on it is open), dismounted, then the medium
-// ejected.
+// ejected. Blocking, on whatever thread calls; the retries while the volume is busy wait on
+// worker threads only, never on the windows' own thread.
 
 #include <windows.h>
 // After windows.h.
 #include <winioctl.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <string>
+#include <utility>
 
 #include "devices/eject.h"
+#include "platform/unique_handle_win32.h"
+#include "platform/win32_error.h"
 
 namespace devices {
 
 namespace {
 
-std::string SystemText(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
-    return message;
+// The thread of a window application's event loop: a wait there freezes every window.
+bool OnWindowsThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && application->inherits("QGuiApplication") &&
+           QThread::currentThread() == application->thread();
 }
+
+using platform::win32::SystemText;
 
 class Volume {
 public:
-    Volume(const std::string& root, HANDLE handle) : root_(root), handle_(handle) {}
-    ~Volume() { CloseHandle(handle_); }
-    Volume(const Volume&) = delete;
-    Volume& operator=(const Volume&) = delete;
+    Volume(const std::string& root, platform::win32::UniqueHandle handle)
+        : root_(root), handle_(std::move(handle)) {}
 
     [[noreturn]] void Fail(const std::string& step) const {
         throw EjectError("Can't eject the iPod at \"" + root_ + "\": " + step + ": " +
@@ -41,23 +41,26 @@ public:
 
     bool Control(DWORD code, void* input = nullptr, DWORD inputSize = 0) const {
         DWORD returned = 0;
-        return DeviceIoControl(handle_, code, input, inputSize, nullptr, 0, &returned, nullptr) !=
+        return DeviceIoControl(handle_.get(), code, input, inputSize, nullptr, 0, &returned, nullptr) !=
                0;
     }
 
     void Flush() const {
-        if (!FlushFileBuffers(handle_))
+        if (!FlushFileBuffers(handle_.get()))
             Fail("its cache could not be written out");
     }
 
     void Lock() const {
-        // Others may hold a file open for a moment (an indexer, a virus scanner): a few tries.
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        // Others may hold a file open for a moment (an indexer, a virus scanner): a few tries,
+        // where waiting between them freezes no window.
+        const int attempts = OnWindowsThread() ? 1 : 10;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (attempt > 0)
+                Sleep(300);
             if (Control(FSCTL_LOCK_VOLUME))
                 return;
             if (GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_SHARING_VIOLATION)
                 break;
-            Sleep(300);
         }
         if (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)
             throw EjectError("The iPod at \"" + root_ +
@@ -77,7 +80,7 @@ public:
 
 private:
     std::string root_;
-    HANDLE handle_;
+    platform::win32::UniqueHandle handle_;
 };
 
 } // namespace
@@ -86,13 +89,13 @@ void EjectVolume(const std::string& root) {
     if (root.size() < 2 || root[1] != ':')
         throw EjectError("Can't eject the iPod at \"" + root + "\": it is not a drive letter.");
     const std::string device = std::string("\\\\.\\") + root.substr(0, 2);
-    const HANDLE handle =
+    platform::win32::UniqueHandle handle(
         CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!handle)
         throw EjectError("Can't eject the iPod at \"" + root +
                          "\": the drive could not be opened: " + SystemText(GetLastError()) + ".");
-    const Volume volume(root, handle);
+    const Volume volume(root, std::move(handle));
     volume.Flush();
     volume.Lock();
     volume.DismountAndEject();

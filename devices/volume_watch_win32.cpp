@@ -1,5 +1,7 @@
 // Volumes arriving and leaving on Windows: the system broadcasts WM_DEVICECHANGE to every
-// top-level window, and the program's windows are Qt's, so a native event filter sees it.
+// top-level window, and the program's windows are Qt's, so a native event filter sees it. The
+// call itself goes through the event loop (volume_change_call.h), never from inside the
+// window procedure.
 
 #include <windows.h>
 // After windows.h.
@@ -7,8 +9,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QTimer>
 
+#include "devices/volume_change_call.h"
 #include "devices/volume_watch.h"
 
 namespace devices {
@@ -17,7 +19,7 @@ namespace {
 
 class DeviceChangeWatch final : public VolumeWatch, public QAbstractNativeEventFilter {
 public:
-    explicit DeviceChangeWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+    explicit DeviceChangeWatch(std::function<void()> changed) : call_(std::move(changed)) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
@@ -29,22 +31,14 @@ public:
             (msg.wParam != DBT_DEVICEARRIVAL && msg.wParam != DBT_DEVICEREMOVECOMPLETE))
             return false;
         const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(msg.lParam);
-        // Called later, from the event loop: what it opens must not run inside the window
-        // procedure; every window gets the broadcast, so several come as one call.
-        if (header != nullptr && header->dbch_devicetype == DBT_DEVTYP_VOLUME && !pending_) {
-            pending_ = true;
-            QTimer::singleShot(0, &context_, [this] {
-                pending_ = false;
-                changed_();
-            });
-        }
+        // Every window gets the broadcast: the posted call makes them one.
+        if (header != nullptr && header->dbch_devicetype == DBT_DEVTYP_VOLUME)
+            call_.Post();
         return false;
     }
 
 private:
-    std::function<void()> changed_;
-    QObject context_;
-    bool pending_ = false;
+    VolumeChangeCall call_;
 };
 
 } // namespace

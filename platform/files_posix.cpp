@@ -2,6 +2,7 @@
 // volumes come from the mount table (volumes_posix.cpp).
 #include "platform/volumes_posix.h"
 #include "platform/filesystem.h"
+#include "platform/unique_fd_posix.h"
 #include "platform/utf8.h"
 
 #include <cctype>
@@ -22,6 +23,8 @@ namespace platform {
 
 namespace {
 
+using posix::UniqueFd;
+
 std::error_code LastError() {
     return std::error_code(errno, std::generic_category());
 }
@@ -39,7 +42,7 @@ int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Files only: a folder, device or pipe is refused (and fd closed).
+// Files only: a folder, device or pipe is refused (its descriptor's owner closes it).
 bool CheckRegular(int fd, std::error_code& ec, struct stat* out = nullptr) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -53,7 +56,6 @@ bool CheckRegular(int fd, std::error_code& ec, struct stat* out = nullptr) {
             *out = st;
         return true;
     }
-    ::close(fd);
     return false;
 }
 
@@ -190,11 +192,6 @@ public:
         return StorageVolumeOrder(posix::ReadMountTable());
     }
 
-    bool DirectoryExists(const std::string& path) override {
-        struct stat st {};
-        return Stat(path, st) && S_ISDIR(st.st_mode);
-    }
-
     bool ListFiles(const std::string& path, std::string_view pattern, FileNames& names,
                    std::error_code& ec) override {
         ec.clear();
@@ -258,25 +255,24 @@ public:
         std::string system;
         if (!ToSystem(path, system, ec))
             return nullptr;
-        const int fd = OpenPath(system, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        UniqueFd fd(OpenPath(system, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd) {
             ec = LastError();
             return nullptr;
         }
         int locked;
         do
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+            locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
         while (locked != 0 && errno == EINTR);
         if (locked != 0) {
             ec = errno == EWOULDBLOCK
                      ? std::make_error_code(std::errc::resource_unavailable_try_again)
                      : LastError();
-            ::close(fd);
             return nullptr;
         }
-        if (!CheckRegular(fd, ec))
+        if (!CheckRegular(fd.get(), ec))
             return nullptr;
-        return std::make_unique<PosixFile>(fd);
+        return std::make_unique<PosixFile>(fd.Release());
     }
 
     bool MakeFolder(const std::string& path, std::error_code& ec) override {
@@ -322,6 +318,7 @@ public:
         int flags = O_CLOEXEC;
         switch (mode) {
         case OpenMode::Read:
+        case OpenMode::ReadShared:
             flags |= O_RDONLY | O_NONBLOCK; // a FIFO must not hold the program up
             break;
         case OpenMode::CreateNew:
@@ -337,64 +334,16 @@ public:
             break;
         }
         }
-        int fd = OpenPath(system, flags, 0666);
-        if (fd < 0) {
+        UniqueFd fd(OpenPath(system, flags, 0666));
+        if (!fd) {
             ec = LastError();
             return nullptr;
         }
-        if (!CheckRegular(fd, ec))
+        if (!CheckRegular(fd.get(), ec))
             return nullptr;
-        auto file = std::make_unique<PosixFile>(fd);
+        auto file = std::make_unique<PosixFile>(fd.Release());
         file->SetPath(system);
         return file;
-    }
-
-    bool ReadWholeFile(const std::string& path, std::string& content,
-                       std::error_code& ec) override {
-        ec.clear();
-        content.clear();
-        std::string system;
-        if (!ToSystem(path, system, ec))
-            return false;
-        int fd = OpenPath(system, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            ec = LastError();
-            return false;
-        }
-        struct stat st {};
-        if (!CheckRegular(fd, ec, &st))
-            return false;
-        // The size is a hint: read on until the end, whatever it says.
-        std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-        content.resize(capacity);
-        std::size_t used = 0;
-        for (;;) {
-            if (used == content.size())
-                content.resize(content.size() * 2);
-            ssize_t got = ::read(fd, content.data() + used, content.size() - used);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                ec = LastError();
-                ::close(fd);
-                content.clear();
-                return false;
-            }
-            if (got == 0)
-                break;
-            used += static_cast<std::size_t>(got);
-            // A short read once the whole told size is in is the end: spare the extra call.
-            if (used < content.size() && used >= static_cast<std::size_t>(st.st_size))
-                break;
-        }
-        ::close(fd);
-        content.resize(used);
-        return true;
-    }
-
-    bool FileExists(const std::string& path) override {
-        struct stat st {};
-        return Stat(path, st) && S_ISREG(st.st_mode);
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
@@ -423,11 +372,8 @@ public:
         // Make the new entry itself durable; file systems that can't sync a folder say so.
         std::size_t slash = target.rfind('/');
         std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-        int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            (void)::fsync(fd);
-            ::close(fd);
-        }
+        if (const UniqueFd fd(OpenPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd)
+            (void)::fsync(fd.get());
         return true;
     }
 
@@ -494,20 +440,20 @@ public:
         }
         // Without O_CREAT nothing new appears; O_NONBLOCK and the check after opening
         // cover a pipe put in the file's place meanwhile.
-        int fd;
+        UniqueFd fd;
         do
-            fd = ::open(system.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
+            fd.Reset(::open(system.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        while (!fd && errno == EINTR);
+        if (!fd) {
             ec = LastError();
             return nullptr;
         }
-        if (!CheckRegular(fd, ec))
+        if (!CheckRegular(fd.get(), ec))
             return nullptr;
-        const int flags = ::fcntl(fd, F_GETFL);
+        const int flags = ::fcntl(fd.get(), F_GETFL);
         if (flags >= 0)
-            (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        auto file = std::make_unique<PosixFile>(fd);
+            (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+        auto file = std::make_unique<PosixFile>(fd.Release());
         file->SetPath(system);
         return file;
     }
@@ -532,15 +478,14 @@ public:
         std::string system;
         if (!ToSystem(path, system, ec))
             return false;
-        const int fd = ::open(system.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
+        const UniqueFd fd(::open(system.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) {
             ec = LastError();
             return false;
         }
-        const bool synced = ::syncfs(fd) == 0;
+        const bool synced = ::syncfs(fd.get()) == 0;
         if (!synced)
             ec = LastError();
-        ::close(fd);
         return synced;
     }
 

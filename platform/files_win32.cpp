@@ -2,6 +2,7 @@
 // in the ANSI code page (the program's UTF-8 converted at each call).
 #include "platform/drives_win32.h"
 #include "platform/filesystem.h"
+#include "platform/unique_handle_win32.h"
 #include "platform/wide_text_win32.h"
 #include "platform/win32_error.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using win32::Error;
 using win32::LastError;
+using win32::UniqueHandle;
 
 bool HasAttribute(DWORD attributes, DWORD attribute) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
@@ -176,13 +178,13 @@ private:
 
 // The opened handle as a file, when it is one on a disk; a device, pipe or console is
 // closed again and refused.
-std::unique_ptr<File> DiskFile(HANDLE handle, std::error_code& ec) {
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
+std::unique_ptr<File> DiskFile(HANDLE opened, std::error_code& ec) {
+    UniqueHandle handle(opened);
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
         ec = std::make_error_code(std::errc::operation_not_supported);
         return nullptr;
     }
-    return std::make_unique<Win32File>(handle);
+    return std::make_unique<Win32File>(handle.Release());
 }
 
 // True for the names Windows gives its devices in every folder ("NUL", "con.vcf", "COM1"),
@@ -219,14 +221,10 @@ std::string FullPath(const std::string& path) {
 }
 
 bool EntryInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
-    HANDLE handle =
+    const UniqueHandle handle(
         CreateFileA(Ansi(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool got = GetFileInformationByHandle(handle, &information) != 0;
-    CloseHandle(handle);
-    return got;
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle && GetFileInformationByHandle(handle.get(), &information) != 0;
 }
 
 // The search pattern for the entries of the folder at path.
@@ -240,10 +238,6 @@ std::string InFolder(const std::string& path, std::string_view pattern) {
 class Win32FileSystem : public FileSystem {
 public:
     std::vector<std::string> VolumeRoots() override { return win32::SearchedDriveRoots(); }
-
-    bool DirectoryExists(const std::string& path) override {
-        return HasAttribute(GetFileAttributesA(Ansi(path).c_str()), FILE_ATTRIBUTE_DIRECTORY);
-    }
 
     bool ListFiles(const std::string& path, std::string_view pattern, FileNames& names,
                    std::error_code& ec) override {
@@ -364,11 +358,17 @@ public:
         ec.clear();
         DWORD access = GENERIC_WRITE;
         DWORD disposition = OPEN_ALWAYS;
+        DWORD share = 0;
         switch (mode) {
         case OpenMode::Read:
             // Not shared: held open, nobody else may change or delete the file meanwhile.
             access = GENERIC_READ;
             disposition = OPEN_EXISTING;
+            break;
+        case OpenMode::ReadShared:
+            access = GENERIC_READ;
+            disposition = OPEN_EXISTING;
+            share = FILE_SHARE_READ;
             break;
         case OpenMode::CreateNew:
             disposition = CREATE_NEW;
@@ -383,7 +383,7 @@ public:
             }
             break;
         }
-        HANDLE handle = CreateFileA(Ansi(path).c_str(), access, 0, nullptr, disposition,
+        HANDLE handle = CreateFileA(Ansi(path).c_str(), access, share, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             ec = LastError();
@@ -394,38 +394,6 @@ public:
             return nullptr;
         }
         return DiskFile(handle, ec);
-    }
-
-    bool ReadWholeFile(const std::string& path, std::string& content,
-                       std::error_code& ec) override {
-        ec.clear();
-        content.clear();
-        HANDLE handle = CreateFileA(Ansi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            ec = LastError();
-            return false;
-        }
-        const std::unique_ptr<File> file = DiskFile(handle, ec);
-        if (!file)
-            return false;
-        char buffer[65536];
-        for (;;) {
-            const std::size_t got = file->Read(buffer, sizeof buffer, ec);
-            if (ec) {
-                content.clear();
-                return false;
-            }
-            if (got == 0)
-                return true;
-            content.append(buffer, got);
-        }
-    }
-
-    bool FileExists(const std::string& path) override {
-        const DWORD attributes = GetFileAttributesA(Ansi(path).c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES &&
-               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
@@ -482,14 +450,12 @@ public:
             return PathKind::Folder;
         // Opened for no access at all, which reads nothing and touches nothing, to ask what
         // it is; a file held open unshared by someone else is still a file.
-        HANDLE handle = CreateFileA(Ansi(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
+        const UniqueHandle handle(CreateFileA(
+            Ansi(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle)
             return PathKind::File;
-        const DWORD type = GetFileType(handle);
-        CloseHandle(handle);
-        return type == FILE_TYPE_DISK ? PathKind::File : PathKind::Other;
+        return GetFileType(handle.get()) == FILE_TYPE_DISK ? PathKind::File : PathKind::Other;
     }
 
     std::unique_ptr<File> OpenExistingForWriting(const std::string& path,
@@ -548,14 +514,12 @@ public:
         if (root.size() < 2 || root[1] != ':')
             return true;
         const std::string device = "\\\\.\\" + root.substr(0, 2); // \\.\E:
-        HANDLE volume =
+        const UniqueHandle volume(
             CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (volume == INVALID_HANDLE_VALUE)
-            return true;
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
         // A volume that takes no flush (as Wine's folders mapped as drives) has nothing held.
-        FlushFileBuffers(volume);
-        CloseHandle(volume);
+        if (volume)
+            FlushFileBuffers(volume.get());
         return true;
     }
 

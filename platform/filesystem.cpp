@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 namespace platform {
@@ -52,6 +53,38 @@ bool MatchesFilePattern(std::string_view name, std::string_view pattern) {
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
+}
+
+bool FileSystem::ReadWholeFile(const std::string& path, std::string& content,
+                               std::error_code& ec) {
+    content.clear();
+    const std::unique_ptr<File> file = OpenFile(path, OpenMode::ReadShared, ec);
+    if (!file)
+        return false;
+    // The size is a hint: read on until the end, whatever it says.
+    std::error_code sizeError;
+    const std::uint64_t told = file->Size(sizeError);
+    const std::size_t expected =
+        sizeError || told >= std::numeric_limits<std::size_t>::max() / 2 ? 0 : std::size_t(told);
+    content.resize(expected + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == content.size())
+            content.resize(content.size() * 2);
+        const std::size_t got = file->Read(content.data() + used, content.size() - used, ec);
+        if (ec) {
+            content.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        used += got;
+        // A short read once the whole told size is in is the end: spare the extra call.
+        if (!sizeError && used < content.size() && used >= expected)
+            break;
+    }
+    content.resize(used);
+    return true;
 }
 
 std::string CutExtension(const std::string& name) {

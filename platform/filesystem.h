@@ -50,7 +50,8 @@ enum class PathKind {
 };
 
 enum class OpenMode {
-    Read,         // an existing file, for reading
+    Read,         // an existing file, for reading, held from any other opener
+    ReadShared,   // an existing file, for reading, others may read it too (none may change it)
     CreateNew,    // a file that must not exist yet, for writing
     CreateOrOpen, // an existing file as it is, or a new empty one, for writing
 };
@@ -101,6 +102,9 @@ private:
     std::vector<std::uint32_t> ends_; // where each name ends in bytes_
 };
 
+// The file system as each system implements it: a core of virtual calls, one implementation
+// per system (files_posix.cpp, files_win32.cpp) and the tests' in-memory one, and the helpers
+// that follow from the core, written once here.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -113,8 +117,6 @@ public:
     // the rest, each in path order.
     virtual std::vector<std::string> VolumeRoots() = 0;
 
-    // True when the path names an existing folder; false also when it can't be read.
-    virtual bool DirectoryExists(const std::string& path) = 0;
     // The plain files of the folder at path whose names match a "*.ext"-style pattern, in
     // the file system's order, letter case ignored, symbolic links followed. Read-only and
     // hidden files are included; folders, devices, system files and volume labels are not.
@@ -149,11 +151,6 @@ public:
     // file: CreateOrOpen on one fails.
     virtual std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                            std::error_code& ec) = 0;
-    // The whole content of a file; false (and ec) when it can't be opened or read.
-    virtual bool ReadWholeFile(const std::string& path, std::string& content,
-                               std::error_code& ec) = 0;
-    // True when the path names an existing file (not a folder).
-    virtual bool FileExists(const std::string& path) = 0;
     // Puts the file from in place of the file to in one step: to is either its old or its
     // new self, never missing or partial. A read-only or missing-folder target fails; from
     // stays then as it was. Durable: the new entry is on the disk when it returns; otherwise
@@ -190,6 +187,15 @@ public:
     // True when the volume that holds path takes no writes at all: mounted read-only or
     // write-protected. False when that can't be told (a missing path).
     virtual bool ReadOnlyVolume(const std::string& path) = 0;
+
+    // ---- Built on the core, the same for every system ---------------------------------------
+    // True when the path names an existing folder; false also when it can't be read.
+    bool DirectoryExists(const std::string& path) { return KindOf(path) == PathKind::Folder; }
+    // True when the path names an existing regular file (not a folder, device or pipe).
+    bool FileExists(const std::string& path) { return KindOf(path) == PathKind::File; }
+    // The whole content of a file, opened with ReadShared; false (and ec, content empty) when
+    // it can't be opened or read.
+    bool ReadWholeFile(const std::string& path, std::string& content, std::error_code& ec);
 };
 
 // What a user can do about a read-only iPod on this system, in a sentence or two.

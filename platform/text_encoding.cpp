@@ -90,51 +90,22 @@ std::string EncodingNameOfCodePage(int codePage) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
         // Eight ASCII bytes at a time: most card text is ASCII.
-        while (end - p >= 8) {
+        while (bytes.size() - at >= 8) {
             std::uint64_t word;
-            std::memcpy(&word, p, 8);
+            std::memcpy(&word, bytes.data() + at, 8);
             if ((word & 0x8080808080808080ull) != 0)
                 break;
-            p += 8;
+            at += 8;
         }
-        if (p >= end)
+        if (at >= bytes.size())
             break;
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0; // overlong
-            else if (c == 0xED)
-                high = 0x9F; // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90; // overlong
-            else if (c == 0xF4)
-                high = 0x8F; // above U+10FFFF
-        } else {
+        const std::size_t length = ValidUtf8Length(bytes, at);
+        if (length == 0)
             return false;
-        }
-        if (static_cast<std::size_t>(end - p) < length)
-            return false;
-        if (p[1] < low || p[1] > high)
-            return false;
-        for (std::size_t i = 2; i < length; ++i)
-            if (!IsUtf8Continuation(p[i]))
-                return false;
-        p += length;
+        at += length;
     }
     return true;
 }

@@ -1,6 +1,8 @@
 // What the mount table and the FAT driver tell of a POSIX system's volumes.
 #include "platform/volumes_posix.h"
 
+#include "platform/unique_fd_posix.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -47,14 +49,12 @@ bool IsFatFolder([[maybe_unused]] int dirFd) {
 
 bool IsSystemEntry([[maybe_unused]] int dirFd, [[maybe_unused]] const char* name) {
 #ifdef __linux__
-    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const UniqueFd fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd)
         return false;
     std::uint32_t attributes = 0;
-    bool system = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 &&
-                  (attributes & (ATTR_SYS | ATTR_VOLUME)) != 0;
-    ::close(fd);
-    return system;
+    return ::ioctl(fd.get(), FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0 &&
+           (attributes & (ATTR_SYS | ATTR_VOLUME)) != 0;
 #else
     return false;
 #endif

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/wide_text_win32.h"
+
 namespace platform::win32 {
 
 namespace {
@@ -65,19 +67,29 @@ std::error_code LastError() {
     return Error(GetLastError());
 }
 
-std::string SystemText(std::uint32_t code) {
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+std::string ModuleText(std::uint32_t code, const wchar_t* module) {
+    // Wide, then UTF-8: the ANSI text would be in the user's code page.
+    DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    HMODULE source = nullptr;
+    if (module != nullptr && (source = GetModuleHandleW(module)) != nullptr)
+        flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(flags, source, code, 0,
+                                        reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::string text;
     if (length > 0 && buffer != nullptr)
-        text.assign(buffer, length);
+        text = Utf8FromWide(std::wstring_view(buffer, length));
     if (buffer != nullptr)
         LocalFree(buffer);
     while (!text.empty() &&
            (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
+    return text;
+}
+
+std::string SystemText(std::uint32_t code) {
+    std::string text = ModuleText(code, nullptr);
     if (text.empty())
         text = "System error " + std::to_string(code);
     return text;

@@ -9,40 +9,9 @@ namespace store {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at bytes[i], 0 when none starts there (overlong
-// forms, surrogates and values past U+10FFFF are not valid).
-std::size_t SequenceLength(std::string_view bytes, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(bytes[i + k]);
-        if (k == 1 ? next < low || next > high : next < 0x80 || next > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
 bool IsReadable(std::string_view bytes) {
     for (std::size_t i = 0, length = 0; i < bytes.size(); i += length)
-        if ((length = SequenceLength(bytes, i)) == 0)
+        if ((length = platform::ValidUtf8Length(bytes, i)) == 0)
             return false;
     return true;
 }
@@ -53,7 +22,7 @@ std::string ReadableText(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = SequenceLength(bytes, i);
+        const std::size_t length = platform::ValidUtf8Length(bytes, i);
         if (length > 0) {
             text.append(bytes.substr(i, length));
             i += length;

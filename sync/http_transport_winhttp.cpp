@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win32_error.h"
+
 namespace contactsync::carddav {
 namespace {
 
@@ -45,22 +47,8 @@ constexpr std::array kKnownErrors{
     KnownError{ERROR_WINHTTP_INVALID_SERVER_RESPONSE, "the server's answer is not HTTP"},
 };
 
-std::string SystemText(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_FROM_HMODULE |
-            FORMAT_MESSAGE_IGNORE_INSERTS,
-        GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString message = length > 0 ? QString::fromWCharArray(text, static_cast<int>(length)) : QString();
-    LocalFree(text);
-    message = message.trimmed();
-    if (message.endsWith('.'))
-        message.chop(1);
-    return message.toStdString();
-}
-
 std::string FailureText(DWORD code) {
-    std::string text = SystemText(code);
+    std::string text = platform::win32::ModuleText(code, L"winhttp.dll");
     if (text.empty()) {
         for (const KnownError& known : kKnownErrors)
             if (known.code == code)

@@ -43,12 +43,13 @@ void NoIpodWindow::ipodMounted() {
 
 store::NoIpodChoice NoIpodWindow::Ask(alerts::Prompter& prompter,
                                       const appearance::SchemeChoice& scheme,
+                                      devices::VolumeWatcher* volumes,
                                       const std::function<bool()>& ipodMounted) {
     NoIpodWindow window(prompter, scheme);
     // Ends before the window: no call reaches a window that is gone.
     std::unique_ptr<devices::VolumeWatch> watch;
-    if (ipodMounted)
-        watch = devices::WatchVolumes([&window, &prompter, &ipodMounted] {
+    if (volumes != nullptr && ipodMounted)
+        watch = volumes->Watch([&window, &prompter, &ipodMounted] {
             alerts::Guard(prompter, [&window, &ipodMounted] {
                 if (window.isVisible() && ipodMounted())
                     window.ipodMounted();

@@ -18,6 +18,9 @@ class Prompter;
 namespace appearance {
 struct SchemeChoice;
 }
+namespace devices {
+class VolumeWatcher;
+}
 
 class NoIpodWindow : public windowkit::ModalWindow {
     Q_OBJECT
@@ -31,10 +34,12 @@ public:
     // Creates a No iPod window, runs it modally, destroys it and returns the user's choice:
     // the window's modal result (closed any other way than by its buttons, it is neither
     // choice, which discovery counts as checking again); its errors go to prompter. Given
-    // ipodMounted, the window asks it after each change of the mounted volumes and, when it
-    // says an iPod is there, closes without a click as "&OK" would.
+    // volumes and ipodMounted, the window asks ipodMounted after each change of the mounted
+    // volumes that volumes watches and, when it says an iPod is there, closes without a click
+    // as "&OK" would.
     static store::NoIpodChoice Ask(alerts::Prompter& prompter,
                                    const appearance::SchemeChoice& scheme,
+                                   devices::VolumeWatcher* volumes = nullptr,
                                    const std::function<bool()>& ipodMounted = {});
 
     // The layout's buttons: checkAgainClicked serves Button1 ("&OK"), exitClicked Button3

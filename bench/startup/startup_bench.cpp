@@ -39,6 +39,8 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "appearance/appearance.h"
+#include "devices/eject.h"
+#include "devices/volume_watch.h"
 #include "platform/filesystem.h"
 #include "store/store.h"
 #include "tests/support/mapped_drive.h"
@@ -100,7 +102,9 @@ int RunKinfolio(const std::string& root) {
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
     appearance::SchemeChoice scheme;
-    RunMainWindow(WindowServices{prompter, shell, scheme, {}, {}}, hooks);
+    const std::unique_ptr<devices::VolumeWatcher> volumes = devices::MakeSystemVolumeWatcher();
+    const std::unique_ptr<devices::Ejector> ejector = devices::MakeSystemEjector();
+    RunMainWindow(WindowServices{prompter, shell, scheme, *volumes, *ejector, {}, {}}, hooks);
     std::fprintf(stderr, "startup_bench: the main window was never painted\n");
     return 3;
 }

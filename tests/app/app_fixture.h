@@ -20,6 +20,7 @@
 #include "desktop/settings.h"
 #include "platform/filesystem.h"
 #include "tests/support/memory_passwords.h"
+#include "tests/support/fake_devices.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/quiet_prompter.h"
 #include "tests/support/recording_shell.h"
@@ -64,12 +65,17 @@ struct RecordingHooks {
     // The No iPod window's answers, in turn; when they run out, Exit.
     std::vector<store::NoIpodChoice> answers;
     std::function<void()> onPrompt;
+    // When set, shows a No iPod window of the test's in place of the answers, and its answer
+    // is the choice.
+    std::function<store::NoIpodChoice()> window;
 
     StartupHooks hooks() {
         return StartupHooks{[this] {
                                 if (onPrompt)
                                     onPrompt();
                                 const int i = prompts++;
+                                if (window)
+                                    return window();
                                 return i < int(answers.size()) ? answers[i]
                                                                : store::NoIpodChoice::Exit;
                             },
@@ -78,13 +84,17 @@ struct RecordingHooks {
 };
 
 // What one test case gives the windows: its settings folder, its prompter, its shell, the
-// scheme they show ("Green" as the program starts), whoever watches an import's progress and
-// the sync's password store.
+// scheme they show ("Green" as the program starts), the volume watch the test fires (or
+// another it names, such as the system's), the ejector, whoever watches an import's progress
+// and the sync's password store.
 struct TestCase {
     PrivateSettings settings;
     QuietPrompter prompter;
     RecordingShell shell;
     appearance::SchemeChoice scheme;
+    FakeVolumeWatcher volumes;
+    devices::VolumeWatcher* watcher = &volumes;
+    FakeEjector ejector;
     ImportProgressObserver importProgress;
     // The sync's passwords: never the developer's keyring.
     MemoryPasswords passwords;
@@ -93,7 +103,7 @@ struct TestCase {
     // when the import runs.
     WindowServices services() {
         return WindowServices{
-            prompter, shell, scheme,
+            prompter, shell, scheme, *watcher, ejector,
             [this](QProgressDialog& progress, std::size_t done, std::size_t total) {
                 if (importProgress)
                     importProgress(progress, done, total);

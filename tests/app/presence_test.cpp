@@ -1,7 +1,8 @@
 // The main window and its iPod's volume: gone while the list is shown, the No iPod window comes
 // instead and the list is read again once an iPod is back; gone while another window is open,
-// that window ends first. Real mounts in a private mount namespace make the changes the watch
-// sees (root only).
+// that window ends first. Real mounts in a private mount namespace make the changes the
+// system's watch sees (root only); ipod_watch_test.cpp has the same without root, with a watch
+// the test fires.
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,10 @@ private Q_SLOTS:
         if (!PrivateMounts::Enter(why))
             QSKIP(qPrintable(why));
     }
-    void init() { case_ = BeginCase(); }
+    void init() {
+        case_ = BeginCase();
+        case_->watcher = system_.get();
+    }
     void cleanup() {
         EndCase(*case_);
         case_.reset();
@@ -58,6 +62,7 @@ private Q_SLOTS:
     void otherVolumesChangeNothing();
 
 private:
+    const std::unique_ptr<devices::VolumeWatcher> system_ = devices::MakeSystemVolumeWatcher();
     std::unique_ptr<TestCase> case_;
 };
 

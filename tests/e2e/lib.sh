@@ -8,23 +8,70 @@
 E2E_SKIP=77
 E2E_TIMEOUT=${E2E_TIMEOUT:-20} # seconds for any one condition
 
-# Where windows sit: each window is centred on the 1024x768 screen; positions below are
-# the centres of the controls, relative to the window's client area.
+# Where the controls are: the rectangles of tests/layout/windows.layout, the reference the
+# windows' layout is checked against (layout_dump), relative to the window's client area. Each
+# window is centred on the 1024x768 screen.
+LAYOUT_FILE="$(cd "$(dirname "${BASH_SOURCE[0]}")/../layout" && pwd)/windows.layout"
+
+# layout_rect WINDOW CONTROL: "X Y WIDTH HEIGHT" of the control in the window's layout.
+layout_rect() {
+    awk -v window="$1" -v control="$2" '
+        /^[^ ]/ { inside = ($1 == window); next }
+        inside && $1 == control {
+            split($2, at, ","); split($3, size, "x")
+            print at[1], at[2], size[1], size[2]; found = 1; exit
+        }
+        END { exit !found }' "$LAYOUT_FILE" ||
+        { echo "FAIL: $LAYOUT_FILE has no control $2 in $1" >&2; exit 1; }
+}
+
+# layout_point WINDOW CONTROL [FROM-LEFT]: "X Y", the centre of the control, or FROM-LEFT
+# pixels in from its left edge at half its height (a link at the start of its label).
+layout_point() {
+    local r
+    r=($(layout_rect "$1" "$2")) || exit 1
+    if [ $# -ge 3 ]; then
+        echo "$((r[0] + $3)) $((r[1] + r[3] / 2))"
+    else
+        echo "$((r[0] + r[2] / 2)) $((r[1] + r[3] / 2))"
+    fi
+}
+
+# The middle of the main window's list entry N (1 for the first): its rows are 13 pixels
+# high (Tahoma 8 pt), the first starting at the list's top.
+list_row() {
+    local r
+    r=($(layout_rect MainWindow ListBox1)) || exit 1
+    echo "$((r[0] + r[2] / 2)) $((r[1] + 6 + 13 * ($1 - 1)))"
+}
+
 declare -A MAIN=(
-    [header]="128 28" [list1]="129 96" [list2]="129 109" [list3]="129 122"
-    [add]="128 270" [view]="77 314" [exit]="128 314" [export]="179 314" [remove]="128 358"
-    [combo]="175 450"
+    [header]="$(layout_point MainWindow Header)"
+    [add]="$(layout_point MainWindow Button2)" [view]="$(layout_point MainWindow Button5)"
+    [exit]="$(layout_point MainWindow Button1)" [export]="$(layout_point MainWindow Button4)"
+    [remove]="$(layout_point MainWindow Button3)" [combo]="$(layout_point MainWindow ComboBox1)"
+    [list1]="$(list_row 1)" [list2]="$(list_row 2)" [list3]="$(list_row 3)"
+    [list4]="$(list_row 4)" [list5]="$(list_row 5)"
 )
 declare -A ADD=(
-    [first]="92 98" [last]="252 98" [address]="412 98"
-    [city]="92 138" [province]="252 138" [country]="412 138"
-    [phone]="92 178" [fax]="252 178" [note]="412 198"
-    [email]="92 218" [website]="252 218"
-    [add]="52 252" [cancel]="132 252"
+    [first]="$(layout_point AddContactWindow Edit1)" [last]="$(layout_point AddContactWindow Edit7)"
+    [address]="$(layout_point AddContactWindow Edit5)"
+    [city]="$(layout_point AddContactWindow Edit8)" [province]="$(layout_point AddContactWindow Edit9)"
+    [country]="$(layout_point AddContactWindow Edit10)"
+    [phone]="$(layout_point AddContactWindow Edit3)" [fax]="$(layout_point AddContactWindow Edit4)"
+    [note]="$(layout_point AddContactWindow Memo1)"
+    [email]="$(layout_point AddContactWindow Edit2)" [website]="$(layout_point AddContactWindow Edit6)"
+    [add]="$(layout_point AddContactWindow Button3)" [cancel]="$(layout_point AddContactWindow Button4)"
 )
-declare -A VIEW=([close]="52 252")
-declare -A NOIPOD=([ok]="124 188" [exit]="212 188")
-declare -A ABOUT=([close]="53 292")
+declare -A VIEW=([close]="$(layout_point ViewContactWindow Button4)")
+declare -A NOIPOD=([ok]="$(layout_point NoIpodWindow Button1)" [exit]="$(layout_point NoIpodWindow Button3)")
+declare -A ABOUT=([close]="$(layout_point AboutWindow Button1)")
+declare -A SYNC=([summary]="$(layout_point SyncWindow SummaryText)")
+# Checked once: a control missing from the layout leaves an empty point.
+for point in "${MAIN[@]}" "${ADD[@]}" "${VIEW[@]}" "${NOIPOD[@]}" "${ABOUT[@]}" "${SYNC[@]}"; do
+    [[ "$point" =~ ^[0-9]+\ [0-9]+$ ]] || { echo "FAIL: a control is missing from $LAYOUT_FILE" >&2; exit 1; }
+done
+unset point
 
 log() { echo "[$(date +%H:%M:%S)] $*"; }
 
@@ -578,7 +625,7 @@ open_sync_and_check() { # source added [user password]
     keys "$SYNCW" alt+h
     # Sync is enabled once the check shows what will change; keys sent before are dropped.
     local tries=0
-    until field_text "$SYNCW" "100 150" | grep -q "^To add: $2\$"; do
+    until field_text "$SYNCW" "${SYNC[summary]}" | grep -q "^To add: $2\$"; do
         [ $((tries += 1)) -le 20 ] || fail "the check shows no plan"
     done
 }

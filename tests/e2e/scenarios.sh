@@ -1233,7 +1233,7 @@ scenario_keyboard_sync_window() {
     xdotool windowfocus --sync "$syncw" type --delay 10 -- "$book"
     keys "$syncw" Return
     local tries=0
-    until field_text "$syncw" "100 150" | grep -q "^To add: 1\$"; do
+    until field_text "$syncw" "${SYNC[summary]}" | grep -q "^To add: 1\$"; do
         no_window "Address Book" || fail "Enter in the address field opened the file dialog"
         [ $((tries += 1)) -le 20 ] || fail "Enter in the address field ran no check"
     done

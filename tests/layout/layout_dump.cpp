@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLayout>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,8 @@
 
 #include "app/main_window.h"
 #include "appearance/appearance.h"
+#include "devices/eject.h"
+#include "devices/volume_watch.h"
 #include "platform/filesystem.h"
 #include "store/contacts_folder.h"
 #include "tests/support/system_files.h"
@@ -24,6 +27,7 @@
 #include "windows/about_window.h"
 #include "windows/add_contact_window.h"
 #include "windows/no_ipod_window.h"
+#include "windows/sync_window.h"
 #include "windows/view_contact_window.h"
 
 namespace {
@@ -61,9 +65,11 @@ int main(int argc, char** argv) {
     alerts::Prompter prompter;
     windowkit::DesktopShell shell;
     appearance::SchemeChoice scheme;
+    const std::unique_ptr<devices::VolumeWatcher> volumes = devices::MakeSystemVolumeWatcher();
+    const std::unique_ptr<devices::Ejector> ejector = devices::MakeSystemEjector();
     QString layout;
     {
-        MainWindow main(WindowServices{prompter, shell, scheme, {}, {}});
+        MainWindow main(WindowServices{prompter, shell, scheme, *volumes, *ejector, {}, {}});
         layout += Layout("MainWindow", main);
     }
     {
@@ -84,6 +90,15 @@ int main(int argc, char** argv) {
     {
         AboutWindow about(prompter, shell);
         layout += Layout("AboutWindow", about);
+    }
+    {
+        // Laid out by a layout manager: sized and placed as showing it does.
+        platform::FileSystem& files = SystemFiles();
+        const store::ContactsFolder folder(files, files.SystemRoot());
+        SyncWindow sync(prompter, folder);
+        sync.adjustSize();
+        sync.layout()->activate();
+        layout += Layout("SyncWindow", sync);
     }
 
     if (argc < 2) {

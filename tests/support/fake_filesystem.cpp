@@ -390,10 +390,6 @@ std::vector<std::string> FakeFileSystem::VolumeRoots() {
     return roots;
 }
 
-bool FakeFileSystem::DirectoryExists(const std::string& path) {
-    return state_->IsFolder(state_->Resolve(path));
-}
-
 bool FakeFileSystem::ListFiles(const std::string& path, std::string_view pattern,
                                platform::FileNames& names, std::error_code& ec) {
     names = platform::FileNames();
@@ -484,7 +480,7 @@ std::unique_ptr<File> FakeFileSystem::OpenFile(const std::string& path, OpenMode
         ec = std::make_error_code(std::errc::is_a_directory);
         return nullptr;
     }
-    if (mode == OpenMode::Read) {
+    if (mode == OpenMode::Read || mode == OpenMode::ReadShared) {
         if (node == nullptr) {
             ec = std::make_error_code(std::errc::no_such_file_or_directory);
             return nullptr;
@@ -508,19 +504,6 @@ std::unique_ptr<File> FakeFileSystem::OpenFile(const std::string& path, OpenMode
     }
     node = &state_->Create(where, false);
     return std::make_unique<FakeFile>(state_, node->id, true);
-}
-
-bool FakeFileSystem::ReadWholeFile(const std::string& path, std::string& content,
-                                   std::error_code& ec) {
-    auto file = OpenFile(path, OpenMode::Read, ec);
-    if (!file)
-        return false;
-    content = state_->FindFile(state_->Resolve(path))->content;
-    return true;
-}
-
-bool FakeFileSystem::FileExists(const std::string& path) {
-    return state_->FindFile(state_->Resolve(path)) != nullptr;
 }
 
 bool FakeFileSystem::ReplaceFile(const std::string& from, const std::string& to,

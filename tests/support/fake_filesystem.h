@@ -83,7 +83,6 @@ public:
     // As Windows searches its drives: C: to Z: where ready, a CD-ROM drive only while it is
     // the current one and no lower letter counts.
     std::vector<std::string> VolumeRoots() override;
-    bool DirectoryExists(const std::string& path) override;
     bool ListFiles(const std::string& path, std::string_view pattern, platform::FileNames& names,
                    std::error_code& ec) override;
     bool ListFolder(const std::string& path, platform::FileNames& names,
@@ -97,8 +96,6 @@ public:
     std::string SystemRoot() override;
     std::unique_ptr<File> OpenFile(const std::string& path, OpenMode mode,
                                    std::error_code& ec) override;
-    bool ReadWholeFile(const std::string& path, std::string& content, std::error_code& ec) override;
-    bool FileExists(const std::string& path) override;
     bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
                      std::error_code& ec) override;
     bool RenameToNewName(const std::string& from, const std::string& to,

@@ -20,7 +20,6 @@ public:
     // The folder's root, ending in a separator.
     const std::string& Root() const { return root_; }
 
-    bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
     bool ListFiles(const std::string& path, std::string_view pattern, platform::FileNames& names,
                    std::error_code& ec) override {
         return real_.ListFiles(path, pattern, names, ec);
@@ -47,11 +46,6 @@ public:
                                              std::error_code& ec) override {
         return real_.OpenFile(path, mode, ec);
     }
-    bool ReadWholeFile(const std::string& path, std::string& content,
-                       std::error_code& ec) override {
-        return real_.ReadWholeFile(path, content, ec);
-    }
-    bool FileExists(const std::string& path) override { return real_.FileExists(path); }
     bool ReplaceFile(const std::string& from, const std::string& to, bool durable,
                      std::error_code& ec) override {
         return real_.ReplaceFile(from, to, durable, ec);

@@ -12,6 +12,7 @@
 #include "scheme_pictures.h"
 #include "store/store.h"
 #include "support.h"
+#include "tests/support/fake_devices.h"
 #include "tests/support/on_next_modal.h"
 #include "tests/support/private_mounts.h"
 #include "windows/no_ipod_window.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
         VerifySchemePicture<NoIpodWindow>(QStringLiteral("NoIpod"), {313, 211}, prompter_, scheme_);
     }
     void buttonFaceWhereNoPicture();
+    void volumeChangeWhileOpen_data();
+    void volumeChangeWhileOpen();
     void volumeMountedWhileOpen_data();
     void volumeMountedWhileOpen();
 };
@@ -212,6 +215,56 @@ void NoIpodTest::buttonFaceWhereNoPicture() {
     QCOMPARE(shot.pixelColor(20, 120), QApplication::palette().color(QPalette::Button));
 }
 
+void NoIpodTest::volumeChangeWhileOpen_data() {
+    QTest::addColumn<bool>("watched");
+    QTest::addColumn<bool>("holdsIpod");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("asked");
+    // An iPod: the window closes by itself, as OK would.
+    QTest::newRow("an iPod") << true << true << static_cast<int>(store::NoIpodChoice::CheckAgain)
+                             << 1;
+    // Any other volume: the window stays until the user answers (here Exit).
+    QTest::newRow("another volume")
+        << true << false << static_cast<int>(store::NoIpodChoice::Exit) << 1;
+    // Not asked to watch: nothing is watched, and the window waits for the user.
+    QTest::newRow("no watch") << false << true << static_cast<int>(store::NoIpodChoice::Exit)
+                              << 0;
+}
+
+// The same with a watch the test fires: no root, no mounts.
+void NoIpodTest::volumeChangeWhileOpen() {
+    QFETCH(bool, watched);
+    QFETCH(bool, holdsIpod);
+    QFETCH(int, result);
+    QFETCH(int, asked);
+    FakeVolumeWatcher volumes;
+    int checks = 0;
+    int watchingWhileOpen = -1;
+    bool openAfterChange = false;
+    OnNextModal([&](QWidget* modal) {
+        auto* window = qobject_cast<NoIpodWindow*>(modal);
+        QVERIFY(window != nullptr);
+        watchingWhileOpen = volumes.watching();
+        volumes.Fire();
+        // Not at once: from the event loop.
+        QCOMPARE(checks, 0);
+        QTRY_COMPARE(checks, asked);
+        openAfterChange = window->isVisible();
+        if (openAfterChange)
+            QTest::mouseClick(Button(*window, "Button3"), Qt::LeftButton);
+    });
+    const auto choice = NoIpodWindow::Ask(prompter_, scheme_, watched ? &volumes : nullptr, [&] {
+        ++checks;
+        return holdsIpod;
+    });
+    QCOMPARE(static_cast<int>(choice), result);
+    QCOMPARE(checks, asked);
+    QCOMPARE(openAfterChange, !(watched && holdsIpod));
+    QCOMPARE(watchingWhileOpen, watched ? 1 : 0);
+    // The watch ended with the window.
+    QCOMPARE(volumes.watching(), 0);
+}
+
 void NoIpodTest::volumeMountedWhileOpen_data() {
     QTest::addColumn<bool>("holdsIpod");
     QTest::addColumn<int>("result");
@@ -243,7 +296,8 @@ void NoIpodTest::volumeMountedWhileOpen() {
         if (openAfterChange)
             QTest::mouseClick(Button(*window, "Button3"), Qt::LeftButton);
     });
-    const auto choice = NoIpodWindow::Ask(prompter_, scheme_, [&] {
+    const auto system = devices::MakeSystemVolumeWatcher();
+    const auto choice = NoIpodWindow::Ask(prompter_, scheme_, system.get(), [&] {
         ++asked;
         return holdsIpod;
     });

@@ -9,11 +9,9 @@ ADD_SIZE=504x280
 VIEW_SIZE=504x280
 NOIPOD_SIZE=313x211
 ABOUT_SIZE=361x321
-# The links of the About window, inside their words.
-declare -A ABOUT_LINK=([web]="30 134" [mail]="30 174")
-# Entries of the main window's list below the first three.
-MAIN[list4]="129 135"
-MAIN[list5]="129 148"
+# The links of the About window, inside their words at the start of their labels.
+declare -A ABOUT_LINK=([web]="$(layout_point AboutWindow Label2 14)"
+    [mail]="$(layout_point AboutWindow Label6 14)")
 
 # Keeps a picture of the window as ARTIFACTS/wine-NAME.png, for the comparison with Linux.
 keep_picture() { # wid name
