@@ -17,6 +17,17 @@ namespace appearance {
 // the main window fills its combo box from and the build reads for the scheme pictures
 // (resources/CMakeLists.txt).
 inline constexpr std::array<std::string_view, 4> kSchemeNames{"Blue", "Pink", "Green", "Silver"};
+// The scales the pictures are drawn at, in device pixels to the window's pixel, each with what
+// its file name carries before the extension (":/pictures/GreenMain@1.5x.jpg"): the one list
+// of them, which tools/artgen draws, resources/pictures.qrc embeds and the windows pick from.
+// Qt itself only knows whole "@2x"-style ratios and would stretch those at 1.25 and 1.5.
+struct PictureScale {
+    double ratio;
+    std::string_view suffix;
+};
+inline constexpr std::array<PictureScale, 4> kPictureScales{
+    {{1.0, ""}, {1.25, "@1.25x"}, {1.5, "@1.5x"}, {2.0, "@2x"}}};
+
 // The scheme of a first run, and of one whose stored setting can't be read.
 inline constexpr std::string_view kDefaultScheme = "Green";
 
