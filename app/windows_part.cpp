@@ -25,7 +25,7 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     QApplication::setOrganizationName("Quillmere Software");
     // The desktop entry's name (the AppStream id): Wayland desktops find the icon through it.
     QGuiApplication::setDesktopFileName("com.quillmere.Kinfolio");
-    QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
+    QApplication::setWindowIcon(appearance::ProgramIcon());
     // What the windows ask of the outside world: the user, through real dialogs, the desktop's
     // shell, its secret store and the system's HTTP.
     alerts::Prompter prompter;
