@@ -173,10 +173,12 @@ class ScaleTest : public QObject {
         const QImage stretched = Stretched(file, shown.size());
         const double sharp = EdgeEnergy(shown);
         const double blurred = EdgeEnergy(stretched);
-        QVERIFY2(sharp > blurred * 1.15,
-                 qPrintable(QStringLiteral("%1: edges %2 drawn, %3 stretched")
-                                .arg(file).arg(sharp).arg(blurred)));
-        QVERIFY2(DifferentShare(shown, stretched) > 0.005, qPrintable(file));
+        const double different = DifferentShare(shown, stretched);
+        const QString figures = QStringLiteral("%1: edges %2 drawn, %3 stretched; %4 % differ")
+                                    .arg(file).arg(sharp).arg(blurred).arg(different * 100);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(sharp > blurred * 1.15, qPrintable(figures));
+        QVERIFY2(different > 0.005, qPrintable(figures));
     }
 
     // A bold label keeps its weight: about the ratio squared times its ink at 1, and clearly
