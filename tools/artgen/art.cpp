@@ -218,13 +218,16 @@ void fadingRule(QPainter& g, double x1, double x2, double y, const QColor& colou
 }
 
 // Window frame: the skinned windows have no border of their own.
-void frame(QPainter& g, const QSize& size, const QColor& colour) {
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing, false);
-    g.setPen(colour);
-    g.setBrush(Qt::NoBrush);
-    g.drawRect(0, 0, size.width() - 1, size.height() - 1);
-    g.restore();
+// Four one-pixel edges inside the size; at a scale they are that many device pixels wide and
+// stay inside too (a scaled pen would spill half of the far edges outside).
+void frame(QPainter& g, const QSize& size, const QColor& colour, bool bottom = true) {
+    const int w = size.width();
+    const int h = size.height();
+    g.fillRect(QRect(0, 0, w, 1), colour);
+    if (bottom)
+        g.fillRect(QRect(0, h - 1, w, 1), colour);
+    g.fillRect(QRect(0, 0, 1, h), colour);
+    g.fillRect(QRect(w - 1, 0, 1, h), colour);
 }
 
 void personGlyph(QPainter& g, const QRectF& box, const QColor& colour) {
@@ -583,7 +586,7 @@ QImage drawHeader(const Palette& p, double scale) {
     g.drawText(QPointF(63, 50), QStringLiteral("Version 0.1"));
 
     fadingRule(g, 4, 253, 54, alpha(p.base, 200));
-    frame(g, QSize(257, 58), kBlack); // top, left and right edge of the window frame
+    frame(g, QSize(257, 57), kBlack, false); // top, left and right edge of the window frame
     g.end();
     return dither(image, 21);
 }
