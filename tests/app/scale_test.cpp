@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "app_fixture.h"
 #include "windows/add_contact_window.h"
@@ -35,19 +38,26 @@ QImage Stretched(const QString& file, const QSize& device) {
         device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// How sharp a picture is: the mean difference of the grey levels of neighbouring pixels, in
-// both directions. Stretching spreads each step over several pixels and lowers it.
-double EdgeEnergy(const QImage& image) {
-    double sum = 0;
-    qint64 count = 0;
+// How sharp a picture's edges are: the mean of its steepest 1 % of steps in grey level
+// between neighbouring pixels (across and down). Stretching spreads each edge's step over
+// several pixels and flattens it; the flat gradients between edges don't count.
+double EdgeSteepness(const QImage& image) {
+    std::vector<int> steps;
     for (int y = 0; y + 1 < image.height(); ++y)
         for (int x = 0; x + 1 < image.width(); ++x) {
             const int here = qGray(image.pixel(x, y));
-            sum += std::abs(here - qGray(image.pixel(x + 1, y))) +
-                   std::abs(here - qGray(image.pixel(x, y + 1)));
-            count += 2;
+            steps.push_back(std::abs(here - qGray(image.pixel(x + 1, y))) +
+                            std::abs(here - qGray(image.pixel(x, y + 1))));
         }
-    return count == 0 ? 0 : sum / static_cast<double>(count);
+    if (steps.empty())
+        return 0;
+    const auto top = steps.size() / 100 + 1;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(top - 1),
+                     steps.end(), std::greater<int>());
+    double sum = 0;
+    for (std::size_t i = 0; i < top; ++i)
+        sum += steps[i];
+    return sum / static_cast<double>(top);
 }
 
 // The share of pixels whose grey levels differ by more than a JPEG's noise.
@@ -171,10 +181,10 @@ class ScaleTest : public QObject {
         if (ratio_ == 1)
             return;
         const QImage stretched = Stretched(file, shown.size());
-        const double sharp = EdgeEnergy(shown);
-        const double blurred = EdgeEnergy(stretched);
+        const double sharp = EdgeSteepness(shown);
+        const double blurred = EdgeSteepness(stretched);
         const double different = DifferentShare(shown, stretched);
-        const QString figures = QStringLiteral("%1: edges %2 drawn, %3 stretched; %4 % differ")
+        const QString figures = QStringLiteral("%1: steepest edges %2 drawn, %3 stretched; %4 % differ")
                                     .arg(file).arg(sharp).arg(blurred).arg(different * 100);
         qInfo("%s", qPrintable(figures));
         QVERIFY2(sharp > blurred * 1.15, qPrintable(figures));
