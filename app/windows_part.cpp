@@ -27,7 +27,7 @@ extern "C" int KinfolioWindows(int argc, char** argv) {
     QApplication::setOrganizationName("Quillmere Software");
     // The desktop entry's name (the AppStream id): Wayland desktops find the icon through it.
     QGuiApplication::setDesktopFileName("com.quillmere.Kinfolio");
-    QApplication::setWindowIcon(QIcon(":/pictures/Icon.png"));
+    QApplication::setWindowIcon(appearance::ProgramIcon());
     // What the windows ask of the outside world: the user, through real dialogs, the desktop's
     // shell, its secret store, the system's HTTP and the system's volumes.
     alerts::Prompter prompter;

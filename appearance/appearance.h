@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+class QIcon;
 class QLabel;
 class QPixmap;
 class QString;
@@ -17,6 +18,17 @@ namespace appearance {
 // the main window fills its combo box from and the build reads for the scheme pictures
 // (resources/CMakeLists.txt).
 inline constexpr std::array<std::string_view, 4> kSchemeNames{"Blue", "Pink", "Green", "Silver"};
+// The scales the pictures are drawn at, in device pixels to the window's pixel, each with what
+// its file name carries before the extension (":/pictures/GreenMain@1.5x.jpg"): the one list
+// of them, which tools/artgen draws, resources/pictures.qrc embeds and the windows pick from.
+// Qt itself only knows whole "@2x"-style ratios and would stretch those at 1.25 and 1.5.
+struct PictureScale {
+    double ratio;
+    std::string_view suffix;
+};
+inline constexpr std::array<PictureScale, 4> kPictureScales{
+    {{1.0, ""}, {1.25, "@1.25x"}, {1.5, "@1.5x"}, {2.0, "@2x"}}};
+
 // The scheme of a first run, and of one whose stored setting can't be read.
 inline constexpr std::string_view kDefaultScheme = "Green";
 
@@ -41,10 +53,25 @@ void ApplyScheme(const SchemeChoice& scheme, QWidget& window, QLabel& target);
 // window: only the current scheme's pictures are ever shown, so the others are decoded when a
 // scheme change first needs them.
 inline constexpr char kPictureProperty[] = "picture";
+// The holder whose picture a target shows, as ApplyScheme last set it.
+inline constexpr char kShownHolderProperty[] = "shownHolder";
 
-// The picture a holder carries: its pixmap, decoded from the file the holder names on first
-// use and kept in the holder from then on. Null when it has neither.
-QPixmap HolderPicture(QLabel& holder);
+// The picture a holder carries for a screen of devicePixelRatio device pixels to the window's
+// pixel: its pixmap, decoded from the file the holder names, drawn at the scale of
+// kPictureScales that fits that ratio, on first use at that scale and kept in the holder from
+// then on. Null when it has neither.
+QPixmap HolderPicture(QLabel& holder, double devicePixelRatio = 1);
+
+// The drawn scale for a device pixel ratio: the one equal to it, else the smallest above it
+// (Qt scales it down smoothly), else the largest.
+const PictureScale& PictureScaleFor(double devicePixelRatio);
+
+// The program's icon, with the pictures drawn for every scale: the desktop takes the one that
+// fits its screen.
+QIcon ProgramIcon();
+
+// A picture's file at a scale: ":/pictures/GreenMain.jpg" at 2 is ":/pictures/GreenMain@2x.jpg".
+QString ScaledPictureFile(const QString& file, const PictureScale& scale);
 
 // Loads the stored scheme into scheme; a first run stores scheme as it is ("Green" as made).
 // A settings file that can't be read leaves "Green" chosen, is kept aside under a name that
@@ -65,7 +92,18 @@ void RegisterFonts();
 
 // Gives a window the font its layout is drawn for: 8 points at 96 dots per inch (11 pixels),
 // drawn from the faces' own hand-tuned bitmaps. Antialiased outlines of these faces lose their
-// bold weight at this size. The controls name their face and inherit the rest.
+// bold weight at this size. The controls name their face and inherit the rest. The window
+// then follows the scale of the screen it is on (FollowScale).
 void UseLayoutFont(QWidget& window);
+
+// Keeps a window crisp at the device pixel ratio of its screen, now and whenever it moves to
+// a screen of another: its pictures (scheme pictures shown through ApplyScheme, and labels
+// that name their picture file in kPictureProperty) are the ones drawn for that scale, and its
+// text is drawn from outlines, antialiased and unhinted, where there are no hand-tuned bitmaps
+// (any ratio but 1). Wine's Tahoma Bold, which stands in where the system lacks Tahoma, has
+// bitmaps in bold but outlines of regular weight: at those ratios bold Tahoma controls are
+// drawn in the nearest face whose bold outlines are bold (DejaVu Sans Condensed), whose
+// letters are no wider, so the windows' layout stays as it is.
+void FollowScale(QWidget& window);
 
 } // namespace appearance

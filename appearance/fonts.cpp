@@ -89,6 +89,7 @@ void UseLayoutFont(QWidget& window) {
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     window.setFont(font);
+    FollowScale(window);
 }
 
 } // namespace appearance

@@ -2,12 +2,14 @@
 
 #include "appearance/appearance.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QResource>
 #include <QString>
 #include <QWidget>
+#include <cmath>
 #include <cstring>
 
 namespace appearance {
@@ -30,7 +32,9 @@ void ApplyScheme(const SchemeChoice& chosen, QWidget& window, QLabel& target,
     if (!holder || holder == &target)
         return;
     // The pixmap is implicitly shared: the target gets its own copy on any change.
-    target.setPixmap(HolderPicture(*holder));
+    target.setPixmap(HolderPicture(*holder, target.devicePixelRatio()));
+    // FollowScale picks the holder's picture again when the window changes screens.
+    target.setProperty(kShownHolderProperty, holderName);
 }
 
 namespace {
@@ -61,15 +65,43 @@ QImage DecodedPicture(const QString& file) {
 
 } // namespace
 
-QPixmap HolderPicture(QLabel& holder) {
+const PictureScale& PictureScaleFor(double devicePixelRatio) {
+    for (const PictureScale& scale : kPictureScales)
+        if (scale.ratio >= devicePixelRatio - 0.01)
+            return scale;
+    return kPictureScales.back();
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const PictureScale& scale : kPictureScales) {
+        const int side = static_cast<int>(std::lround(48 * scale.ratio));
+        icon.addFile(ScaledPictureFile(QStringLiteral(":/pictures/Icon.png"), scale),
+                     QSize(side, side));
+    }
+    return icon;
+}
+
+QString ScaledPictureFile(const QString& file, const PictureScale& scale) {
+    const QString suffix =
+        QString::fromLatin1(scale.suffix.data(), static_cast<qsizetype>(scale.suffix.size()));
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? file + suffix : file.left(dot) + suffix + file.mid(dot);
+}
+
+QPixmap HolderPicture(QLabel& holder, double devicePixelRatio) {
+    const PictureScale& scale = PictureScaleFor(devicePixelRatio);
     QPixmap picture = holder.pixmap();
-    if (!picture.isNull())
+    if (!picture.isNull() && picture.devicePixelRatio() == scale.ratio)
         return picture;
     const QString file = holder.property(kPictureProperty).toString();
     if (file.isEmpty())
         return picture;
-    const QImage decoded = DecodedPicture(file);
-    picture = decoded.isNull() ? QPixmap(file) : QPixmap::fromImage(decoded);
+    // Only the 1x pictures are kept decoded.
+    const QImage decoded = scale.ratio == 1 ? DecodedPicture(file) : QImage();
+    picture = decoded.isNull() ? QPixmap(ScaledPictureFile(file, scale))
+                               : QPixmap::fromImage(decoded);
+    picture.setDevicePixelRatio(scale.ratio);
     holder.setPixmap(picture);
     return picture;
 }

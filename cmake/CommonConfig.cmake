@@ -18,10 +18,11 @@ target_include_directories(kinfolio_common INTERFACE "${PROJECT_SOURCE_DIR}")
 if(MSVC)
   target_compile_options(kinfolio_common INTERFACE /W4 $<$<BOOL:${KINFOLIO_WERROR}>:/WX>)
 else()
-  target_compile_options(kinfolio_common INTERFACE
+  # For the compilers only: the resource compiler (kinfolio.rc, Windows) takes none of them.
+  target_compile_options(kinfolio_common INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wformat=2
-    $<$<BOOL:${KINFOLIO_WERROR}>:-Werror>)
+    $<$<BOOL:${KINFOLIO_WERROR}>:-Werror>>)
 endif()
 target_compile_definitions(kinfolio_common INTERFACE
   QT_NO_KEYWORDS

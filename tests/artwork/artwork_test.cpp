@@ -2,6 +2,7 @@
 // expects, and are stored in the JPEG form the program relies on. Also writes a contact sheet
 // of the whole set into the build folder for looking at.
 
+#include "appearance/appearance.h"
 #include "tests/artwork/jpeg_markers.h"
 
 #include <QBuffer>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -38,13 +41,25 @@ struct Picture {
     QSize size;
 };
 
+QString Suffix(const appearance::PictureScale& scale) {
+    return QString::fromLatin1(scale.suffix.data(), static_cast<qsizetype>(scale.suffix.size()));
+}
+
+// A picture drawn at a scale has its window's size times the scale, rounded up.
+QSize ScaledSize(const QSize& size, double ratio) {
+    return QSize(static_cast<int>(std::ceil(size.width() * ratio)),
+                 static_cast<int>(std::ceil(size.height() * ratio)));
+}
+
 std::vector<Picture> allPictures() {
     std::vector<Picture> pictures;
-    for (const char* scheme : kSchemes)
-        for (const Role& role : kRoles)
-            pictures.push_back({QStringLiteral(":/pictures/%1%2.jpg")
-                                    .arg(QLatin1String(scheme), QLatin1String(role.name)),
-                                role.size});
+    for (const appearance::PictureScale& scale : appearance::kPictureScales)
+        for (const char* scheme : kSchemes)
+            for (const Role& role : kRoles)
+                pictures.push_back({QStringLiteral(":/pictures/%1%2%3.jpg")
+                                        .arg(QLatin1String(scheme), QLatin1String(role.name),
+                                             Suffix(scale)),
+                                    ScaledSize(role.size, scale.ratio)});
     return pictures;
 }
 
@@ -91,7 +106,10 @@ TEST_P(SchemePicture, IsBaselineJfifWithFullResolutionColour) {
 }
 
 std::string pictureName(const ::testing::TestParamInfo<Picture>& tested) {
-    return QFileInfo(tested.param.path).baseName().toStdString();
+    // "BlueMain@1.25x" is named BlueMain_1_25x.
+    QString name = QFileInfo(tested.param.path).completeBaseName();
+    name.replace(QLatin1Char('@'), QLatin1Char('_')).replace(QLatin1Char('.'), QLatin1Char('_'));
+    return name.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSchemes, SchemePicture, ::testing::ValuesIn(allPictures()),
@@ -132,6 +150,31 @@ TEST(ProgramIcon, IsEmbeddedAt48With32BitAlpha) {
     // Transparent around the player, opaque on it.
     EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(icon.pixel(24, 24)), 255);
+}
+
+// The icon at every scale: drawn at that size, not the 48-pixel one stretched.
+TEST(ProgramIcon, IsEmbeddedDrawnAtEveryScale) {
+    const QImage one(QStringLiteral(":/pictures/Icon.png"));
+    ASSERT_FALSE(one.isNull());
+    for (const appearance::PictureScale& scale : appearance::kPictureScales) {
+        if (scale.ratio == 1)
+            continue;
+        const QString path = QStringLiteral(":/pictures/Icon%1.png").arg(Suffix(scale));
+        const QImage icon = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(icon.isNull()) << path.toStdString();
+        const int side = static_cast<int>(std::lround(48 * scale.ratio));
+        EXPECT_EQ(icon.size(), QSize(side, side)) << path.toStdString();
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << path.toStdString();
+        EXPECT_EQ(qAlpha(icon.pixel(side / 2, side / 2)), 255) << path.toStdString();
+        const QImage stretched = one.convertToFormat(QImage::Format_ARGB32).scaled(
+            side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int different = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (std::abs(qGray(icon.pixel(x, y)) - qGray(stretched.pixel(x, y))) > 24)
+                    ++different;
+        EXPECT_GT(different, side * side / 50) << path.toStdString() << " looks stretched";
+    }
 }
 
 TEST(ProgramIcon, DesktopFilesMatchTheEmbeddedIcon) {

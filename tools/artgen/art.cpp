@@ -43,15 +43,19 @@ const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 
 // Pictures are painted with 16 bits per channel and dithered down to 8 at the end, so the
-// long soft gradients don't band.
-QImage canvas(int w, int h) {
-    QImage image(w, h, QImage::Format_RGBA64_Premultiplied);
+// long soft gradients don't band. A picture for a screen of `scale` device pixels to the
+// window's pixel has that many more pixels, and the painter draws the same geometry into it.
+QImage canvas(int w, int h, double scale) {
+    QImage image(static_cast<int>(std::ceil(w * scale)), static_cast<int>(std::ceil(h * scale)),
+                 QImage::Format_RGBA64_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     return image;
 }
 
 QImage dither(const QImage& image, unsigned noiseKey) {
     QImage out(image.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(image.devicePixelRatio());
     std::mt19937 rng(noiseKey);
     std::uniform_real_distribution<double> uni(0.0, 1.0);
     for (int y = 0; y < image.height(); ++y) {
@@ -137,7 +141,10 @@ void softShadow(QPainter& g, const QPainterPath& path, QPointF offset, int radiu
                 const QColor& colour) {
     const int pad = radius * 3 + 2;
     const QRect box = path.boundingRect().toAlignedRect().adjusted(-pad, -pad, pad, pad);
-    QImage shadow(box.size(), QImage::Format_ARGB32_Premultiplied);
+    // Blurred at the picture's own resolution, so the shadow is as soft at every scale.
+    const double scale = g.device()->devicePixelRatio();
+    QImage shadow((QSizeF(box.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    shadow.setDevicePixelRatio(scale);
     shadow.fill(Qt::transparent);
     {
         QPainter s(&shadow);
@@ -145,13 +152,14 @@ void softShadow(QPainter& g, const QPainterPath& path, QPointF offset, int radiu
         s.translate(-box.topLeft());
         s.fillPath(path, colour);
     }
-    blur(shadow, radius);
+    blur(shadow, static_cast<int>(std::lround(radius * scale)));
     g.drawImage(QPointF(box.topLeft()) + offset, shadow);
 }
 
 // Fine grain, as on bead-blasted anodised aluminium, inside `path`.
 void grain(QImage& image, const QPainterPath& path, double amount, unsigned noiseKey) {
     QImage mask(image.size(), QImage::Format_Grayscale8);
+    mask.setDevicePixelRatio(image.devicePixelRatio());
     mask.fill(0);
     {
         QPainter m(&mask);
@@ -210,13 +218,16 @@ void fadingRule(QPainter& g, double x1, double x2, double y, const QColor& colou
 }
 
 // Window frame: the skinned windows have no border of their own.
-void frame(QPainter& g, const QSize& size, const QColor& colour) {
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing, false);
-    g.setPen(colour);
-    g.setBrush(Qt::NoBrush);
-    g.drawRect(0, 0, size.width() - 1, size.height() - 1);
-    g.restore();
+// Four one-pixel edges inside the size; at a scale they are that many device pixels wide and
+// stay inside too (a scaled pen would spill half of the far edges outside).
+void frame(QPainter& g, const QSize& size, const QColor& colour, bool bottom = true) {
+    const int w = size.width();
+    const int h = size.height();
+    g.fillRect(QRect(0, 0, w, 1), colour);
+    if (bottom)
+        g.fillRect(QRect(0, h - 1, w, 1), colour);
+    g.fillRect(QRect(0, 0, 1, h), colour);
+    g.fillRect(QRect(w - 1, 0, 1, h), colour);
 }
 
 void personGlyph(QPainter& g, const QRectF& box, const QColor& colour) {
@@ -420,8 +431,8 @@ Palette palette(const QString& scheme) {
     return p;
 }
 
-QImage drawMain(const Palette& p) {
-    QImage image = canvas(210, 422);
+QImage drawMain(const Palette& p, double scale) {
+    QImage image = canvas(210, 422, scale);
     const QRectF outline(3.5, 4.5, 203, 415);
     const QPainterPath body = rounded(outline, 21);
     {
@@ -544,13 +555,13 @@ QImage drawMain(const Palette& p) {
     return dither(image, 11);
 }
 
-QImage drawHeader(const Palette& p) {
-    QImage image = canvas(257, 57);
+QImage drawHeader(const Palette& p, double scale) {
+    QImage image = canvas(257, 57, scale);
     QPainter g(&image);
     begin(g);
     QLinearGradient ground(0, 0, 0, 57);
     ground.setStops({{0, kWhite}, {1, mix(p.base, kWhite, 0.86)}});
-    g.fillRect(image.rect(), ground);
+    g.fillRect(QRectF(0, 0, 257, 57), ground);
     // A large faint wheel at the right edge.
     const QPointF c(236, 30);
     g.setPen(QPen(alpha(p.base, 40), 10));
@@ -575,13 +586,13 @@ QImage drawHeader(const Palette& p) {
     g.drawText(QPointF(63, 50), QStringLiteral("Version 0.1"));
 
     fadingRule(g, 4, 253, 54, alpha(p.base, 200));
-    frame(g, QSize(257, 58), kBlack); // top, left and right edge of the window frame
+    frame(g, QSize(257, 57), kBlack, false); // top, left and right edge of the window frame
     g.end();
     return dither(image, 21);
 }
 
-QImage drawContact(const Palette& p, const QString& heading, bool viewing) {
-    QImage image = canvas(504, 280);
+QImage drawContact(const Palette& p, const QString& heading, bool viewing, double scale) {
+    QImage image = canvas(504, 280, scale);
     QPainter g(&image);
     begin(g);
     // Band of colour behind the four rows of fields, fading to white above and below.
@@ -612,13 +623,13 @@ QImage drawContact(const Palette& p, const QString& heading, bool viewing) {
     // Quiet wordmark in the empty corner right of the buttons.
     engrave(g, QRectF(340, 244, 150, 18), Qt::AlignRight | Qt::AlignVCenter,
             QStringLiteral("kinfolio"), font(12, true, 1.5), alpha(p.ink, 110), alpha(kWhite, 160));
-    frame(g, image.size(), QColor(52, 56, 62));
+    frame(g, QSize(504, 280), QColor(52, 56, 62));
     g.end();
     return dither(image, viewing ? 41 : 31);
 }
 
-QImage drawNoIpod(const Palette& p) {
-    QImage image = canvas(313, 211);
+QImage drawNoIpod(const Palette& p, double scale) {
+    QImage image = canvas(313, 211, scale);
     QPainter g(&image);
     begin(g);
     QRadialGradient wash(QPointF(40, 122), 190);
@@ -626,7 +637,7 @@ QImage drawNoIpod(const Palette& p) {
                    {0.3, mix(p.base, kWhite, 0.72)},
                    {0.62, mix(p.base, kWhite, 0.93)},
                    {1, kWhite}});
-    g.fillRect(image.rect(), wash);
+    g.fillRect(QRectF(0, 0, 313, 211), wash);
     // A faint band behind the message, as on the contact windows, kept light for the text.
     QLinearGradient band(0, 50, 0, 211);
     band.setStops({{0, alpha(p.tint, 0)},
@@ -668,7 +679,7 @@ QImage drawNoIpod(const Palette& p) {
     g.drawEllipse(c, r, r);
     g.drawLine(a, b);
 
-    frame(g, image.size(), QColor(52, 56, 62));
+    frame(g, QSize(313, 211), QColor(52, 56, 62));
     g.end();
     return dither(image, 51);
 }

@@ -19,11 +19,14 @@ struct Palette {
 
 Palette palette(const QString& scheme);
 
-// Each function returns an opaque picture of exactly the size its window expects.
-QImage drawMain(const Palette& p);   // 210 x 422, the player's front
-QImage drawHeader(const Palette& p); // 257 x 57, the banner
-QImage drawContact(const Palette& p, const QString& heading, bool viewing); // 504 x 280
-QImage drawNoIpod(const Palette& p);                                        // 313 x 211
+// Each function returns an opaque picture of exactly the size its window expects, drawn for a
+// screen of `scale` device pixels to the window's pixel: that size times the scale, rounded
+// up, with the scale as its device pixel ratio.
+QImage drawMain(const Palette& p, double scale = 1);   // 210 x 422, the player's front
+QImage drawHeader(const Palette& p, double scale = 1); // 257 x 57, the banner
+QImage drawContact(const Palette& p, const QString& heading, bool viewing,
+                   double scale = 1);                  // 504 x 280
+QImage drawNoIpod(const Palette& p, double scale = 1); // 313 x 211
 
 // The program's icon at any square size, with alpha.
 QImage drawIcon(int size);

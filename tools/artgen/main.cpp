@@ -3,9 +3,11 @@
 //   artgen <resources-folder> [--preview <folder>]
 //
 // Writes <resources>/pictures/<Scheme><Role>.jpg, pictures/Icon.png, icons/kinfolio.png and
-// icons/kinfolio.ico. With --preview it also writes PNG mock-ups of each window with the
+// icons/kinfolio.ico; the pictures and Icon.png also at each scale of kPictureScales, drawn at
+// that scale (<Scheme><Role>@2x.jpg, Icon@1.5x.png). With --preview it also writes PNG mock-ups of each window with the
 // controls' rectangles outlined, to check the art against the layouts.
 
+#include "appearance/appearance.h"
 #include "tools/artgen/art.h"
 #include "tools/artgen/icon_file.h"
 #include "tools/artgen/jpeg_writer.h"
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -131,7 +134,31 @@ void run(const QString& resources, const QString& preview) {
         if (!dir.isEmpty() && !QDir().mkpath(dir))
             throw std::runtime_error(dir.toStdString() + ": could not create the folder");
 
+    for (const appearance::PictureScale& scale : appearance::kPictureScales) {
+        const QString suffix = QString::fromUtf8(scale.suffix.data(),
+                                                 static_cast<qsizetype>(scale.suffix.size()));
+        for (const char* name : kSchemes) {
+            const QString scheme = QString::fromLatin1(name);
+            const artgen::Palette p = artgen::palette(scheme);
+            const double r = scale.ratio;
+            const QList<std::pair<QString, QImage>> outputs = {
+                {QStringLiteral("Main"), artgen::drawMain(p, r)},
+                {QStringLiteral("Header"), artgen::drawHeader(p, r)},
+                {QStringLiteral("Add"), artgen::drawContact(p, QStringLiteral("Add Contact"), false, r)},
+                {QStringLiteral("View"), artgen::drawContact(p, QStringLiteral("View Contact"), true, r)},
+                {QStringLiteral("NoIpod"), artgen::drawNoIpod(p, r)}};
+            for (const auto& [role, image] : outputs)
+                artgen::writeJpeg444(image, pictures + '/' + scheme + role + suffix + ".jpg",
+                                     kQuality);
+        }
+        if (scale.ratio != 1)
+            savePng(artgen::drawIcon(static_cast<int>(std::lround(48 * scale.ratio))),
+                    pictures + QStringLiteral("/Icon") + suffix + QStringLiteral(".png"));
+    }
+
     for (const char* name : kSchemes) {
+        if (preview.isEmpty())
+            break;
         const QString scheme = QString::fromLatin1(name);
         const artgen::Palette p = artgen::palette(scheme);
         const QImage body = artgen::drawMain(p);
@@ -139,21 +166,10 @@ void run(const QString& resources, const QString& preview) {
         const QImage add = artgen::drawContact(p, QStringLiteral("Add Contact"), false);
         const QImage view = artgen::drawContact(p, QStringLiteral("View Contact"), true);
         const QImage noIpod = artgen::drawNoIpod(p);
-        const QList<std::pair<QString, QImage>> outputs = {{QStringLiteral("Main"), body},
-                                                           {QStringLiteral("Header"), header},
-                                                           {QStringLiteral("Add"), add},
-                                                           {QStringLiteral("View"), view},
-                                                           {QStringLiteral("NoIpod"), noIpod}};
-        for (const auto& [role, image] : outputs)
-            artgen::writeJpeg444(image, pictures + '/' + scheme + role + ".jpg", kQuality);
-
-        if (!preview.isEmpty()) {
-            savePng(mainWindowMock(body, header, scheme),
-                    preview + '/' + scheme + "MainWindow.png");
-            savePng(contactMock(add, false), preview + '/' + scheme + "Add.png");
-            savePng(contactMock(view, true), preview + '/' + scheme + "View.png");
-            savePng(noIpodMock(noIpod), preview + '/' + scheme + "NoIpod.png");
-        }
+        savePng(mainWindowMock(body, header, scheme), preview + '/' + scheme + "MainWindow.png");
+        savePng(contactMock(add, false), preview + '/' + scheme + "Add.png");
+        savePng(contactMock(view, true), preview + '/' + scheme + "View.png");
+        savePng(noIpodMock(noIpod), preview + '/' + scheme + "NoIpod.png");
     }
 
     const QImage icon = artgen::drawIcon(48);
