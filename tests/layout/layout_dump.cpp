@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         // Laid out by a layout manager: sized and placed as showing it does.
         platform::FileSystem& files = SystemFiles();
         const store::ContactsFolder folder(files, files.SystemRoot());
-        SyncWindow sync(prompter, folder);
+        SyncWindow sync(prompter, {}, folder);
         sync.adjustSize();
         sync.layout()->activate();
         layout += Layout("SyncWindow", sync);
