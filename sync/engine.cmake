@@ -10,6 +10,8 @@ add_library(sync_engine STATIC
   text_arena.cpp
   text_map.h
   text_map.cpp
+  text_index.h
+  text_index.cpp
   json_reader.h
   json_reader.cpp
   ipod_cards.h

@@ -8,6 +8,7 @@
 
 #include "store/import.h"
 #include "sync/ipod_cards.h"
+#include "sync/text_index.h"
 #include "sync/text_map.h"
 
 namespace contactsync {
@@ -66,7 +67,7 @@ public:
         if (old_ == nullptr)
             old_ = &none_;
         for (const EntryView entry : old_->Entries())
-            oldEntries_.Set(entry.ref(), entry.index());
+            oldEntries_.Set(entry.index());
         for (const std::string& name : ipod::ContactsFolderNames(folder_))
             onIpod_.Insert(Folded(name));
     }
@@ -75,6 +76,9 @@ public:
         RefuseOwnFolder();
         const Listing listing = List();
         plan_.after = old_->Sibling(plan_.sourceId, listing.token);
+        // Most entries hold one card, as many as were synced last time where there were more.
+        plan_.after.Reserve(listing.entries.size(),
+                            std::max(listing.entries.size(), old_->CardCount()));
         Fetch(listing);
         Sort(listing);
         ReserveNames();
@@ -104,8 +108,8 @@ private:
     }
 
     std::optional<EntryView> OldEntry(std::string_view ref) const {
-        const std::uint32_t* found = oldEntries_.Find(ref);
-        return found == nullptr ? std::nullopt : std::optional<EntryView>(old_->Entry(*found));
+        const std::optional<std::uint32_t> found = oldEntries_.Find(ref);
+        return found ? std::optional<EntryView>(old_->Entry(*found)) : std::nullopt;
     }
 
     // Unchanged, and every card as sync wrote it.
@@ -132,6 +136,8 @@ private:
                 refs.push_back(listing.entries[i].ref);
         if (refs.empty())
             return;
+        fetched_.reserve(refs.size());
+        people_.reserve(refs.size());
         try {
             source_.Fetch(
                 refs,
@@ -232,7 +238,7 @@ private:
                 Remember(card.key(), {old_, entry.index(), card.index()});
         Adopt();
         for (std::uint32_t i = 0; i < olds_.size(); ++i)
-            oldCards_.Set(Folded(std::string(olds_[i].View().fileName())), i);
+            oldCards_.Set(i);
         // A person keeps the card's name while it is still theirs.
         for (const std::uint32_t f : order_)
             for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
@@ -263,17 +269,17 @@ private:
     }
 
     void Remember(std::string_view key, OldCard old) {
-        if (const std::uint32_t* known = oldByKey_.Find(key)) {
+        if (const std::optional<std::uint32_t> known = oldByKey_.Find(key)) {
             olds_[*known] = old;
             return;
         }
-        oldByKey_.Insert(key, static_cast<std::uint32_t>(olds_.size()));
         olds_.push_back(old);
+        oldByKey_.Set(static_cast<std::uint32_t>(olds_.size() - 1));
     }
 
     const OldCard* OldByKey(std::string_view key) const {
-        const std::uint32_t* found = oldByKey_.Find(key);
-        return found == nullptr ? nullptr : &olds_[*found];
+        const std::optional<std::uint32_t> found = oldByKey_.Find(key);
+        return found ? &olds_[*found] : nullptr;
     }
 
     // People with a UID and no card of this source's take the card another source wrote for
@@ -284,7 +290,7 @@ private:
         for (const std::uint32_t f : order_)
             for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
                 const std::string_view key = Text(people_[fetched_[f].firstPerson + p].key);
-                if (key.starts_with("uid:") && !oldByKey_.Contains(key))
+                if (key.starts_with("uid:") && !oldByKey_.Find(key))
                     wanted.Insert(key);
             }
         if (wanted.size() == 0)
@@ -371,10 +377,10 @@ private:
         if (bytes && now == hash)
             return false;
         // Only a card that still has the bytes sync wrote is the sync's to write over.
-        const std::uint32_t* known = oldCards_.Find(folded);
-        if (known == nullptr || !IsAsWritten(olds_[*known].View(), bytes)) {
+        const std::optional<std::uint32_t> known = oldCards_.Find(folded);
+        if (!known || !IsAsWritten(olds_[*known].View(), bytes)) {
             write.change = CardChange::Asked;
-            write.changedByHand = known != nullptr;
+            write.changedByHand = known.has_value();
             return true;
         }
         write.oldHash = now;
@@ -406,13 +412,14 @@ private:
     SyncPlan plan_;
     const SyncedSource* old_ = nullptr; // this source's part of the state read
     SyncedSource none_;                 // the part of a source never synced
-    TextMap oldEntries_;                // the old part's entries by ref
+    // The old part's entries by ref.
+    TextIndex oldEntries_{[this](std::uint32_t i) { return old_->Entry(i).ref(); }};
     TextSet onIpod_;   // folded names of the contacts folder's entries
     TextSet reserved_; // folded names taken by cards of the sync's that stay
     // This source's old cards and the adopted ones, by key and by folded name.
     std::vector<OldCard> olds_;
-    TextMap oldByKey_;
-    TextMap oldCards_;
+    TextIndex oldByKey_{[this](std::uint32_t i) { return olds_[i].View().key(); }};
+    TextIndex oldCards_{[this](std::uint32_t i) { return olds_[i].View().fileName(); }, true};
     TextSet adopted_; // folded names of the cards adopted from other sources
     TextSet keys_;
     std::vector<bool> intact_; // by listing index: unchanged, its cards as written

@@ -141,6 +141,8 @@ public:
         return ViewRange<EntryView>(*this, 0, std::uint32_t(entries_.size()));
     }
     CardView Card(std::size_t i) const { return CardView(*this, std::uint32_t(i)); }
+    // Room for that many entries and cards, so that a large part takes no more.
+    void Reserve(std::size_t entries, std::size_t cards);
 
     // Adds the entry and its cards; throws SyncStateError for a hash that no sync writes.
     void Add(const SyncedEntry& entry);
@@ -169,7 +171,12 @@ private:
     };
     struct CardRecord {
         TextSpan key, fileName;
-        CardHash hash, was;
+        CardHash hash;
+    };
+    // A card being written over is rare: its was hash is kept apart, by the card's index.
+    struct WasRecord {
+        std::uint32_t card;
+        CardHash was;
     };
     // The text's span in this source's arena: the same span where from shares it.
     TextSpan Take(const SyncedSource& from, TextSpan span);
@@ -178,6 +185,7 @@ private:
     std::shared_ptr<TextArena> texts_;
     std::vector<EntryRecord> entries_;
     std::vector<CardRecord> cards_;
+    std::vector<WasRecord> was_; // in the order of their cards
 };
 
 struct SyncState {
@@ -206,6 +214,8 @@ struct SyncState {
 // 20 MB of text).
 void WriteStateText(const SyncState& state, const std::function<void(std::string_view)>& out);
 std::string StateToText(const SyncState& state);
+// HashOf(StateToText(state)), without the text held whole.
+std::string HashOfStateText(const SyncState& state);
 // Throws SyncStateError for text that is not a state of this program.
 SyncState StateFromText(const std::string& text);
 
