@@ -6,6 +6,8 @@ add_library(sync_engine STATIC
   local_source.cpp
   sync_state.h
   sync_state.cpp
+  card_bytes.h
+  card_bytes.cpp
   text_arena.h
   text_arena.cpp
   text_map.h

@@ -24,7 +24,8 @@ std::string Folded(std::string name) {
 struct FetchedPerson {
     TextSpan key;
     TextSpan name;
-    TextSpan bytes;
+    CardBytes::Place bytes;
+    CardHash hash;
 };
 
 struct FetchedEntry {
@@ -76,6 +77,7 @@ public:
         RefuseOwnFolder();
         const Listing listing = List();
         plan_.after = old_->Sibling(plan_.sourceId, listing.token);
+        plan_.writes.UseTexts(plan_.after.Texts());
         // Most entries hold one card, as many as were synced last time where there were more.
         plan_.after.Reserve(listing.entries.size(),
                             std::max(listing.entries.size(), old_->CardCount()));
@@ -151,10 +153,10 @@ private:
     }
 
     void Receive(const SourceEntry& entry, std::string_view text) {
-        TextArena& texts = plan_.writes.Texts();
+        SyncedSource& texts = plan_.after;
         FetchedEntry fetched;
-        fetched.ref = texts.Add(entry.ref);
-        fetched.version = texts.Add(entry.version);
+        fetched.ref = texts.Keep(entry.ref);
+        fetched.version = texts.Keep(entry.version);
         fetched.firstPerson = static_cast<std::uint32_t>(people_.size());
         std::vector<std::string> cards = store::SplitCards(text);
         for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -162,8 +164,9 @@ private:
                 store::PersonCard person = ipod::PersonOf(folder_, std::move(cards[i]));
                 const std::string key =
                     person.uid.empty() ? "name:" + person.name : "uid:" + person.uid;
-                people_.push_back(
-                    {texts.Add(key), texts.Add(person.name), texts.Add(person.bytes)});
+                people_.push_back({texts.Keep(key), texts.Keep(person.name),
+                                   plan_.writes.AllBytes().Add(person.bytes),
+                                   CardHashOf(person.bytes)});
                 ++fetched.people;
             } catch (const store::StoreError& error) {
                 fetched.unreadable = true;
@@ -185,7 +188,7 @@ private:
         fetched_.push_back(std::move(fetched));
     }
 
-    std::string_view Text(TextSpan span) const { return plan_.writes.Texts().View(span); }
+    std::string_view Text(TextSpan span) const { return plan_.after.Texts()->View(span); }
 
     // Entries in listing order: unchanged ones go to the state as they were, fetched ones
     // are named afterwards, ones the fetch didn't reach stay as they were to be fetched again.
@@ -222,7 +225,7 @@ private:
 
     // Keys unique within the source; the old cards by key; names other sources hold.
     void ReserveNames() {
-        TextArena& texts = plan_.writes.Texts();
+        SyncedSource& texts = plan_.after;
         for (const std::uint32_t f : order_)
             for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
                 FetchedPerson& person = people_[fetched_[f].firstPerson + p];
@@ -231,7 +234,7 @@ private:
                 for (int n = 2; !keys_.Insert(unique); ++n)
                     unique = key + "#" + std::to_string(n);
                 if (unique != key)
-                    person.key = texts.Add(unique);
+                    person.key = texts.Keep(unique);
             }
         for (const EntryView entry : old_->Entries())
             for (const CardView card : entry.cards())
@@ -331,8 +334,7 @@ private:
     }
 
     void Name(const FetchedEntry& fetched) {
-        TextArena& texts = plan_.writes.Texts();
-        plan_.after.AddEntry(Text(fetched.ref), fetched.unreadable ? "" : Text(fetched.version));
+        plan_.after.AddEntry(fetched.ref, fetched.unreadable ? TextSpan() : fetched.version);
         for (const std::uint32_t card : fetched.left)
             plan_.after.AddCard(old_->Card(card));
         plan_.kept += fetched.left.size();
@@ -346,10 +348,11 @@ private:
                     ? std::string(oldCard->fileName())
                     : FreeName(Text(person.name));
             reserved_.Insert(Folded(fileName));
-            const CardHash hash = CardHashOf(Text(person.bytes));
-            plan_.after.AddCard(Text(person.key), fileName, hash);
-            CardWrites::Item write{CardChange::Add, false,         false,
-                                   fetched.ref,     person.key,    texts.Add(fileName),
+            const CardHash& hash = person.hash;
+            const TextSpan name = plan_.after.Keep(fileName);
+            plan_.after.AddCard(person.key, name, hash);
+            CardWrites::Item write{CardChange::Add, false,        false,
+                                   fetched.ref,     person.key,   name,
                                    person.bytes,    kNoHash};
             if (!Classify(write, fileName, hash, oldCard))
                 ++plan_.kept;
@@ -463,8 +466,8 @@ std::size_t SyncPlan::Removed() const {
 
 CardWrite CardWrites::operator[](std::size_t i) const {
     const Item& item = items_[i];
-    return {item.change,         texts_.View(item.ref),  texts_.View(item.key),
-            texts_.View(item.fileName), item.over, item.oldHash,
+    return {item.change,           texts_->View(item.ref), texts_->View(item.key),
+            texts_->View(item.fileName), item.over,          item.oldHash,
             item.changedByHand};
 }
 

@@ -189,13 +189,13 @@ private:
             if (writes_[i] != Outcome::Pending)
                 continue;
             const std::string fileName(write.fileName);
-            if (!StillAsPlanned(folder_, write, plan_.writes.Bytes(i))) {
-                writes_[i] = Outcome::Left;
-                summary_.leftAlone.push_back(fileName);
-                continue;
-            }
-            const std::string bytes(plan_.writes.Bytes(i));
             try {
+                const std::string bytes = plan_.writes.Bytes(i);
+                if (!StillAsPlanned(folder_, write, bytes)) {
+                    writes_[i] = Outcome::Left;
+                    summary_.leftAlone.push_back(fileName);
+                    continue;
+                }
                 if (write.over)
                     writer.Replace(fileName, bytes);
                 else if (!writer.WriteNew(fileName, bytes))

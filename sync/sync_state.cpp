@@ -261,11 +261,19 @@ void SyncedSource::Reserve(std::size_t entries, std::size_t cards) {
 }
 
 std::uint32_t SyncedSource::AddEntry(std::string_view ref, std::string_view version) {
+    return AddEntry(texts_->Add(ref), texts_->Add(version));
+}
+
+std::uint32_t SyncedSource::AddEntry(TextSpan ref, TextSpan version) {
     if (cards_.size() >= UINT32_MAX || entries_.size() >= UINT32_MAX)
         throw std::length_error("Too many entries for a sync.");
-    entries_.push_back({texts_->Add(ref), texts_->Add(version),
-                        static_cast<std::uint32_t>(cards_.size()), 0});
+    entries_.push_back({ref, version, static_cast<std::uint32_t>(cards_.size()), 0});
     return static_cast<std::uint32_t>(entries_.size() - 1);
+}
+
+void SyncedSource::AddCard(TextSpan key, TextSpan fileName, const CardHash& hash) {
+    cards_.push_back({key, fileName, hash});
+    ++entries_.back().cardCount;
 }
 
 void SyncedSource::AddCard(std::string_view key, std::string_view fileName, const CardHash& hash,

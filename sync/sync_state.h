@@ -151,6 +151,12 @@ public:
     // Adds the entry of this source or another, its version emptied and its cards left out
     // when asked.
     void AddEntry(EntryView entry, bool keepVersion = true, bool withCards = true);
+    // The part's arena, which parts and lists of the plan share; a text put there, and an
+    // entry and a card of texts already there.
+    const std::shared_ptr<TextArena>& Texts() const { return texts_; }
+    TextSpan Keep(std::string_view text) { return texts_->Add(text); }
+    std::uint32_t AddEntry(TextSpan ref, TextSpan version);
+    void AddCard(TextSpan key, TextSpan fileName, const CardHash& hash);
     // Gives the last entry added a card.
     void AddCard(std::string_view key, std::string_view fileName, const CardHash& hash,
                  const CardHash& was = kNoHash);
