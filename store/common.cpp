@@ -56,10 +56,11 @@ namespace {
 // Writes the bytes to a new temporary file beside target and hands it to place (which puts
 // it at target); on any failure the temporary file is removed and the error names target.
 // The temporary file goes into the folder that holds beside.
-template <class Place>
+// fill writes the bytes into the file; false (and ec) when a write fails.
+template <class Fill, class Place>
 bool WriteThroughTemporary(platform::FileSystem& fs, const std::string& target,
-                           const std::string& beside, const char* data, std::size_t size,
-                           bool flush, bool takenIsFalse, Place&& place) {
+                           const std::string& beside, Fill&& fill, bool flush,
+                           bool takenIsFalse, Place&& place) {
     std::error_code ec;
     std::string temporary;
     std::unique_ptr<platform::File> file;
@@ -78,7 +79,7 @@ bool WriteThroughTemporary(platform::FileSystem& fs, const std::string& target,
         fs.DeleteFile(temporary);
         ThrowFileError(what, native, ec);
     };
-    if (!file->Write(data, size, ec) || (flush && !file->Flush(ec)))
+    if (!fill(*file, ec) || (flush && !file->Flush(ec)))
         fail("Cannot write file");
     if (!file->Close(ec))
         fail("Cannot write file");
@@ -98,20 +99,41 @@ bool WriteThroughTemporary(platform::FileSystem& fs, const std::string& target,
 void ReplaceWithText(platform::FileSystem& fs, const std::string& target, const char* data,
                      std::size_t size, bool flush) {
     RequireFileOrNothing(fs, target);
-    WriteThroughTemporary(fs, target, target, data, size, flush, false,
-                          [&](const std::string& temporary, std::error_code& ec) {
-                              return fs.ReplaceFile(temporary, target, flush, ec);
-                          });
+    WriteThroughTemporary(
+        fs, target, target,
+        [&](platform::File& file, std::error_code& ec) { return file.Write(data, size, ec); },
+        flush, false, [&](const std::string& temporary, std::error_code& ec) {
+            return fs.ReplaceFile(temporary, target, flush, ec);
+        });
+}
+
+void ReplaceWithPieces(platform::FileSystem& fs, const std::string& target,
+                       const TextPieces& pieces) {
+    RequireFileOrNothing(fs, target);
+    WriteThroughTemporary(
+        fs, target, target,
+        [&](platform::File& file, std::error_code& ec) {
+            bool written = true; // the pieces after a failed write are not written
+            pieces([&](std::string_view piece) {
+                written = written && file.Write(piece.data(), piece.size(), ec);
+            });
+            return written;
+        },
+        true, false, [&](const std::string& temporary, std::error_code& ec) {
+            return fs.ReplaceFile(temporary, target, true, ec);
+        });
 }
 
 bool WriteNewFile(platform::FileSystem& fs, const std::string& target, const char* data,
                   std::size_t size, const std::string& stagingFolder) {
     const std::string beside =
         stagingFolder.empty() ? target : fs.SiblingPath(stagingFolder, "new");
-    return WriteThroughTemporary(fs, target, beside, data, size, false, true,
-                                 [&](const std::string& temporary, std::error_code& ec) {
-                                     return fs.RenameToNewName(temporary, target, ec);
-                                 });
+    return WriteThroughTemporary(
+        fs, target, beside,
+        [&](platform::File& file, std::error_code& ec) { return file.Write(data, size, ec); },
+        false, true, [&](const std::string& temporary, std::error_code& ec) {
+            return fs.RenameToNewName(temporary, target, ec);
+        });
 }
 
 } // namespace internal

@@ -6,6 +6,7 @@
 #include "store/lines.h"
 #include "store/store.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ platform::PathKind RequireFileOrNothing(platform::FileSystem& fs, const std::str
 // to the disk before the rename: for many files at once that the caller syncs afterwards.
 void ReplaceWithText(platform::FileSystem& fs, const std::string& target, const char* data,
                      std::size_t size, bool flush = true);
+// Hands each piece of a text to the writer given.
+using TextPieces = std::function<void(const std::function<void(std::string_view)>& write)>;
+// ReplaceWithText for a text made a piece at a time (a sync state of tens of megabytes),
+// never held whole; flushed.
+void ReplaceWithPieces(platform::FileSystem& fs, const std::string& target,
+                       const TextPieces& pieces);
 // The same for a target that was free when the caller looked: the target is not looked at
 // again, the new file is not flushed (see FileSystem::RenameToNewName). The temporary file
 // is made in stagingFolder when one is given (a folder of the same volume, its path ending

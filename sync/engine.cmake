@@ -6,10 +6,14 @@ add_library(sync_engine STATIC
   local_source.cpp
   sync_state.h
   sync_state.cpp
+  card_bytes.h
+  card_bytes.cpp
   text_arena.h
   text_arena.cpp
   text_map.h
   text_map.cpp
+  text_index.h
+  text_index.cpp
   json_reader.h
   json_reader.cpp
   ipod_cards.h

@@ -52,6 +52,12 @@ void WriteStateFile(const store::ContactsFolder& folder, const std::string& text
                                      text.size(), true);
 }
 
+void WriteStateFile(
+    const store::ContactsFolder& folder,
+    const std::function<void(const std::function<void(std::string_view)>&)>& pieces) {
+    store::internal::ReplaceWithPieces(folder.Files(), StateFilePath(folder), pieces);
+}
+
 std::vector<std::string> ContactsFolderNames(const store::ContactsFolder& folder) {
     platform::FileSystem& fs = folder.Files();
     platform::FileNames names;

@@ -4,9 +4,11 @@
 // reaches into the store.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/contacts_folder.h"
@@ -29,6 +31,9 @@ std::optional<std::string> ReadStateFile(const store::ContactsFolder& folder);
 // Replaces the state file in one step (a temporary file, flushed, then renamed over it).
 // Throws store::StoreError naming the file.
 void WriteStateFile(const store::ContactsFolder& folder, const std::string& text);
+// The same for a text handed over a piece at a time, never held whole.
+void WriteStateFile(const store::ContactsFolder& folder,
+                    const std::function<void(const std::function<void(std::string_view)>&)>& pieces);
 
 // The names of every entry of the contacts folder (cards and whatever else is there).
 // Throws store::StoreError naming the folder when it can't be read.

@@ -8,6 +8,7 @@
 
 #include "store/import.h"
 #include "sync/ipod_cards.h"
+#include "sync/text_index.h"
 #include "sync/text_map.h"
 
 namespace contactsync {
@@ -23,7 +24,8 @@ std::string Folded(std::string name) {
 struct FetchedPerson {
     TextSpan key;
     TextSpan name;
-    TextSpan bytes;
+    CardBytes::Place bytes;
+    CardHash hash;
 };
 
 struct FetchedEntry {
@@ -66,7 +68,7 @@ public:
         if (old_ == nullptr)
             old_ = &none_;
         for (const EntryView entry : old_->Entries())
-            oldEntries_.Set(entry.ref(), entry.index());
+            oldEntries_.Set(entry.index());
         for (const std::string& name : ipod::ContactsFolderNames(folder_))
             onIpod_.Insert(Folded(name));
     }
@@ -75,6 +77,10 @@ public:
         RefuseOwnFolder();
         const Listing listing = List();
         plan_.after = old_->Sibling(plan_.sourceId, listing.token);
+        plan_.writes.UseTexts(plan_.after.Texts());
+        // Most entries hold one card, as many as were synced last time where there were more.
+        plan_.after.Reserve(listing.entries.size(),
+                            std::max(listing.entries.size(), old_->CardCount()));
         Fetch(listing);
         Sort(listing);
         ReserveNames();
@@ -104,8 +110,8 @@ private:
     }
 
     std::optional<EntryView> OldEntry(std::string_view ref) const {
-        const std::uint32_t* found = oldEntries_.Find(ref);
-        return found == nullptr ? std::nullopt : std::optional<EntryView>(old_->Entry(*found));
+        const std::optional<std::uint32_t> found = oldEntries_.Find(ref);
+        return found ? std::optional<EntryView>(old_->Entry(*found)) : std::nullopt;
     }
 
     // Unchanged, and every card as sync wrote it.
@@ -132,6 +138,8 @@ private:
                 refs.push_back(listing.entries[i].ref);
         if (refs.empty())
             return;
+        fetched_.reserve(refs.size());
+        people_.reserve(refs.size());
         try {
             source_.Fetch(
                 refs,
@@ -145,10 +153,10 @@ private:
     }
 
     void Receive(const SourceEntry& entry, std::string_view text) {
-        TextArena& texts = plan_.writes.Texts();
+        SyncedSource& texts = plan_.after;
         FetchedEntry fetched;
-        fetched.ref = texts.Add(entry.ref);
-        fetched.version = texts.Add(entry.version);
+        fetched.ref = texts.Keep(entry.ref);
+        fetched.version = texts.Keep(entry.version);
         fetched.firstPerson = static_cast<std::uint32_t>(people_.size());
         std::vector<std::string> cards = store::SplitCards(text);
         for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -156,8 +164,9 @@ private:
                 store::PersonCard person = ipod::PersonOf(folder_, std::move(cards[i]));
                 const std::string key =
                     person.uid.empty() ? "name:" + person.name : "uid:" + person.uid;
-                people_.push_back(
-                    {texts.Add(key), texts.Add(person.name), texts.Add(person.bytes)});
+                people_.push_back({texts.Keep(key), texts.Keep(person.name),
+                                   plan_.writes.AllBytes().Add(person.bytes),
+                                   CardHashOf(person.bytes)});
                 ++fetched.people;
             } catch (const store::StoreError& error) {
                 fetched.unreadable = true;
@@ -179,7 +188,7 @@ private:
         fetched_.push_back(std::move(fetched));
     }
 
-    std::string_view Text(TextSpan span) const { return plan_.writes.Texts().View(span); }
+    std::string_view Text(TextSpan span) const { return plan_.after.Texts()->View(span); }
 
     // Entries in listing order: unchanged ones go to the state as they were, fetched ones
     // are named afterwards, ones the fetch didn't reach stay as they were to be fetched again.
@@ -216,7 +225,7 @@ private:
 
     // Keys unique within the source; the old cards by key; names other sources hold.
     void ReserveNames() {
-        TextArena& texts = plan_.writes.Texts();
+        SyncedSource& texts = plan_.after;
         for (const std::uint32_t f : order_)
             for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
                 FetchedPerson& person = people_[fetched_[f].firstPerson + p];
@@ -225,14 +234,14 @@ private:
                 for (int n = 2; !keys_.Insert(unique); ++n)
                     unique = key + "#" + std::to_string(n);
                 if (unique != key)
-                    person.key = texts.Add(unique);
+                    person.key = texts.Keep(unique);
             }
         for (const EntryView entry : old_->Entries())
             for (const CardView card : entry.cards())
                 Remember(card.key(), {old_, entry.index(), card.index()});
         Adopt();
         for (std::uint32_t i = 0; i < olds_.size(); ++i)
-            oldCards_.Set(Folded(std::string(olds_[i].View().fileName())), i);
+            oldCards_.Set(i);
         // A person keeps the card's name while it is still theirs.
         for (const std::uint32_t f : order_)
             for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
@@ -263,17 +272,17 @@ private:
     }
 
     void Remember(std::string_view key, OldCard old) {
-        if (const std::uint32_t* known = oldByKey_.Find(key)) {
+        if (const std::optional<std::uint32_t> known = oldByKey_.Find(key)) {
             olds_[*known] = old;
             return;
         }
-        oldByKey_.Insert(key, static_cast<std::uint32_t>(olds_.size()));
         olds_.push_back(old);
+        oldByKey_.Set(static_cast<std::uint32_t>(olds_.size() - 1));
     }
 
     const OldCard* OldByKey(std::string_view key) const {
-        const std::uint32_t* found = oldByKey_.Find(key);
-        return found == nullptr ? nullptr : &olds_[*found];
+        const std::optional<std::uint32_t> found = oldByKey_.Find(key);
+        return found ? &olds_[*found] : nullptr;
     }
 
     // People with a UID and no card of this source's take the card another source wrote for
@@ -284,7 +293,7 @@ private:
         for (const std::uint32_t f : order_)
             for (std::uint32_t p = 0; p < fetched_[f].people; ++p) {
                 const std::string_view key = Text(people_[fetched_[f].firstPerson + p].key);
-                if (key.starts_with("uid:") && !oldByKey_.Contains(key))
+                if (key.starts_with("uid:") && !oldByKey_.Find(key))
                     wanted.Insert(key);
             }
         if (wanted.size() == 0)
@@ -325,8 +334,7 @@ private:
     }
 
     void Name(const FetchedEntry& fetched) {
-        TextArena& texts = plan_.writes.Texts();
-        plan_.after.AddEntry(Text(fetched.ref), fetched.unreadable ? "" : Text(fetched.version));
+        plan_.after.AddEntry(fetched.ref, fetched.unreadable ? TextSpan() : fetched.version);
         for (const std::uint32_t card : fetched.left)
             plan_.after.AddCard(old_->Card(card));
         plan_.kept += fetched.left.size();
@@ -340,10 +348,11 @@ private:
                     ? std::string(oldCard->fileName())
                     : FreeName(Text(person.name));
             reserved_.Insert(Folded(fileName));
-            const CardHash hash = CardHashOf(Text(person.bytes));
-            plan_.after.AddCard(Text(person.key), fileName, hash);
-            CardWrites::Item write{CardChange::Add, false,         false,
-                                   fetched.ref,     person.key,    texts.Add(fileName),
+            const CardHash& hash = person.hash;
+            const TextSpan name = plan_.after.Keep(fileName);
+            plan_.after.AddCard(person.key, name, hash);
+            CardWrites::Item write{CardChange::Add, false,        false,
+                                   fetched.ref,     person.key,   name,
                                    person.bytes,    kNoHash};
             if (!Classify(write, fileName, hash, oldCard))
                 ++plan_.kept;
@@ -371,10 +380,10 @@ private:
         if (bytes && now == hash)
             return false;
         // Only a card that still has the bytes sync wrote is the sync's to write over.
-        const std::uint32_t* known = oldCards_.Find(folded);
-        if (known == nullptr || !IsAsWritten(olds_[*known].View(), bytes)) {
+        const std::optional<std::uint32_t> known = oldCards_.Find(folded);
+        if (!known || !IsAsWritten(olds_[*known].View(), bytes)) {
             write.change = CardChange::Asked;
-            write.changedByHand = known != nullptr;
+            write.changedByHand = known.has_value();
             return true;
         }
         write.oldHash = now;
@@ -406,13 +415,14 @@ private:
     SyncPlan plan_;
     const SyncedSource* old_ = nullptr; // this source's part of the state read
     SyncedSource none_;                 // the part of a source never synced
-    TextMap oldEntries_;                // the old part's entries by ref
+    // The old part's entries by ref.
+    TextIndex oldEntries_{[this](std::uint32_t i) { return old_->Entry(i).ref(); }};
     TextSet onIpod_;   // folded names of the contacts folder's entries
     TextSet reserved_; // folded names taken by cards of the sync's that stay
     // This source's old cards and the adopted ones, by key and by folded name.
     std::vector<OldCard> olds_;
-    TextMap oldByKey_;
-    TextMap oldCards_;
+    TextIndex oldByKey_{[this](std::uint32_t i) { return olds_[i].View().key(); }};
+    TextIndex oldCards_{[this](std::uint32_t i) { return olds_[i].View().fileName(); }, true};
     TextSet adopted_; // folded names of the cards adopted from other sources
     TextSet keys_;
     std::vector<bool> intact_; // by listing index: unchanged, its cards as written
@@ -456,8 +466,8 @@ std::size_t SyncPlan::Removed() const {
 
 CardWrite CardWrites::operator[](std::size_t i) const {
     const Item& item = items_[i];
-    return {item.change,         texts_.View(item.ref),  texts_.View(item.key),
-            texts_.View(item.fileName), item.over, item.oldHash,
+    return {item.change,           texts_->View(item.ref), texts_->View(item.key),
+            texts_->View(item.fileName), item.over,          item.oldHash,
             item.changedByHand};
 }
 

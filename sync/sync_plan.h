@@ -3,10 +3,12 @@
 // fetching what changed, without writing anything.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sync/card_bytes.h"
 #include "sync/text_arena.h"
 
 #include "store/contacts_folder.h"
@@ -36,15 +38,16 @@ struct CardWrite {
     bool changedByHand = false;
 };
 
-// The cards to write, their texts and bytes in one arena: a first sync of 100,000 people
-// holds 100,000 of them.
+// The cards to write, their texts in one arena and their bytes in CardBytes: a first sync
+// of 100,000 people holds 100,000 of them.
 class CardWrites {
 public:
     struct Item {
         CardChange change;
         bool over;
         bool changedByHand;
-        TextSpan ref, key, fileName, bytes;
+        TextSpan ref, key, fileName;
+        CardBytes::Place bytes;
         CardHash oldHash;
     };
     class iterator {
@@ -62,21 +65,24 @@ public:
         std::size_t at_;
     };
 
-    // Where the texts of items added go.
-    TextArena& Texts() { return texts_; }
-    const TextArena& Texts() const { return texts_; }
+    // The arena the items' texts are in (the plan's next part's, shared), and where their
+    // bytes go.
+    void UseTexts(std::shared_ptr<const TextArena> texts) { texts_ = std::move(texts); }
+    CardBytes& AllBytes() { return bytes_; }
     void Add(const Item& item) { items_.push_back(item); }
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
     CardWrite operator[](std::size_t i) const;
     CardWrite at(std::size_t i) const;
-    // The bytes the card is written with.
-    std::string_view Bytes(std::size_t i) const { return texts_.View(items_.at(i).bytes); }
+    // The bytes the card is written with. Throws store::StoreError when they can't be read
+    // back from where they were kept.
+    std::string Bytes(std::size_t i) const { return bytes_.Get(items_.at(i).bytes); }
     iterator begin() const { return {this, 0}; }
     iterator end() const { return {this, items_.size()}; }
 
 private:
-    TextArena texts_;
+    std::shared_ptr<const TextArena> texts_ = std::make_shared<TextArena>();
+    CardBytes bytes_;
     std::vector<Item> items_;
 };
 

@@ -162,11 +162,15 @@ private:
         SyncedSource part = StateAfter(plan_, writes_, removals_);
         if (plan_.adoptions.empty() && AsRead(part))
             return;
-        const std::string text = StateToText(plan_.StateWith(std::move(part)));
-        const std::string hash = HashOf(text);
+        // The text is made twice, for its hash and into the file, rather than held: the
+        // state of 100,000 people is 20 MB of text.
+        const SyncState state = plan_.StateWith(std::move(part));
+        const std::string hash = HashOfStateText(state);
         if (hash == savedHash_)
             return;
-        ipod::WriteStateFile(folder_, text);
+        ipod::WriteStateFile(folder_, [&](const std::function<void(std::string_view)>& write) {
+            WriteStateText(state, write);
+        });
         savedHash_ = hash;
     }
 
@@ -185,13 +189,13 @@ private:
             if (writes_[i] != Outcome::Pending)
                 continue;
             const std::string fileName(write.fileName);
-            if (!StillAsPlanned(folder_, write, plan_.writes.Bytes(i))) {
-                writes_[i] = Outcome::Left;
-                summary_.leftAlone.push_back(fileName);
-                continue;
-            }
-            const std::string bytes(plan_.writes.Bytes(i));
             try {
+                const std::string bytes = plan_.writes.Bytes(i);
+                if (!StillAsPlanned(folder_, write, bytes)) {
+                    writes_[i] = Outcome::Left;
+                    summary_.leftAlone.push_back(fileName);
+                    continue;
+                }
                 if (write.over)
                     writer.Replace(fileName, bytes);
                 else if (!writer.WriteNew(fileName, bytes))

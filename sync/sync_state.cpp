@@ -208,7 +208,11 @@ const CardHash& CardView::hash() const {
     return source_->cards_[index_].hash;
 }
 const CardHash& CardView::was() const {
-    return source_->cards_[index_].was;
+    const auto& was = source_->was_;
+    const auto found =
+        std::lower_bound(was.begin(), was.end(), index_,
+                         [](const SyncedSource::WasRecord& r, std::uint32_t i) { return r.card < i; });
+    return found != was.end() && found->card == index_ ? found->was : kNoHash;
 }
 SyncedCard CardView::Value() const {
     return {std::string(key()), std::string(fileName()), HexOf(hash()), HexOf(was())};
@@ -251,17 +255,32 @@ TextSpan SyncedSource::Take(const SyncedSource& from, TextSpan span) {
     return from.texts_ == texts_ ? span : texts_->Add(from.Text(span));
 }
 
+void SyncedSource::Reserve(std::size_t entries, std::size_t cards) {
+    entries_.reserve(entries);
+    cards_.reserve(cards);
+}
+
 std::uint32_t SyncedSource::AddEntry(std::string_view ref, std::string_view version) {
+    return AddEntry(texts_->Add(ref), texts_->Add(version));
+}
+
+std::uint32_t SyncedSource::AddEntry(TextSpan ref, TextSpan version) {
     if (cards_.size() >= UINT32_MAX || entries_.size() >= UINT32_MAX)
         throw std::length_error("Too many entries for a sync.");
-    entries_.push_back({texts_->Add(ref), texts_->Add(version),
-                        static_cast<std::uint32_t>(cards_.size()), 0});
+    entries_.push_back({ref, version, static_cast<std::uint32_t>(cards_.size()), 0});
     return static_cast<std::uint32_t>(entries_.size() - 1);
+}
+
+void SyncedSource::AddCard(TextSpan key, TextSpan fileName, const CardHash& hash) {
+    cards_.push_back({key, fileName, hash});
+    ++entries_.back().cardCount;
 }
 
 void SyncedSource::AddCard(std::string_view key, std::string_view fileName, const CardHash& hash,
                            const CardHash& was) {
-    cards_.push_back({texts_->Add(key), texts_->Add(fileName), hash, was});
+    if (was != kNoHash)
+        was_.push_back({static_cast<std::uint32_t>(cards_.size()), was});
+    cards_.push_back({texts_->Add(key), texts_->Add(fileName), hash});
     ++entries_.back().cardCount;
 }
 
@@ -272,7 +291,9 @@ void SyncedSource::AddCard(CardView card) {
 void SyncedSource::AddCard(CardView card, const CardHash& hash, const CardHash& was) {
     const SyncedSource& source = card.source();
     const CardRecord& from = source.cards_[card.index()];
-    cards_.push_back({Take(source, from.key), Take(source, from.fileName), hash, was});
+    if (was != kNoHash)
+        was_.push_back({static_cast<std::uint32_t>(cards_.size()), was});
+    cards_.push_back({Take(source, from.key), Take(source, from.fileName), hash});
     ++entries_.back().cardCount;
 }
 
@@ -390,6 +411,14 @@ std::string StateToText(const SyncState& state) {
     std::string text;
     WriteStateText(state, [&](std::string_view piece) { text += piece; });
     return text;
+}
+
+std::string HashOfStateText(const SyncState& state) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    WriteStateText(state, [&](std::string_view piece) {
+        hash.addData(QByteArrayView(piece.data(), qsizetype(piece.size())));
+    });
+    return QByteArray(hash.result().toHex()).toStdString();
 }
 
 SyncState StateFromText(const std::string& text) {

@@ -141,6 +141,8 @@ public:
         return ViewRange<EntryView>(*this, 0, std::uint32_t(entries_.size()));
     }
     CardView Card(std::size_t i) const { return CardView(*this, std::uint32_t(i)); }
+    // Room for that many entries and cards, so that a large part takes no more.
+    void Reserve(std::size_t entries, std::size_t cards);
 
     // Adds the entry and its cards; throws SyncStateError for a hash that no sync writes.
     void Add(const SyncedEntry& entry);
@@ -149,6 +151,12 @@ public:
     // Adds the entry of this source or another, its version emptied and its cards left out
     // when asked.
     void AddEntry(EntryView entry, bool keepVersion = true, bool withCards = true);
+    // The part's arena, which parts and lists of the plan share; a text put there, and an
+    // entry and a card of texts already there.
+    const std::shared_ptr<TextArena>& Texts() const { return texts_; }
+    TextSpan Keep(std::string_view text) { return texts_->Add(text); }
+    std::uint32_t AddEntry(TextSpan ref, TextSpan version);
+    void AddCard(TextSpan key, TextSpan fileName, const CardHash& hash);
     // Gives the last entry added a card.
     void AddCard(std::string_view key, std::string_view fileName, const CardHash& hash,
                  const CardHash& was = kNoHash);
@@ -169,7 +177,12 @@ private:
     };
     struct CardRecord {
         TextSpan key, fileName;
-        CardHash hash, was;
+        CardHash hash;
+    };
+    // A card being written over is rare: its was hash is kept apart, by the card's index.
+    struct WasRecord {
+        std::uint32_t card;
+        CardHash was;
     };
     // The text's span in this source's arena: the same span where from shares it.
     TextSpan Take(const SyncedSource& from, TextSpan span);
@@ -178,6 +191,7 @@ private:
     std::shared_ptr<TextArena> texts_;
     std::vector<EntryRecord> entries_;
     std::vector<CardRecord> cards_;
+    std::vector<WasRecord> was_; // in the order of their cards
 };
 
 struct SyncState {
@@ -206,6 +220,8 @@ struct SyncState {
 // 20 MB of text).
 void WriteStateText(const SyncState& state, const std::function<void(std::string_view)>& out);
 std::string StateToText(const SyncState& state);
+// HashOf(StateToText(state)), without the text held whole.
+std::string HashOfStateText(const SyncState& state);
 // Throws SyncStateError for text that is not a state of this program.
 SyncState StateFromText(const std::string& text);
 
